@@ -19,3 +19,29 @@ function(krl_add_gtest name)
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 300)
 endfunction()
+
+# krl_add_fuzzer(<name> SOURCES ... [LIBS ...])
+# A libFuzzer target, built only with KRL_FUZZ; the program lands in <build>/fuzz/ as fuzz_<name>,
+# where scripts/test.sh finds and runs every one for a bounded time.
+function(krl_add_fuzzer name)
+  if(NOT KRL_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(fuzz_${name} ${ARG_SOURCES})
+  target_link_libraries(fuzz_${name} PRIVATE ${ARG_LIBS} Threads::Threads)
+  target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+  set_target_properties(fuzz_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+endfunction()
+
+# krl_add_benchmark(<name> SOURCES ... [LIBS ...])
+# A Google Benchmark program, built only with KRL_BUILD_BENCHMARKS, into <build>/benchmarks/.
+function(krl_add_benchmark name)
+  if(NOT KRL_BUILD_BENCHMARKS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(bench_${name} ${ARG_SOURCES})
+  target_link_libraries(bench_${name} PRIVATE ${ARG_LIBS} benchmark::benchmark Threads::Threads)
+  set_target_properties(bench_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/benchmarks)
+endfunction()
