@@ -14,12 +14,13 @@ namespace {
 using OwnBuildVersion = bool (*)(int*, int*, int*, int*);
 using IsXp64Probe = bool (*)();
 
-// A probe library loaded for the object's life.
+// A probe library, loaded for the process's life as a deliverable would be (the kernel layer's
+// process-wide caches in its copy stay reachable).
 class CProbe {
 public:
     explicit CProbe(const std::string& variant)
         : path_(KRL_TEST_PROBE_DIR "/libruntime_probe_" + variant + ".so"),
-          handle_(dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL)) {}
+          handle_(dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE)) {}
     ~CProbe() {
         if (handle_ != nullptr) {
             dlclose(handle_);

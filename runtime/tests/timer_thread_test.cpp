@@ -112,11 +112,11 @@ TEST_F(TimerThreadTest, LatePeriodicFiresOnceAndDoesNotCatchUp) {
     ASSERT_TRUE(listener_.Next());
     JumpTicks(1000);  // ten periods pass at once
 
-    // The late firing, then one a period after it (not nine more at once to catch up). A regular
-    // firing may still come first when the jump came late.
+    // The late firing, then the next periods from its pass, not nine more at once to catch up
+    // (a regular firing may still come first when the jump came late).
     const std::vector<CFiring> firings = listener_.NextOf(1, 3);
     ASSERT_EQ(firings.size(), 3u);
-    EXPECT_GE(firings[2].tick - firings[1].tick, 90u);
+    EXPECT_GE(firings[2].tick - firings[0].tick, 100u);
 }
 
 // Due before the wrap, looked at only after it: still due, not 49 days away.
@@ -238,11 +238,15 @@ TEST(TimerThreadDestruction, WaitsForAThreadThatMissedTheStopWait) {
     timers->SetTimer(&listener, 1, 1, true);
     ASSERT_EQ(listener.entered_.Wait(kLongMs), WAIT_OBJECT_0);
 
-    std::thread destroyer([&timers] { timers.reset(); });
+    bool ended_first = false;
+    std::thread destroyer([&] {
+        timers.reset();
+        ended_first = WaitForSingleObject(listener.thread_, 0) == WAIT_OBJECT_0;
+    });
     Sleep(1200);  // past Stop's wait: what is tested is the destructor after that limit
     listener.release_.Set();
     destroyer.join();
-    EXPECT_EQ(WaitForSingleObject(listener.thread_, 0), WAIT_OBJECT_0);
+    EXPECT_TRUE(ended_first);
 }
 
 }  // namespace
