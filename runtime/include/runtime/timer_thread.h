@@ -78,7 +78,9 @@ private:
 
     // Fires the due timers; answers the time until the next one is due (INFINITE: none armed).
     DWORD ProcessTimers();
-    void RemoveTimer(const CTimerInfo* timer);
+    // Drops the first armed timer that `matches`; called with the list locked.
+    template <class Predicate>
+    void RemoveFirst(Predicate matches);
 
     COSThread thread_;
     std::vector<CTimerRef> timers_;  // in arming order; guarded by timers_lock_
