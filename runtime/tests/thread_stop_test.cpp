@@ -25,7 +25,7 @@ struct CWorkerLog {
 
 // Two steps, as the connection-reset worker has (reset the connection, then report it). Between
 // and inside the steps it waits at the log's gates. After a refused step it touches only the log.
-class CStepWorker : public IRunnable {
+class CStepWorker final : public IRunnable {
 public:
     explicit CStepWorker(CWorkerLog& log) : log_(log) {}
 

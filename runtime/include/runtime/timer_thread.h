@@ -23,7 +23,7 @@ protected:
 // Timers are identified by (listener, id); the same pair may be armed more than once. Every
 // operation may be called from any thread except the destructor, which must not run on the
 // timer thread (from inside OnTimer). Once stopped, the thread cannot run again.
-class CTimerThread : public IRunnable {
+class CTimerThread final : public IRunnable {
 public:
     // One armed timer. Its period runs from its start tick; it is due once more than its
     // interval has passed since then, reckoned modulo 2^32 so that the tick count's wrap does
