@@ -37,7 +37,7 @@ TEST_F(BridgePeer, EapolStartIsAnsweredWithEapRequestIdentity) {
     NamespacePair network(folder.path() / "ip.log");
     ASSERT_TRUE(network.ok()) << ReadText(folder.path() / "ip.log");
     HostapdPeer hostapd(network, folder.path());
-    ASSERT_TRUE(hostapd.running()) << hostapd.Log();
+    ASSERT_TRUE(hostapd.ready()) << hostapd.Log();
 
     const uint32_t id = static_cast<uint32_t>(getpid());
     const Bytes mac = {0x02, 0x00, static_cast<uint8_t>(id >> 24), static_cast<uint8_t>(id >> 16),
