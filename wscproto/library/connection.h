@@ -5,7 +5,7 @@
 #include "sc_constants.h"
 #include "tracer.h"
 
-#include <win32/types.h>
+#include "win32/types.h"
 
 #include <cstring>
 

@@ -3,6 +3,7 @@
 #include "eapol_frame.h"
 #include "mac_text.h"
 #include "packet_dump.h"
+#include "win32/errors.h"
 #include "sc_message.h"
 
 #include <atomic>
@@ -20,6 +21,8 @@ std::atomic<UINT> g_packetId{1};
 
 bool SameMac(const BYTE* left, const BYTE* right) { return std::memcmp(left, right, SC_MAC_LEN) == 0; }
 
+std::u16string MacText(const BYTE* mac) { return FormatMacText(std::span<const BYTE, SC_MAC_LEN>(mac, SC_MAC_LEN)); }
+
 }  // namespace
 
 CEapConnection::CEapConnection(ITracer* tracer, IConnectionListener* listener, IEapPacketSender* sender)
@@ -31,7 +34,10 @@ CEapConnection::~CEapConnection() { m_tracer->Trace(SC_TRACE_DETAIL, u"Destroyed
 
 int CEapConnection::Send(CScMessage& message, BYTE eapIdentifier, const BYTE* destination) {
     ScBytes eapol;
-    BuildEapolFrame(message, eapIdentifier, eapol);
+    if (!BuildEapolFrame(message, eapIdentifier, eapol)) {
+        m_tracer->Trace(SC_TRACE_ERROR, u"CEapConnection::Send(): %s cannot be framed", message.GetTypeName());
+        return E_FAIL;
+    }
     ScBytes frame;
     frame.reserve(ETHERNET_HEADER_LEN + eapol.size());
     const BYTE* to = destination != nullptr ? destination : m_peerMac;
@@ -39,10 +45,10 @@ int CEapConnection::Send(CScMessage& message, BYTE eapIdentifier, const BYTE* de
     frame.insert(frame.end(), m_ownMac, m_ownMac + SC_MAC_LEN);
     frame.insert(frame.end(), ETHERTYPE_EAPOL, ETHERTYPE_EAPOL + 2);
     frame.insert(frame.end(), eapol.begin(), eapol.end());
-    PacketDump(m_tracer, SC_TRACE_PACKETS, eapol.data(), eapol.size(), SC_DUMP_SENT);
+    PacketDump(m_tracer, SC_TRACE_PACKETS, eapol, SC_DUMP_SENT);
     m_sender->SendPacket(frame.data(), static_cast<UINT>(frame.size()), g_packetId.fetch_add(1));
     m_tracer->Trace(SC_TRACE_DETAIL, u"EapPacket queued, PacketID: %d, destMac: %s", eapIdentifier,
-                    FormatMacText(m_peerMac).c_str());
+                    MacText(m_peerMac).c_str());
     return 0;
 }
 
@@ -57,12 +63,12 @@ bool CEapConnection::IsFrameForThisRun(const BYTE* frame) const {
     }
     if (!SameMac(destination, m_ownMac) && !SameMac(destination, PAE_GROUP_ADDRESS)) {
         m_tracer->Trace(SC_TRACE_WARNING, u"In PacketReceived(), dropped a frame addressed to %s",
-                        FormatMacText(destination).c_str());
+                        MacText(destination).c_str());
         return false;
     }
     if (!SameMac(m_peerMac, NO_ADDRESS) && !SameMac(source, m_peerMac)) {
         m_tracer->Trace(SC_TRACE_WARNING, u"In PacketReceived(), dropped a frame from %s, not from the peer %s",
-                        FormatMacText(source).c_str(), FormatMacText(m_peerMac).c_str());
+                        MacText(source).c_str(), MacText(m_peerMac).c_str());
         return false;
     }
     return true;
@@ -73,20 +79,20 @@ void CEapConnection::PacketReceived(const BYTE* frame, UINT length) {
         m_tracer->Trace(SC_TRACE_WARNING, u"In PacketReceived(), dropped a frame of %d bytes", length);
         return;
     }
-    const BYTE* eapol = frame + ETHERNET_HEADER_LEN;
-    size_t eapolLength = length - ETHERNET_HEADER_LEN;
+    ByteSpan eapol(frame + ETHERNET_HEADER_LEN, length - ETHERNET_HEADER_LEN);
+    size_t eapolLength = eapol.size();
     m_tracer->Trace(SC_TRACE_DETAIL, u"CEapConnection::PacketReceived(), Got %d bytes", static_cast<int>(eapolLength));
     if (!IsFrameForThisRun(frame)) return;
-    DWORD type = ClassifyEapolFrame(eapol, eapolLength);
+    DWORD type = ClassifyEapolFrame(eapol);
     if (type < ScMsg_M1 || type > ScMsg_WscStart) {
         m_tracer->Trace(SC_TRACE_WARNING,
                         u"In PacketReceived(), Got unidentified Message with length=%d bytes, MsgType=%d",
                         static_cast<int>(eapolLength), type);
-        PacketDump(m_tracer, SC_TRACE_PACKETS, eapol, eapolLength, SC_DUMP_RECEIVED);
+        PacketDump(m_tracer, SC_TRACE_PACKETS, eapol, SC_DUMP_RECEIVED);
         return;
     }
-    CScMessagePtr message = ParseEapolFrame(eapol, eapolLength);
+    CScMessagePtr message = ParseEapolFrame(eapol);
     m_tracer->Trace(SC_TRACE_INFO, u"Received Message: %s", message->GetTypeName());
-    PacketDump(m_tracer, SC_TRACE_PACKETS, eapol, eapolLength, SC_DUMP_RECEIVED);
+    PacketDump(m_tracer, SC_TRACE_PACKETS, eapol, SC_DUMP_RECEIVED);
     m_listener->OnMessage(message.get());
 }

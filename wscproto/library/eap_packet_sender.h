@@ -2,7 +2,7 @@
 // client's ISupplicantListener::SendPacket.
 #pragma once
 
-#include <win32/types.h>
+#include "win32/types.h"
 
 class IEapPacketSender {
 public:

@@ -2,7 +2,7 @@
 
 #include "sc_net_io.h"
 
-#include <win32/com_apartment.h>
+#include "win32/com_apartment.h"
 
 namespace {
 
@@ -65,12 +65,12 @@ void CFsmSc::Stop() {
     m_answer.Reset();
 }
 
-int CFsmSc::Run() {
+DWORD CFsmSc::Run() {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     m_tracer->Trace(SC_TRACE_DETAIL, u"Entering CFsmSc::Run()");
     for (;;) {
         CCountedPointer<ScFsmEvent> event;
-        if (m_queue.Wait(event, INFINITE) != -1 || !event) continue;
+        if (m_queue.Wait(event, INFINITE) != m_queue.kTaken || !event) continue;
         if (event->event == FsmEvt_Quit) break;
         Dispatch(*event);
     }
@@ -162,7 +162,7 @@ void CFsmSc::KillAllTimers() {
 bool CFsmSc::BeginExchange() { return StartKeyExchange(m_own, m_peer); }
 
 void CFsmSc::ReportReceived(CScMessage& message, bool decrypted) {
-    DWORD type = message.GetType();
+    DWORD type = message.Type();
     if (type < ScMsg_M1 || type > ScMsg_M8) {
         m_client->OnEvent(SuppEvent_MessageReceived, static_cast<INT>(type), nullptr, 0);
         return;

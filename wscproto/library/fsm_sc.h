@@ -17,10 +17,10 @@
 
 #include "wscproto/ISupplicant.h"
 
-#include <runtime/counted_pointer.h>
-#include <runtime/event_queue.h>
-#include <runtime/os_thread.h>
-#include <runtime/timer_thread.h>
+#include "runtime/counted_pointer.h"
+#include "runtime/event_queue.h"
+#include "runtime/os_thread.h"
+#include "runtime/timer_thread.h"
 
 #include <array>
 
@@ -66,7 +66,7 @@ public:
     // kills the timers and resets the key-state records. A second call returns at once.
     void Stop();
 
-    int Run() override;
+    DWORD Run() override;
     void OnMessage(CScMessage* message) override;
     void OnLinkEvent(int state) override;
 

@@ -7,10 +7,10 @@ namespace {
 constexpr bool kEnrollee = true;    // the own side in every ACK, NACK and DONE
 constexpr bool kAsRegistrar = false;  // the identity this side sends
 
-BYTE EapIdentifier(const CScMessage& message) { return static_cast<BYTE>(message.GetEapIdentifier()); }
+BYTE EapIdentifier(const CScMessage& message) { return static_cast<BYTE>(message.EapIdentifier()); }
 
 bool IsMessage(INT event, const CScMessage* message, DWORD type) {
-    return event == FsmEvt_Message && message->GetType() == type;
+    return event == FsmEvt_Message && message->Type() == type;
 }
 
 }  // namespace
@@ -44,7 +44,7 @@ void CFsmScEnrollee::HandleEvent(INT event, CScMessage* message) { (this->*kStat
 
 bool CFsmScEnrollee::AcceptMessage(CScMessage& message) {
     if (m_state < StateIDComplete) return true;
-    if (m_protocol.CheckNonce(KrlAttr_EnrolleeNonce, message, m_own.Nonce.data()) == SC_OK) return true;
+    if (m_protocol.CheckNonce(KrlAttr_EnrolleeNonce, message, std::span<const BYTE, SC_NONCE_LEN>(m_own.Nonce.data(), SC_NONCE_LEN)) == SC_OK) return true;
     m_tracer->Trace(SC_TRACE_INFO, u"Message discarded, Nonce does not match current conversation");
     return false;
 }
@@ -134,7 +134,7 @@ void CFsmScEnrollee::OnIdComplete(INT event, CScMessage* message) {
     if (event == FsmEvt_StateTimer || event == FsmEvt_LinkDown) return Failure(SuppResult_FailureTimeout);
     if (event != FsmEvt_Message) return;
     BYTE id = EapIdentifier(*message);
-    switch (message->GetType()) {
+    switch (message->Type()) {
     case ScMsg_M2:
         if (m_protocol.ValidateMessageM2(m_device, m_own, m_peer, *message) == SC_OK) {
             SetAnswer(m_netIo.SendM3(id, m_device, m_own, m_peer));
@@ -169,34 +169,34 @@ bool CFsmScEnrollee::OnPeerNack(INT event, CScMessage* message) {
 
 void CFsmScEnrollee::OnM1Complete(INT event, CScMessage* message) {
     if (OnPeerNack(event, message) || event != FsmEvt_Message) return;
-    if (message->GetType() == ScMsg_M4) {
+    if (message->Type() == ScMsg_M4) {
         return ValidateAndAnswer(*message, &CScProtocol::ValidateMessageM4, &CScNetIo::SendM5, StateM3Complete);
     }
-    if (message->GetType() == ScMsg_M2) return ResendAnswer(EapIdentifier(*message));
+    if (message->Type() == ScMsg_M2) return ResendAnswer(EapIdentifier(*message));
     Unhandled(message);
 }
 
 void CFsmScEnrollee::OnM3Complete(INT event, CScMessage* message) {
     if (OnPeerNack(event, message) || event != FsmEvt_Message) return;
-    if (message->GetType() == ScMsg_M6) {
+    if (message->Type() == ScMsg_M6) {
         return ValidateAndAnswer(*message, &CScProtocol::ValidateMessageM6, &CScNetIo::SendM7, StateM5Complete);
     }
-    if (message->GetType() == ScMsg_M4) return ResendAnswer(EapIdentifier(*message));
+    if (message->Type() == ScMsg_M4) return ResendAnswer(EapIdentifier(*message));
     Unhandled(message);
 }
 
 void CFsmScEnrollee::OnM5Complete(INT event, CScMessage* message) {
     if (OnPeerNack(event, message) || event != FsmEvt_Message) return;
-    if (message->GetType() == ScMsg_M8) return OnM8(*message);
-    if (message->GetType() == ScMsg_M6) return ResendAnswer(EapIdentifier(*message));
+    if (message->Type() == ScMsg_M8) return OnM8(*message);
+    if (message->Type() == ScMsg_M6) return ResendAnswer(EapIdentifier(*message));
     Unhandled(message);
 }
 
 void CFsmScEnrollee::OnM7Complete(INT event, CScMessage* message) {
     if (event == FsmEvt_StateTimer || event == FsmEvt_LinkDown) return Success();
     if (event != FsmEvt_Message) return;
-    if (message->GetType() == ScMsg_EapFailure) return Success();
-    if (message->GetType() == ScMsg_M8) return ResendAnswer(EapIdentifier(*message));
+    if (message->Type() == ScMsg_EapFailure) return Success();
+    if (message->Type() == ScMsg_M8) return ResendAnswer(EapIdentifier(*message));
     Unhandled(message);
 }
 
@@ -205,7 +205,7 @@ void CFsmScEnrollee::OnSendNack(INT event, CScMessage* message) {
         return Failure(m_pendingResult);
     }
     if (event != FsmEvt_Message) return;
-    DWORD type = message->GetType();
+    DWORD type = message->Type();
     if (type == ScMsg_EapFailure) return Failure(m_pendingResult);
     if (type >= ScMsg_M1 && type <= ScMsg_M8) return ResendAnswer(EapIdentifier(*message));
     Unhandled(message);

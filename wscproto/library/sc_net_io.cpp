@@ -7,7 +7,7 @@ CScNetIo::~CScNetIo() { CloseConnection(); }
 
 bool CScNetIo::OpenConnection(const ScDeviceInfo& device, IConnectionListener* listener) {
     CloseConnection();
-    CWriteLockGuard guard(m_connectionLock);
+    CWriteLockGuard guard(&m_connectionLock, INFINITE);
     if (device.UseUpnp) {
         m_tracer->Trace(SC_TRACE_ERROR, u"OpenConnection(): the UPnP transport is not available");
         return false;
@@ -25,13 +25,13 @@ bool CScNetIo::OpenConnection(const ScDeviceInfo& device, IConnectionListener* l
 }
 
 void CScNetIo::CloseConnection() {
-    CWriteLockGuard guard(m_connectionLock);
+    CWriteLockGuard guard(&m_connectionLock, INFINITE);
     m_eapConnection = nullptr;
     m_connection.reset();
 }
 
 void CScNetIo::ReportSent(CScMessage& message) {
-    DWORD type = message.GetType();
+    DWORD type = message.Type();
     if (type >= ScMsg_M4 && type <= ScMsg_M8) {
         ScBytes body;
         message.GetBodyWithPlainSettings(body);
@@ -40,13 +40,13 @@ void CScNetIo::ReportSent(CScMessage& message) {
         return;
     }
     m_client->OnEvent(SuppEvent_MessageSent, static_cast<INT>(type), message.GetBodyData(),
-                      static_cast<UINT>(message.GetBodySize()));
+                      static_cast<UINT>(message.Body().size()));
 }
 
 bool CScNetIo::SendMessage(CScMessage& message, BYTE eapIdentifier) {
     m_tracer->Trace(SC_TRACE_INFO, u"Sending Message: %s", message.GetTypeName());
     ReportSent(message);
-    CReadLockGuard guard(m_connectionLock);
+    CReadLockGuard guard(&m_connectionLock, INFINITE);
     if (!m_connection) return false;
     m_connection->Send(message, eapIdentifier, nullptr);
     return true;
@@ -55,22 +55,22 @@ bool CScNetIo::SendMessage(CScMessage& message, BYTE eapIdentifier) {
 template <class Build>
 CScMessagePtr CScNetIo::SendBuilt(BYTE eapIdentifier, Build build) {
     CScMessagePtr message;
-    build(&message);
+    build(message);
     if (message) SendMessage(*message, eapIdentifier);
     return message;
 }
 
 CScMessagePtr CScNetIo::SendEapolStart(bool withBody) {
-    return SendBuilt(0, [&](CScMessagePtr* out) { m_protocol.CreateEapolStart(withBody, out); });
+    return SendBuilt(0, [&](CScMessagePtr& out) { m_protocol.CreateEapolStart(withBody, out); });
 }
 
 CScMessagePtr CScNetIo::SendIdentity(BYTE eapIdentifier, bool registrar) {
-    return SendBuilt(eapIdentifier, [&](CScMessagePtr* out) { m_protocol.CreateIdentity(registrar, out); });
+    return SendBuilt(eapIdentifier, [&](CScMessagePtr& out) { m_protocol.CreateIdentity(registrar, out); });
 }
 
 CScMessagePtr CScNetIo::SendDeviceMessage(DeviceMessageBuilder builder, BYTE eapIdentifier, ScDeviceInfo& device,
                                           ScKeyState& own, ScKeyState& peer) {
-    return SendBuilt(eapIdentifier, [&](CScMessagePtr* out) { (m_protocol.*builder)(device, own, peer, out); });
+    return SendBuilt(eapIdentifier, [&](CScMessagePtr& out) { (m_protocol.*builder)(device, own, peer, out); });
 }
 
 CScMessagePtr CScNetIo::SendM1(BYTE eapIdentifier, ScDeviceInfo& device, ScKeyState& own, ScKeyState& peer) {
@@ -111,45 +111,45 @@ CScMessagePtr CScNetIo::SendM8(BYTE eapIdentifier, ScDeviceInfo& device, ScKeySt
 
 CScMessagePtr CScNetIo::SendAck(BYTE eapIdentifier, bool enrollee, ScKeyState& own, ScKeyState& peer,
                                 bool answersM2D) {
-    return SendBuilt(eapIdentifier, [&](CScMessagePtr* out) {
+    return SendBuilt(eapIdentifier, [&](CScMessagePtr& out) {
         m_protocol.CreateMessageAck(enrollee, own, peer, answersM2D, out);
     });
 }
 
 CScMessagePtr CScNetIo::SendNack(BYTE eapIdentifier, WORD configurationError, bool enrollee, ScKeyState& own,
                                  ScKeyState& peer) {
-    return SendBuilt(eapIdentifier, [&](CScMessagePtr* out) {
+    return SendBuilt(eapIdentifier, [&](CScMessagePtr& out) {
         m_protocol.CreateMessageNack(configurationError, enrollee, own, peer, out);
     });
 }
 
 CScMessagePtr CScNetIo::SendDone(BYTE eapIdentifier, bool enrollee, ScKeyState& own, ScKeyState& peer) {
     return SendBuilt(eapIdentifier,
-                     [&](CScMessagePtr* out) { m_protocol.CreateMessageDone(enrollee, own, peer, out); });
+                     [&](CScMessagePtr& out) { m_protocol.CreateMessageDone(enrollee, own, peer, out); });
 }
 
 CScMessagePtr CScNetIo::SendEapFailure(BYTE eapIdentifier) {
     {
-        CReadLockGuard guard(m_connectionLock);
+        CReadLockGuard guard(&m_connectionLock, INFINITE);
         if (m_connection && m_eapConnection == nullptr) return {};
     }
     return SendBuilt(eapIdentifier,
-                     [&](CScMessagePtr* out) { *out = CScMessage::Create(ScMsg_EapFailure, nullptr, 0); });
+                     [&](CScMessagePtr& out) { out = CScMessage::Create(ScMsg_EapFailure); });
 }
 
 void CScNetIo::SetPeerMac(const ScKeyState& record) {
     // The receive thread reads the peer address while it filters frames.
-    CWriteLockGuard guard(m_connectionLock);
+    CWriteLockGuard guard(&m_connectionLock, INFINITE);
     if (m_connection) m_connection->SetPeerMac(record.MacAddress);
 }
 
 void CScNetIo::PacketReceived(const BYTE* frame, UINT length) {
-    CReadLockGuard guard(m_connectionLock);
+    CReadLockGuard guard(&m_connectionLock, INFINITE);
     if (m_eapConnection != nullptr) m_eapConnection->PacketReceived(frame, length);
 }
 
 void CScNetIo::LinkEvent(int state, const void*, UINT) {
-    CReadLockGuard guard(m_connectionLock);
+    CReadLockGuard guard(&m_connectionLock, INFINITE);
     if (m_eapConnection != nullptr) m_eapConnection->Listener()->OnLinkEvent(state);
 }
 

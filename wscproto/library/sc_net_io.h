@@ -15,7 +15,7 @@
 
 #include "wscproto/ISupplicant.h"
 
-#include <runtime/reader_writer_lock.h>
+#include "runtime/reader_writer_lock.h"
 
 #include <memory>
 
@@ -60,7 +60,8 @@ public:
     bool SendPacket(const BYTE* frame, UINT length, UINT packetId) override;
 
 private:
-    using DeviceMessageBuilder = HRESULT (CScProtocol::*)(ScDeviceInfo&, ScKeyState&, ScKeyState&, CScMessagePtr*);
+    using DeviceMessageBuilder = HRESULT (CScProtocol::*)(const ScDeviceInfo&, ScKeyState&, const ScKeyState&,
+                                                         CScMessagePtr&);
 
     template <class Build>
     CScMessagePtr SendBuilt(BYTE eapIdentifier, Build build);

@@ -2,7 +2,7 @@
 
 #include "fsm_sc_enrollee.h"
 
-#include <win32/errors.h>
+#include "win32/errors.h"
 
 #include <new>
 
@@ -29,7 +29,7 @@ ULONG CSupplicant::Release() {
 
 INT CSupplicant::SetListener(ISupplicantListener* listener) {
     m_tracer->Trace(SC_TRACE_DETAIL, u"Entering SetListener()");
-    CWriteLockGuard guard(m_listenerLock);
+    CWriteLockGuard guard(&m_listenerLock, INFINITE);
     m_listener = listener;
     return 0;
 }
@@ -102,12 +102,12 @@ INT CSupplicant::SetMessageExtension(INT messageType, bool encryptedSettings, co
 }
 
 INT CSupplicant::OnEvent(SuppEvent kind, INT code, const BYTE* data, UINT length) {
-    CReadLockGuard guard(m_listenerLock);
+    CReadLockGuard guard(&m_listenerLock, INFINITE);
     return m_listener != nullptr ? m_listener->OnEvent(kind, code, data, length) : 0;
 }
 
 bool CSupplicant::SendPacket(const BYTE* frame, UINT length, UINT packetId) {
-    CReadLockGuard guard(m_listenerLock);
+    CReadLockGuard guard(&m_listenerLock, INFINITE);
     if (m_listener != nullptr) m_listener->SendPacket(frame, length, packetId);
     return true;
 }

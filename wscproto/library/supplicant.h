@@ -16,7 +16,7 @@
 
 #include "wscproto/ISupplicant.h"
 
-#include <runtime/reader_writer_lock.h>
+#include "runtime/reader_writer_lock.h"
 
 #include <atomic>
 #include <memory>

@@ -2,10 +2,10 @@
 
 #include "supplicant.h"
 
-#include <runtime/file_version.h>
-#include <win32/errors.h>
-#include <win32/module.h>
-#include <win32/text.h>
+#include "runtime/version_helpers.h"
+#include "win32/errors.h"
+#include "win32/module.h"
+#include "win32/text.h"
 
 #include <cstdarg>
 #include <new>
@@ -43,7 +43,7 @@ ULONG CSupplicantMain::Release() {
 }
 
 INT CSupplicantMain::SetListener(ISupplicantMainListener* listener) {
-    CWriteLockGuard guard(m_sinkLock);
+    CWriteLockGuard guard(&m_sinkLock, INFINITE);
     m_sink = listener;
     return 0;
 }
@@ -87,6 +87,6 @@ void CSupplicantMain::Trace(int level, const WCHAR* format, ...) {
     CutLine line = FormatTraceLine(kTraceLineUnits, ExactFill::Fits, LevelPrefix(level), format, args);
     va_end(args);
     if (!line.cut) line.text += u'\n';
-    CReadLockGuard guard(m_sinkLock);
+    CReadLockGuard guard(&m_sinkLock, INFINITE);
     if (m_sink != nullptr) m_sink->OnSupplicantMainTrace(line.text.c_str());
 }

@@ -6,7 +6,7 @@
 
 #include "wscproto/ISupplicantMain.h"
 
-#include <runtime/reader_writer_lock.h>
+#include "runtime/reader_writer_lock.h"
 
 #include <atomic>
 
