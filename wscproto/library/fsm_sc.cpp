@@ -11,9 +11,6 @@ namespace {
 constexpr DWORD kTimerIdBits = 3;
 constexpr DWORD kTimerIdMask = (1u << kTimerIdBits) - 1;
 
-constexpr DWORD kStopWaitMs = 15000;
-constexpr DWORD kStopExtraWaitMs = 5000;
-
 bool IsTimerEvent(INT event) { return event >= FsmEvt_RetransmitTimer && event <= FsmEvt_OverallTimer; }
 
 }  // namespace
@@ -48,10 +45,10 @@ bool CFsmSc::Initialize() {
 void CFsmSc::Stop() {
     m_queue.Clear();
     Post(FsmEvt_Quit, nullptr, 0);
-    if (!m_thread.Wait(kStopWaitMs)) {
-        m_tracer->Trace(SC_TRACE_DETAIL, u"CFsmSc::Stop(): the state machine thread has not ended after %d ms",
-                        kStopWaitMs);
-        if (!m_thread.Wait(kStopExtraWaitMs)) {
+    if (!m_thread.Wait(m_timerPlan.stopWait)) {
+        m_tracer->Trace(SC_TRACE_DETAIL, u"CFsmSc::Stop(): the state machine thread has not ended after %u ms",
+                        m_timerPlan.stopWait);
+        if (!m_thread.Wait(m_timerPlan.stopExtraWait)) {
             // Its handler is stuck in a callback. Freeing what it uses would crash it later, so the
             // stop waits for it.
             m_tracer->Trace(SC_TRACE_ERROR, u"CFsmSc::Stop(): the state machine thread still runs; waiting for it");

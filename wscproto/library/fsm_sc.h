@@ -38,11 +38,14 @@ enum FsmEvent : INT {
     FsmEvt_LinkDown = 7,
 };
 
-// Intervals of the three protocol timers, in ms.
+// Intervals of the three protocol timers, and how long a stop waits for the machine's thread
+// before it says so, in ms.
 struct ScTimerPlan {
     DWORD retransmit = 5000;  // timer 2
     DWORD state = 15000;      // timer 3: the time each state allows for the peer's next message
     DWORD overall = 120000;   // timer 4: the whole exchange
+    DWORD stopWait = 15000;
+    DWORD stopExtraWait = 5000;
 };
 
 // One posted event. A timer event carries the arming that fired, so that an event of a timer that

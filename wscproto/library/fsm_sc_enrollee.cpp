@@ -1,6 +1,7 @@
 #include "fsm_sc_enrollee.h"
 
 #include "sc_net_io.h"
+#include "win32/errors.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ void CFsmScEnrollee::HandleEvent(INT event, CScMessage* message) { (this->*kStat
 
 bool CFsmScEnrollee::AcceptMessage(CScMessage& message) {
     if (m_state < StateIDComplete) return true;
-    if (m_protocol.CheckNonce(KrlAttr_EnrolleeNonce, message, std::span<const BYTE, SC_NONCE_LEN>(m_own.Nonce.data(), SC_NONCE_LEN)) == SC_OK) return true;
+    if (m_protocol.CheckNonce(KrlAttr_EnrolleeNonce, message, std::span<const BYTE, SC_NONCE_LEN>(m_own.Nonce.data(), SC_NONCE_LEN)) == S_OK) return true;
     m_tracer->Trace(SC_TRACE_INFO, u"Message discarded, Nonce does not match current conversation");
     return false;
 }
@@ -136,7 +137,7 @@ void CFsmScEnrollee::OnIdComplete(INT event, CScMessage* message) {
     BYTE id = EapIdentifier(*message);
     switch (message->Type()) {
     case ScMsg_M2:
-        if (m_protocol.ValidateMessageM2(m_device, m_own, m_peer, *message) == SC_OK) {
+        if (m_protocol.ValidateMessageM2(m_device, m_own, m_peer, *message) == S_OK) {
             SetAnswer(m_netIo.SendM3(id, m_device, m_own, m_peer));
             return EnterState(StateM1Complete, true);
         }
@@ -221,7 +222,7 @@ void CFsmScEnrollee::SendNack(CScMessage& message) {
 void CFsmScEnrollee::ValidateAndAnswer(CScMessage& message, Validator validate, Answerer answer, State next) {
     HRESULT result = (m_protocol.*validate)(m_device, m_own, m_peer, message);
     ReportReceived(message, true);
-    if (result == SC_OK) {
+    if (result == S_OK) {
         SetAnswer((m_netIo.*answer)(EapIdentifier(message), m_device, m_own, m_peer));
         return EnterState(next, true);
     }
@@ -233,7 +234,7 @@ void CFsmScEnrollee::ValidateAndAnswer(CScMessage& message, Validator validate, 
 void CFsmScEnrollee::OnM8(CScMessage& message) {
     HRESULT result = m_protocol.ValidateMessageM8(m_device, m_own, m_peer, message);
     ReportReceived(message, true);
-    if (result != SC_OK) {
+    if (result != S_OK) {
         SendNack(message);
         return EnterState(StateSendNack, true);
     }

@@ -94,10 +94,11 @@ INT CSupplicant::LinkEvent(SuppLink state, const void* data, UINT length) {
 }
 
 INT CSupplicant::SetMessageExtension(INT messageType, bool encryptedSettings, const BYTE* data, UINT length) {
-    if (messageType < ScMsg_M1 || messageType > ScMsg_M8) return 1;
+    ScBytes* extension =
+        messageType < 0 ? nullptr : m_device.ExtensionBuffer(static_cast<DWORD>(messageType), encryptedSettings);
+    if (extension == nullptr) return 1;
     if (data == nullptr && length != 0) return 2;
-    ScBytes& extension = m_device.Extensions[2 * static_cast<size_t>(messageType - ScMsg_M1) + (encryptedSettings ? 1 : 0)];
-    extension.assign(data, data + length);
+    extension->assign(data, data + length);
     return 0;
 }
 

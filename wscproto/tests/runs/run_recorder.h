@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -21,6 +22,11 @@ struct RecordedEvent {
 
 class RunRecorder {
 public:
+    // Called on the run's state-machine thread for every event, after it was recorded; a test
+    // may hold the machine there. Set before the run starts.
+    using Hook = std::function<void(const RecordedEvent&)>;
+    void SetHook(Hook hook) { m_hook = std::move(hook); }
+
     INT OnEvent(SuppEvent kind, INT code, const BYTE* data, UINT length);
 
     // The code of the first result, or 0 when none arrived within the limit.
@@ -37,6 +43,7 @@ public:
 private:
     bool HasEvent(SuppEvent kind, INT code) const;
 
+    Hook m_hook;
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<RecordedEvent> m_events;
@@ -47,11 +54,14 @@ class TraceCapture : public ISupplicantMainListener {
 public:
     void OnSupplicantMainTrace(const WCHAR* line) override;
     std::vector<std::u16string> Lines() const;
+    // Waits until a line holding the text has arrived.
+    bool WaitForLine(const std::u16string& text, std::chrono::milliseconds limit);
     // All lines joined, as UTF-8.
     std::string Text() const;
 
 private:
     mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
     std::vector<std::u16string> m_lines;
 };
 

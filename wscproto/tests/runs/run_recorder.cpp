@@ -1,14 +1,17 @@
 #include "run_recorder.h"
 
-#include <win32/text.h>
+#include "win32/text.h"
 
 namespace wsctest {
 
 INT RunRecorder::OnEvent(SuppEvent kind, INT code, const BYTE* data, UINT length) {
-    std::lock_guard lock(m_mutex);
-    m_events.push_back({kind, code, data != nullptr ? std::vector<uint8_t>(data, data + length)
-                                                    : std::vector<uint8_t>()});
-    m_changed.notify_all();
+    RecordedEvent event{kind, code, data != nullptr ? std::vector<uint8_t>(data, data + length) : std::vector<uint8_t>()};
+    {
+        std::lock_guard lock(m_mutex);
+        m_events.push_back(event);
+        m_changed.notify_all();
+    }
+    if (m_hook) m_hook(event);
     return 0;
 }
 
@@ -74,6 +77,17 @@ std::vector<uint8_t> RunRecorder::Credentials() const {
 void TraceCapture::OnSupplicantMainTrace(const WCHAR* line) {
     std::lock_guard lock(m_mutex);
     m_lines.emplace_back(line);
+    m_changed.notify_all();
+}
+
+bool TraceCapture::WaitForLine(const std::u16string& text, std::chrono::milliseconds limit) {
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, limit, [&] {
+        for (const std::u16string& line : m_lines) {
+            if (line.find(text) != std::u16string::npos) return true;
+        }
+        return false;
+    });
 }
 
 std::vector<std::u16string> TraceCapture::Lines() const {
