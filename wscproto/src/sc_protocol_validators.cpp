@@ -74,7 +74,7 @@ HRESULT CScProtocol::OpenSettings(CScMessage& message, const ScKeyState& own, co
     message.SetPlainSettings(settings->Body());
     const ByteSpan plain = message.PlainSettings();
     if (dumpPlain) {
-        nullptr,
+        m_tracer->Trace(SC_TRACE_DETAIL, u"ValidateMessageM8() : Decrypted credentials with len=0x%x",
                         static_cast<unsigned>(plain.size()));
         DumpDecryptedSettings(m_tracer, SC_TRACE_DETAIL, plain);
     }
@@ -135,27 +135,27 @@ HRESULT CScProtocol::ValidateSecretNonceMessage(CScMessage& message, ScKeyState&
 HRESULT CScProtocol::ValidateMessageM1(ScDeviceInfo& device, ScKeyState& own, ScKeyState& peer, CScMessage& message)
 {
     if (!TakeFixed(message, KrlAttr_PublicKey, peer.PublicKey)) {
-        nullptr,
+        return Missing(u"ValidateMessageM1() : Public key is not present in this message");
     }
     peer.HasPublicKey = IsValidDhPublicValue(peer.PublicKey);
     if (!peer.HasPublicKey) {
-        nullptr,
+        return Mismatch(u"ValidateMessageM1() : Public key is not valid");
     }
     if (!TakeFixed(message, KrlAttr_EnrolleeNonce, peer.Nonce)) {
-        nullptr,
+        return Missing(u"ValidateMessageM1() : Enrollee Nonce is not present in this message");
     }
     if (!TakeFixed(message, KrlAttr_MACAddress, peer.MacAddress)) {
-        nullptr,
+        return Missing(u"ValidateMessageM1() : Enrollee MAC is not present in this message");
     }
     const std::u16string macText = FormatMacText(peer.MacAddress);
-    nullptr,
+    m_tracer->Trace(SC_TRACE_INFO, u"ValidateMessageM1() : Enrollee MAC from M1 packet: %s will be used.",
                     macText.c_str());
     if (device.ConfigureAp) {
         BYTE state = 0;
         if (ReadU8(message.Body(), KrlAttr_SimpleConfigState, state)) {
             peer.PeerUnconfigured = state == SC_SIMPLE_CONFIG_NOT_CONFIGURED;
         }
-        nullptr,
+        m_tracer->Trace(SC_TRACE_DETAIL, u"ValidateMessageM1() : Simple Config AP state=%d", peer.PeerUnconfigured ? 1 : 0);
     }
     *own.ChainSlot(ScMsg_M1) = CScMessagePtr(&message);
     return S_OK;
@@ -164,14 +164,14 @@ HRESULT CScProtocol::ValidateMessageM1(ScDeviceInfo& device, ScKeyState& own, Sc
 HRESULT CScProtocol::ValidateMessageM2(ScDeviceInfo& device, ScKeyState& own, ScKeyState& peer, CScMessage& message)
 {
     if (!TakeFixed(message, KrlAttr_PublicKey, peer.PublicKey)) {
-        nullptr,
+        return Missing(u"ValidateMessageM2() : Public key is not present in this message");
     }
     peer.HasPublicKey = ComputeDhSecret(own, std::span<const BYTE, SC_PUBLIC_KEY_LEN>(peer.PublicKey));
     if (!peer.HasPublicKey) {
-        nullptr,
+        return Mismatch(u"ValidateMessageM2() : Public key is not valid");
     }
     if (!TakeFixed(message, KrlAttr_RegistrarNonce, peer.Nonce)) {
-        nullptr,
+        return Missing(u"ValidateMessageM2() : Registrar Nonce is not present in this message");
     }
     if (!TakeFixed(message, KrlAttr_Authenticator, peer.Authenticator)) {
         return Missing(u"ValidateMessageM2() : Registrar Authenticator is not present in this message");
@@ -191,7 +191,7 @@ HRESULT CScProtocol::ValidateMessageM2(ScDeviceInfo& device, ScKeyState& own, Sc
 HRESULT CScProtocol::ValidateMessageM2D(ScKeyState&, ScKeyState& peer, CScMessage& message)
 {
     if (!TakeFixed(message, KrlAttr_RegistrarNonce, peer.DiscoveryRegistrarNonce)) {
-        nullptr,
+        return Missing(u"ValidateMessageM2D() : Registrar Nonce is not present in this message");
     }
     return S_OK;
 }
@@ -312,7 +312,7 @@ HRESULT CScProtocol::ValidateMessageM8(ScDeviceInfo& device, ScKeyState& own, Sc
         nullptr,
         u"ValidateMessageM8() : KWA is not present in decrypted message",
         u"ValidateMessageM8() : HMAC validation of Decrypted data failed",
-        u"ValidateMessageM8() : Other end does not have Device password!!!",
+        nullptr,
     };
     HRESULT hr = CheckAuthenticator(message, own, peer, ScMsg_M7, kTexts);
     if (SUCCEEDED(hr)) {
