@@ -37,7 +37,7 @@ TEST_P(EnrolleeScriptTest, RunEndsWithItsResult) {
     const ScriptRow& row = GetParam();
     ScriptedRun run(row.script, row.registrarPin);
     run.Start();
-    EXPECT_EQ(run.Recorder().WaitForResult(10s), row.result);
+    EXPECT_EQ(run.Recorder().WaitForResult(10s), row.result) << run.Trace().Text();
     run.Stop();
     EXPECT_EQ(run.Recorder().Results(), std::vector<INT>{row.result});
     EXPECT_EQ(run.Recorder().Messages(SuppEvent_MessageSent), row.sent);

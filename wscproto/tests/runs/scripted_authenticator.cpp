@@ -1,6 +1,5 @@
 #include "scripted_authenticator.h"
 
-#include "eapol_frame.h"
 #include "sc_constants.h"
 
 #include <cstring>
@@ -36,6 +35,29 @@ BYTE OpCodeOf(DWORD type) {
         return WSC_OP_DONE;
     default:
         return WSC_OP_MSG;
+    }
+}
+
+// The enrollee's frames are EAPOL-Start and EAP Responses, which the library's own parser (made
+// for the enrollee's side) does not take; they are read here by hand.
+CScMessagePtr ParseResponse(ByteSpan eapol) {
+    if (eapol.size() >= 4 && eapol[1] == EAPOL_TYPE_START) return CScMessage::Create(ScMsg_EapolStart);
+    if (eapol.size() >= 8 && eapol[4] == EAP_CODE_FAILURE) return CScMessage::Create(ScMsg_EapFailure);
+    if (eapol.size() < 9 || eapol[4] != EAP_CODE_RESPONSE) return CScMessage::Create(ScMsg_Invalid);
+    if (eapol[8] == EAP_TYPE_IDENTITY) return CScMessage::Create(ScMsg_EapResponseId, eapol.subspan(9));
+    if (eapol.size() < WSC_BODY_OFFSET) return CScMessage::Create(ScMsg_Invalid);
+    ByteSpan body = eapol.subspan(WSC_BODY_OFFSET);
+    switch (eapol[WSC_OFFSET_OP_CODE]) {
+    case WSC_OP_MSG:
+        return CScMessage::Create(ScMsg_Invalid, body);  // typed by its Message Type attribute
+    case WSC_OP_ACK:
+        return CScMessage::Create(ScMsg_WscAck, body);
+    case WSC_OP_NACK:
+        return CScMessage::Create(ScMsg_WscNack, body);
+    case WSC_OP_DONE:
+        return CScMessage::Create(ScMsg_WscDone, body);
+    default:
+        return CScMessage::Create(ScMsg_Invalid);
     }
 }
 
@@ -119,8 +141,7 @@ void ScriptedAuthenticator::Loop() {
 
 void ScriptedAuthenticator::Answer(const Frame& frame) {
     if (frame.size() < kEthernetHeader) return;
-    CScMessagePtr message = ParseEapolFrame(ByteSpan(frame).subspan(kEthernetHeader));
-    OnMessage(*message);
+    OnMessage(*ParseResponse(ByteSpan(frame).subspan(kEthernetHeader)));
 }
 
 void ScriptedAuthenticator::OnMessage(CScMessage& message) {

@@ -37,6 +37,8 @@ public:
     ScriptedAuthenticator(Script script, const std::string& registrarPin, RunRecorder& recorder);
     ~ScriptedAuthenticator();
 
+    // The registrar's builders and validators trace here (null: not at all).
+    void SetTracer(ITracer* tracer) { m_protocol.SetTracer(tracer); }
     // Starts answering the run's frames; Detach (or the destructor) stops it.
     void Attach(ISupplicant* supplicant);
     void Detach();

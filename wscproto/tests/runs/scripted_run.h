@@ -20,6 +20,7 @@ public:
         m_root->AddRef();
         m_root->SetListener(&m_trace);
         m_root->SetTraceLevel(5);
+        m_authenticator.SetTracer(m_root);
         m_supplicant = new CSupplicant(m_root, SuppMode_Enrollee, timers);
         m_supplicant->AddRef();
         m_supplicant->SetListener(&m_authenticator);
