@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <openssl/evp.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <sstream>
 
 namespace wsctest {
@@ -19,6 +22,22 @@ using namespace std::chrono_literals;
 constexpr char kApPin[] = "12345670";
 constexpr char kPushButtonPassword[] = "00000000";
 constexpr DWORD kPushButtonPasswordId = 4;
+
+// The network key that hostapd hands out for its passphrase: the WPA pre-shared key derived from
+// passphrase and SSID (PBKDF2-SHA1, 4096 rounds, 32 bytes), as 64 hex digits.
+std::string PreSharedKeyText(const ApNetwork& ap) {
+    unsigned char key[32];
+    PKCS5_PBKDF2_HMAC_SHA1(ap.passphrase.data(), static_cast<int>(ap.passphrase.size()),
+                           reinterpret_cast<const unsigned char*>(ap.ssid.data()), static_cast<int>(ap.ssid.size()),
+                           4096, sizeof(key), key);
+    std::string text;
+    char digits[3];
+    for (unsigned char byte : key) {
+        std::snprintf(digits, sizeof(digits), "%02x", byte);
+        text += digits;
+    }
+    return text;
+}
 
 struct RunOutcome {
     INT result = 0;
@@ -94,7 +113,7 @@ protected:
         EXPECT_EQ(std::string(ssid.begin(), ssid.end()), m_ap.ssid);
         EXPECT_EQ(authentication, (std::vector<uint8_t>{0x00, 0x20}));  // WPA2-PSK
         EXPECT_EQ(encryption, (std::vector<uint8_t>{0x00, 0x08}));      // AES
-        EXPECT_EQ(std::string(key.begin(), key.end()), m_ap.passphrase);
+        EXPECT_EQ(std::string(key.begin(), key.end()), PreSharedKeyText(m_ap));
     }
 
     ApNetwork m_ap;
@@ -146,17 +165,19 @@ std::string DumpedBytes(const std::string& trace) {
 }
 
 // The whole level-5 trace of a run, packet dumps included, holds neither the PIN nor the
-// network's passphrase, as text or as dumped bytes.
+// network's passphrase or key, as text or as dumped bytes.
 TEST_F(EnrolleeHostapd, TraceOfAWholeRunHoldsNoSecret) {
     RunOutcome outcome = Run(kApPin, 0, [](HostapdPeer& ap) { return ap.WpsPin(kApPin); });
     ASSERT_EQ(outcome.result, SuppResult_Success);
     ASSERT_NE(outcome.trace.find("Packet Dump"), std::string::npos);
     EXPECT_EQ(outcome.trace.find(kApPin), std::string::npos);
     EXPECT_EQ(outcome.trace.find(m_ap.passphrase), std::string::npos);
+    EXPECT_EQ(outcome.trace.find(PreSharedKeyText(m_ap)), std::string::npos);
     std::string dumped = DumpedBytes(outcome.trace);
     ASSERT_FALSE(dumped.empty());
     EXPECT_EQ(dumped.find(kApPin), std::string::npos);
     EXPECT_EQ(dumped.find(m_ap.passphrase), std::string::npos);
+    EXPECT_EQ(dumped.find(PreSharedKeyText(m_ap)), std::string::npos);
 }
 
 }  // namespace
