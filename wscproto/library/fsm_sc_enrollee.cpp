@@ -16,18 +16,18 @@ bool IsMessage(INT event, const CScMessage* message, DWORD type) {
 
 }  // namespace
 
-const CFsmScEnrollee::StateEntry CFsmScEnrollee::kStates[StateCount] = {
-    {u"StateInit", &CFsmScEnrollee::OnInit},
-    {u"StateConnecting", &CFsmScEnrollee::OnConnecting},
-    {u"StateEapolStart", &CFsmScEnrollee::OnEapolStart},
-    {u"StateReqID", &CFsmScEnrollee::OnReqId},
-    {u"StateIDComplete", &CFsmScEnrollee::OnIdComplete},
-    {u"StateM1Complete", &CFsmScEnrollee::OnM1Complete},
-    {u"StateM3Complete", &CFsmScEnrollee::OnM3Complete},
-    {u"StateM5Complete", &CFsmScEnrollee::OnM5Complete},
-    {u"StateM7Complete", &CFsmScEnrollee::OnM7Complete},
-    {u"StateSendNack", &CFsmScEnrollee::OnSendNack},
-    {u"StateFinished", &CFsmScEnrollee::OnFinished},
+const WCHAR* const CFsmScEnrollee::kStateNames[StateCount] = {
+    u"StateInit",
+    u"StateConnecting",
+    u"StateEapolStart",
+    u"StateReqID",
+    u"StateIDComplete",
+    u"StateM1Complete",
+    u"StateM3Complete",
+    u"StateM5Complete",
+    u"StateM7Complete",
+    u"StateSendNack",
+    u"StateFinished",
 };
 
 CFsmScEnrollee::CFsmScEnrollee(ITracer* tracer, ISupplicantListener* client, CScProtocol& protocol,
@@ -41,7 +41,32 @@ CFsmScEnrollee::~CFsmScEnrollee() {
     Stop();
 }
 
-void CFsmScEnrollee::HandleEvent(INT event, CScMessage* message) { (this->*kStates[m_state].handler)(event, message); }
+void CFsmScEnrollee::HandleEvent(INT event, CScMessage* message) {
+    switch (m_state) {
+    case StateInit:
+        return OnInit(event, message);
+    case StateConnecting:
+        return OnConnecting(event, message);
+    case StateEapolStart:
+        return OnEapolStart(event, message);
+    case StateReqID:
+        return OnReqId(event, message);
+    case StateIDComplete:
+        return OnIdComplete(event, message);
+    case StateM1Complete:
+        return OnM1Complete(event, message);
+    case StateM3Complete:
+        return OnM3Complete(event, message);
+    case StateM5Complete:
+        return OnM5Complete(event, message);
+    case StateM7Complete:
+        return OnM7Complete(event, message);
+    case StateSendNack:
+        return OnSendNack(event, message);
+    default:
+        return Unhandled(message);
+    }
+}
 
 bool CFsmScEnrollee::AcceptMessage(CScMessage& message) {
     if (m_state < StateIDComplete) return true;
@@ -55,7 +80,7 @@ void CFsmScEnrollee::EnterState(State state, bool restartTimers) {
         KillTimer(FsmEvt_StateTimer);
         SetTimer(FsmEvt_StateTimer);
     }
-    m_tracer->Trace(SC_TRACE_INFO, u"Entering FsmEnrollee state: %s", kStates[state].name);
+    m_tracer->Trace(SC_TRACE_INFO, u"Entering FsmEnrollee state: %s", kStateNames[state]);
     m_state = state;
 }
 
@@ -69,7 +94,7 @@ void CFsmScEnrollee::Success() { Failure(SuppResult_Success); }
 void CFsmScEnrollee::Unhandled(CScMessage* message) {
     if (message == nullptr) return;  // events a state does not list are ignored
     m_tracer->Trace(SC_TRACE_INFO, u"Unhandled Message (%s), in State: %s", message->GetTypeName(),
-                    kStates[m_state].name);
+                    kStateNames[m_state]);
 }
 
 void CFsmScEnrollee::ReturnToConnecting() {
@@ -168,10 +193,24 @@ bool CFsmScEnrollee::OnPeerNack(INT event, CScMessage* message) {
     return true;
 }
 
+template <class Answer>
+void CFsmScEnrollee::ValidateAndAnswer(CScMessage& message, HRESULT result, Answer answer, State next) {
+    ReportReceived(message, true);
+    if (result == S_OK) {
+        SetAnswer(answer(EapIdentifier(message)));
+        return EnterState(next, true);
+    }
+    SendNack(message);
+    if (result == SC_E_DEVICE_PASSWORD) m_pendingResult = SuppResult_FailurePIN;
+    EnterState(StateSendNack, true);
+}
+
 void CFsmScEnrollee::OnM1Complete(INT event, CScMessage* message) {
     if (OnPeerNack(event, message) || event != FsmEvt_Message) return;
     if (message->Type() == ScMsg_M4) {
-        return ValidateAndAnswer(*message, &CScProtocol::ValidateMessageM4, &CScNetIo::SendM5, StateM3Complete);
+        HRESULT result = m_protocol.ValidateMessageM4(m_device, m_own, m_peer, *message);
+        return ValidateAndAnswer(*message, result, [&](BYTE id) { return m_netIo.SendM5(id, m_device, m_own, m_peer); },
+                                 StateM3Complete);
     }
     if (message->Type() == ScMsg_M2) return ResendAnswer(EapIdentifier(*message));
     Unhandled(message);
@@ -180,7 +219,9 @@ void CFsmScEnrollee::OnM1Complete(INT event, CScMessage* message) {
 void CFsmScEnrollee::OnM3Complete(INT event, CScMessage* message) {
     if (OnPeerNack(event, message) || event != FsmEvt_Message) return;
     if (message->Type() == ScMsg_M6) {
-        return ValidateAndAnswer(*message, &CScProtocol::ValidateMessageM6, &CScNetIo::SendM7, StateM5Complete);
+        HRESULT result = m_protocol.ValidateMessageM6(m_device, m_own, m_peer, *message);
+        return ValidateAndAnswer(*message, result, [&](BYTE id) { return m_netIo.SendM7(id, m_device, m_own, m_peer); },
+                                 StateM5Complete);
     }
     if (message->Type() == ScMsg_M4) return ResendAnswer(EapIdentifier(*message));
     Unhandled(message);
@@ -219,17 +260,6 @@ void CFsmScEnrollee::SendNack(CScMessage& message) {
     SetTimer(FsmEvt_RetransmitTimer);
 }
 
-void CFsmScEnrollee::ValidateAndAnswer(CScMessage& message, Validator validate, Answerer answer, State next) {
-    HRESULT result = (m_protocol.*validate)(m_device, m_own, m_peer, message);
-    ReportReceived(message, true);
-    if (result == S_OK) {
-        SetAnswer((m_netIo.*answer)(EapIdentifier(message), m_device, m_own, m_peer));
-        return EnterState(next, true);
-    }
-    SendNack(message);
-    if (result == SC_E_DEVICE_PASSWORD) m_pendingResult = SuppResult_FailurePIN;
-    EnterState(StateSendNack, true);
-}
 
 void CFsmScEnrollee::OnM8(CScMessage& message) {
     HRESULT result = m_protocol.ValidateMessageM8(m_device, m_own, m_peer, message);

@@ -27,14 +27,7 @@ private:
         StateFinished,    // result reported
         StateCount,
     };
-    using Handler = void (CFsmScEnrollee::*)(INT event, CScMessage* message);
-    using Validator = HRESULT (CScProtocol::*)(ScDeviceInfo&, ScKeyState&, ScKeyState&, CScMessage&);
-    using Answerer = CScMessagePtr (CScNetIo::*)(BYTE, ScDeviceInfo&, ScKeyState&, ScKeyState&);
-    struct StateEntry {
-        const WCHAR* name;
-        Handler handler;
-    };
-    static const StateEntry kStates[StateCount];
+    static const WCHAR* const kStateNames[StateCount];
 
     void HandleEvent(INT event, CScMessage* message) override;
     bool AcceptMessage(CScMessage& message) override;
@@ -58,7 +51,9 @@ private:
 
     // The shared steps of the states that wait for M4, M6 and M8.
     bool OnPeerNack(INT event, CScMessage* message);
-    void ValidateAndAnswer(CScMessage& message, Validator validate, Answerer answer, State next);
+    // `result` is the validator's; `answer` sends the next message with an EAP identifier.
+    template <class Answer>
+    void ValidateAndAnswer(CScMessage& message, HRESULT result, Answer answer, State next);
     void OnM8(CScMessage& message);
     void SendNack(CScMessage& message);
 

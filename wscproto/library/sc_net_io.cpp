@@ -68,45 +68,40 @@ CScMessagePtr CScNetIo::SendIdentity(BYTE eapIdentifier, bool registrar) {
     return SendBuilt(eapIdentifier, [&](CScMessagePtr& out) { m_protocol.CreateIdentity(registrar, out); });
 }
 
-CScMessagePtr CScNetIo::SendDeviceMessage(DeviceMessageBuilder builder, BYTE eapIdentifier, ScDeviceInfo& device,
-                                          ScKeyState& own, ScKeyState& peer) {
-    return SendBuilt(eapIdentifier, [&](CScMessagePtr& out) { (m_protocol.*builder)(device, own, peer, out); });
-}
-
 CScMessagePtr CScNetIo::SendM1(BYTE eapIdentifier, ScDeviceInfo& device, ScKeyState& own, ScKeyState& peer) {
-    return SendDeviceMessage(&CScProtocol::CreateMessageM1, eapIdentifier, device, own, peer);
+    return SendBuilt(eapIdentifier, [&](CScMessagePtr& out) { m_protocol.CreateMessageM1(device, own, peer, out); });
 }
 
 CScMessagePtr CScNetIo::SendM2(BYTE eapIdentifier, ScDeviceInfo& device, ScKeyState& own, ScKeyState& peer) {
-    return SendDeviceMessage(&CScProtocol::CreateMessageM2, eapIdentifier, device, own, peer);
+    return SendBuilt(eapIdentifier, [&](CScMessagePtr& out) { m_protocol.CreateMessageM2(device, own, peer, out); });
 }
 
 CScMessagePtr CScNetIo::SendM2D(BYTE eapIdentifier, ScDeviceInfo& device, ScKeyState& own, ScKeyState& peer) {
-    return SendDeviceMessage(&CScProtocol::CreateMessageM2D, eapIdentifier, device, own, peer);
+    return SendBuilt(eapIdentifier, [&](CScMessagePtr& out) { m_protocol.CreateMessageM2D(device, own, peer, out); });
 }
 
 CScMessagePtr CScNetIo::SendM3(BYTE eapIdentifier, ScDeviceInfo& device, ScKeyState& own, ScKeyState& peer) {
-    return SendDeviceMessage(&CScProtocol::CreateMessageM3, eapIdentifier, device, own, peer);
+    return SendBuilt(eapIdentifier, [&](CScMessagePtr& out) { m_protocol.CreateMessageM3(device, own, peer, out); });
 }
 
 CScMessagePtr CScNetIo::SendM4(BYTE eapIdentifier, ScDeviceInfo& device, ScKeyState& own, ScKeyState& peer) {
-    return SendDeviceMessage(&CScProtocol::CreateMessageM4, eapIdentifier, device, own, peer);
+    return SendBuilt(eapIdentifier, [&](CScMessagePtr& out) { m_protocol.CreateMessageM4(device, own, peer, out); });
 }
 
 CScMessagePtr CScNetIo::SendM5(BYTE eapIdentifier, ScDeviceInfo& device, ScKeyState& own, ScKeyState& peer) {
-    return SendDeviceMessage(&CScProtocol::CreateMessageM5, eapIdentifier, device, own, peer);
+    return SendBuilt(eapIdentifier, [&](CScMessagePtr& out) { m_protocol.CreateMessageM5(device, own, peer, out); });
 }
 
 CScMessagePtr CScNetIo::SendM6(BYTE eapIdentifier, ScDeviceInfo& device, ScKeyState& own, ScKeyState& peer) {
-    return SendDeviceMessage(&CScProtocol::CreateMessageM6, eapIdentifier, device, own, peer);
+    return SendBuilt(eapIdentifier, [&](CScMessagePtr& out) { m_protocol.CreateMessageM6(device, own, peer, out); });
 }
 
 CScMessagePtr CScNetIo::SendM7(BYTE eapIdentifier, ScDeviceInfo& device, ScKeyState& own, ScKeyState& peer) {
-    return SendDeviceMessage(&CScProtocol::CreateMessageM7, eapIdentifier, device, own, peer);
+    return SendBuilt(eapIdentifier, [&](CScMessagePtr& out) { m_protocol.CreateMessageM7(device, own, peer, out); });
 }
 
 CScMessagePtr CScNetIo::SendM8(BYTE eapIdentifier, ScDeviceInfo& device, ScKeyState& own, ScKeyState& peer) {
-    return SendDeviceMessage(&CScProtocol::CreateMessageM8, eapIdentifier, device, own, peer);
+    return SendBuilt(eapIdentifier, [&](CScMessagePtr& out) { m_protocol.CreateMessageM8(device, own, peer, out); });
 }
 
 CScMessagePtr CScNetIo::SendAck(BYTE eapIdentifier, bool enrollee, ScKeyState& own, ScKeyState& peer,

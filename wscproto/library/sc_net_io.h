@@ -60,13 +60,8 @@ public:
     bool SendPacket(const BYTE* frame, UINT length, UINT packetId) override;
 
 private:
-    using DeviceMessageBuilder = HRESULT (CScProtocol::*)(const ScDeviceInfo&, ScKeyState&, const ScKeyState&,
-                                                         CScMessagePtr&);
-
     template <class Build>
     CScMessagePtr SendBuilt(BYTE eapIdentifier, Build build);
-    CScMessagePtr SendDeviceMessage(DeviceMessageBuilder builder, BYTE eapIdentifier, ScDeviceInfo& device,
-                                    ScKeyState& own, ScKeyState& peer);
     void ReportSent(CScMessage& message);
 
     ISupplicantListener* m_client;
