@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace wsctest {
 namespace {
@@ -22,7 +23,7 @@ std::vector<std::u16string> LinesWith(const TraceCapture& trace, const std::u16s
     return found;
 }
 
-TEST(SupplicantBoundary, RequestedVersionDecidesWhetherARootIsMade) {
+TEST(SupplicantMainExport, RequestedVersionDecidesWhetherARootIsMade) {
     EXPECT_EQ(CreateSupplicantMain(0x1000), nullptr);
     ISupplicantMain* root = CreateSupplicantMain(0x1001);
     ASSERT_NE(root, nullptr);
@@ -31,10 +32,28 @@ TEST(SupplicantBoundary, RequestedVersionDecidesWhetherARootIsMade) {
     EXPECT_EQ(root->Release(), 0u);
 }
 
-TEST(SupplicantBoundary, QueryInterfaceAnswersNotImplementedAndWritesNothing) {
-    ISupplicantMain* root = CreateSupplicantMain(0x1001);
+// A root tracing at level 5 into `trace`, and one enrollee run object. A test that releases
+// either itself sets its pointer to null.
+class SupplicantBoundary : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = CreateSupplicantMain(0x1001);
+        ASSERT_NE(root, nullptr);
+        root->SetListener(&trace);
+        root->SetTraceLevel(5);
+        ASSERT_EQ(root->CreateSupplicant(SuppMode_Enrollee, &supplicant), 0);
+    }
+    void TearDown() override {
+        if (supplicant != nullptr) supplicant->Release();
+        if (root != nullptr) root->Release();
+    }
+
+    TraceCapture trace;
+    ISupplicantMain* root = nullptr;
     ISupplicant* supplicant = nullptr;
-    ASSERT_EQ(root->CreateSupplicant(SuppMode_Enrollee, &supplicant), 0);
+};
+
+TEST_F(SupplicantBoundary, QueryInterfaceAnswersNotImplementedAndWritesNothing) {
     // The identifier is never looked at: any 16 bytes do.
     alignas(8) const unsigned char anyInterface[16] = {};
     const GUID& iid = *reinterpret_cast<const GUID*>(anyInterface);
@@ -42,67 +61,39 @@ TEST(SupplicantBoundary, QueryInterfaceAnswersNotImplementedAndWritesNothing) {
     EXPECT_EQ(root->QueryInterface(iid, &untouched), kNotImplemented);
     EXPECT_EQ(supplicant->QueryInterface(iid, &untouched), kNotImplemented);
     EXPECT_EQ(untouched, &untouched);
-    supplicant->Release();
-    root->Release();
 }
 
-TEST(SupplicantBoundary, CreateSupplicantWithoutOutPointerAnswersTwo) {
-    ISupplicantMain* root = CreateSupplicantMain(0x1001);
+TEST_F(SupplicantBoundary, CreateSupplicantWithoutOutPointerAnswersTwo) {
     EXPECT_EQ(root->CreateSupplicant(SuppMode_Enrollee, nullptr), 2);
-    root->Release();
 }
 
-TEST(SupplicantBoundary, RootOutlivesItsRunObjects) {
-    TraceCapture trace;
-    ISupplicantMain* root = CreateSupplicantMain(0x1001);
-    root->SetListener(&trace);
-    root->SetTraceLevel(5);
-    ISupplicant* supplicant = nullptr;
-    root->CreateSupplicant(SuppMode_Enrollee, &supplicant);
-    EXPECT_EQ(root->Release(), 1u);
+TEST_F(SupplicantBoundary, RootOutlivesItsRunObjects) {
+    EXPECT_EQ(std::exchange(root, nullptr)->Release(), 1u);
     EXPECT_TRUE(LinesWith(trace, u"~CSupplicantMain").empty());
-    EXPECT_EQ(supplicant->Release(), 0u);
+    EXPECT_EQ(std::exchange(supplicant, nullptr)->Release(), 0u);
     EXPECT_EQ(LinesWith(trace, u"~CSupplicantMain").size(), 1u);
 }
 
 // The client uninitialises the root before it goes, while its run objects may still hold the
 // root: from then on no trace line reaches the client's sink.
-TEST(SupplicantBoundary, UnInitializeDetachesTheTraceSink) {
-    TraceCapture trace;
-    ISupplicantMain* root = CreateSupplicantMain(0x1001);
-    root->SetListener(&trace);
-    root->SetTraceLevel(5);
-    ISupplicant* supplicant = nullptr;
-    root->CreateSupplicant(SuppMode_Enrollee, &supplicant);
+TEST_F(SupplicantBoundary, UnInitializeDetachesTheTraceSink) {
     EXPECT_EQ(root->UnInitialize(), 0);
-    root->Release();
+    std::exchange(root, nullptr)->Release();
     size_t before = trace.Lines().size();
     supplicant->StopProtocol();
-    supplicant->Release();
+    std::exchange(supplicant, nullptr)->Release();
     EXPECT_EQ(trace.Lines().size(), before);
 }
 
-TEST(SupplicantBoundary, StopOnAnIdleRunOnlyTracesItsTwoLines) {
-    TraceCapture trace;
-    ISupplicantMain* root = CreateSupplicantMain(0x1001);
-    root->SetTraceLevel(5);
-    ISupplicant* supplicant = nullptr;
-    root->CreateSupplicant(SuppMode_Enrollee, &supplicant);
-    root->SetListener(&trace);
+TEST_F(SupplicantBoundary, StopOnAnIdleRunOnlyTracesItsTwoLines) {
+    size_t before = trace.Lines().size();
     EXPECT_EQ(supplicant->StopProtocol(), 0);
-    EXPECT_EQ(trace.Lines(), (std::vector<std::u16string>{u"Entering StopProtocol()\n", u"Exiting StopProtocol()\n"}));
-    root->SetListener(nullptr);
-    supplicant->Release();
-    root->Release();
+    std::vector<std::u16string> lines = trace.Lines();
+    EXPECT_EQ(std::vector<std::u16string>(lines.begin() + static_cast<ptrdiff_t>(before), lines.end()),
+              (std::vector<std::u16string>{u"Entering StopProtocol()\n", u"Exiting StopProtocol()\n"}));
 }
 
-TEST(SupplicantBoundary, StartOnARunningObjectStopsTheOldRunFirst) {
-    TraceCapture trace;
-    ISupplicantMain* root = CreateSupplicantMain(0x1001);
-    root->SetListener(&trace);
-    root->SetTraceLevel(5);
-    ISupplicant* supplicant = nullptr;
-    root->CreateSupplicant(SuppMode_Enrollee, &supplicant);
+TEST_F(SupplicantBoundary, StartOnARunningObjectStopsTheOldRunFirst) {
     EXPECT_EQ(supplicant->StartProtocol(), 0);
     EXPECT_EQ(supplicant->StartProtocol(), 0);
     std::vector<std::u16string> lines = trace.Lines();
@@ -114,21 +105,14 @@ TEST(SupplicantBoundary, StartOnARunningObjectStopsTheOldRunFirst) {
     auto created = std::find(second, lines.end(), u"Created Eap Connection\n");
     EXPECT_LT(destroyed, created);
     EXPECT_LT(exited, created);
-    supplicant->Release();
-    root->Release();
 }
 
-TEST(SupplicantBoundary, MessageExtensionTakesOnlyMessageTypesM1ToM8) {
-    ISupplicantMain* root = CreateSupplicantMain(0x1001);
-    ISupplicant* supplicant = nullptr;
-    root->CreateSupplicant(SuppMode_Enrollee, &supplicant);
+TEST_F(SupplicantBoundary, MessageExtensionTakesOnlyMessageTypesM1ToM8) {
     const BYTE extension[] = {0x10, 0x49, 0x00, 0x00};
     EXPECT_EQ(supplicant->SetMessageExtension(13, false, extension, sizeof(extension)), 1);
     EXPECT_EQ(supplicant->SetMessageExtension(3, true, extension, sizeof(extension)), 1);
     EXPECT_EQ(supplicant->SetMessageExtension(8, true, extension, sizeof(extension)), 0);
     EXPECT_EQ(supplicant->SetMessageExtension(8, true, nullptr, 0), 0);
-    supplicant->Release();
-    root->Release();
 }
 
 }  // namespace
