@@ -66,7 +66,9 @@ HRESULT CScProtocol::OpenSettings(CScMessage& message, const ScKeyState& own, co
                                   bool dumpPlain)
 {
     ScBytes value;
-    if (!message.GetTlvValue(KrlAttr_EncryptedSettings, value) || value.size() < SC_IV_LEN + SC_AES_BLOCK_LEN) {
+    // An IV and at least one whole block of ciphertext.
+    if (!message.GetTlvValue(KrlAttr_EncryptedSettings, value) || value.size() < SC_IV_LEN + SC_AES_BLOCK_LEN ||
+        (value.size() - SC_IV_LEN) % SC_AES_BLOCK_LEN != 0) {
         return Missing(texts.settingsMissing);
     }
     CScMessagePtr settings = CScMessage::Create(ScMsg_Scratch, value);
@@ -78,12 +80,15 @@ HRESULT CScProtocol::OpenSettings(CScMessage& message, const ScKeyState& own, co
                         static_cast<unsigned>(plain.size()));
         DumpDecryptedSettings(m_tracer, SC_TRACE_DETAIL, plain);
     }
+    if (!decrypted) {
+        return Mismatch(texts.keyWrapMismatch);
+    }
     BYTE received[SC_AUTHENTICATOR_LEN];
     if (!ReadFixed(plain, KrlAttr_KeyWrapAuthenticator, received)) {
         return Missing(texts.keyWrapMissing);
     }
     BYTE expected[SC_AUTHENTICATOR_LEN];
-    if (!decrypted || plain.size() < SC_AUTHENTICATOR_TLV_LEN ||
+    if (plain.size() < SC_AUTHENTICATOR_TLV_LEN ||
         !ComputeKeyWrapAuthenticator(own, plain.first(plain.size() - SC_AUTHENTICATOR_TLV_LEN), expected) ||
         !SecureEqual(expected, received)) {
         return Mismatch(texts.keyWrapMismatch);
