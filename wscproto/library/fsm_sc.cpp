@@ -4,6 +4,8 @@
 
 #include "win32/com_apartment.h"
 
+#include <openssl/crypto.h>
+
 namespace {
 
 // A timer's arming is passed to the timer thread as its id: the arming count above, the timer id
@@ -73,6 +75,10 @@ DWORD CFsmSc::Run() {
     }
     m_tracer->Trace(SC_TRACE_INFO, u"Exiting FSM::Run()");
     CoUninitialize();
+    // The builders and validators used OpenSSL on this thread. Its per-thread state goes now,
+    // before the thread's end is signalled: OpenSSL's own thread-exit hook would run after that,
+    // unordered with a process-wide clean-up that the waiting owner may already have reached.
+    OPENSSL_thread_stop();
     return 0;
 }
 
