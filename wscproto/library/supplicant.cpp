@@ -54,12 +54,14 @@ INT CSupplicant::StartProtocol() {
     if (m_running) StopProtocol();
     try {
         m_stateMachine = MakeStateMachine();
+        if (!m_stateMachine) return 0;
+        m_netIo.OpenConnection(m_device, m_stateMachine.get());
+        m_stateMachine->Initialize();
     } catch (const std::bad_alloc&) {
         m_tracer->Trace(SC_TRACE_ERROR, u"StartProtocol() failed: out of memory");
+        StopProtocol();
+        return 0;
     }
-    if (!m_stateMachine) return 0;
-    m_netIo.OpenConnection(m_device, m_stateMachine.get());
-    m_stateMachine->Initialize();
     m_running = true;
     return 0;
 }
