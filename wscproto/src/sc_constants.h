@@ -56,7 +56,6 @@ enum : WORD {
     KrlAttr_MessageType = 0x1022,
     KrlAttr_ModelName = 0x1023,
     KrlAttr_ModelNumber = 0x1024,
-    KrlAttr_NetworkKey = 0x1027,
     KrlAttr_OSVersion = 0x102D,
     KrlAttr_PublicKey = 0x1032,
     KrlAttr_RegistrarNonce = 0x1039,
@@ -107,7 +106,6 @@ constexpr BYTE EAPOL_TYPE_START = 1;
 constexpr size_t EAPOL_HEADER_LEN = 4;
 constexpr BYTE EAP_CODE_REQUEST = 1;
 constexpr BYTE EAP_CODE_RESPONSE = 2;
-constexpr BYTE EAP_CODE_SUCCESS = 3;
 constexpr BYTE EAP_CODE_FAILURE = 4;
 constexpr size_t EAP_HEADER_LEN = 4;  // code, identifier, length
 constexpr BYTE EAP_TYPE_IDENTITY = 1;
@@ -141,6 +139,6 @@ constexpr char SC_EAPOL_START_BODY[] = "WiFi_Protected_Setup";
 // S_OK: valid; E_FAIL: an attribute missing or malformed, or a check failed; and:
 constexpr HRESULT SC_E_DEVICE_PASSWORD = static_cast<HRESULT>(0x80040801u);  // hash not reproduced
 
-// Configuration errors sent in WSC_NACK.
+// Configuration errors that the state machines send in WSC_NACK.
 constexpr WORD SC_CONFIG_ERROR_SESSION_TIMEOUT = 17;      // ends an exchange after M7
 constexpr WORD SC_CONFIG_ERROR_DEVICE_PASSWORD_AUTH = 18;  // every rejected message

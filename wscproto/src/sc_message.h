@@ -31,8 +31,6 @@ public:
     void SetMacAddress(std::span<const BYTE, SC_MAC_LEN> mac);
 
     ByteSpan Body() const { return m_body; }
-    // First body byte, null for an empty body.
-    const BYTE* GetBodyData() const { return m_body.empty() ? nullptr : m_body.data(); }
     // The TLV of the type at or behind the position (a body offset, 0 to start); the position
     // moves behind it. A length that runs past the body ends the search.
     bool FindTlv(WORD type, size_t& position, TlvView& found) const;

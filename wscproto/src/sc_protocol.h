@@ -26,7 +26,6 @@ public:
 
     // The root's tracer; null leaves the run without trace lines.
     void SetTracer(ITracer* tracer);
-    ITracer* GetTracer() const { return m_tracer == &m_silent ? nullptr : m_tracer; }
 
     HRESULT CreateMessageM1(const ScDeviceInfo& device, ScKeyState& own, const ScKeyState& peer, CScMessagePtr& out);
     HRESULT CreateMessageM2(const ScDeviceInfo& device, ScKeyState& own, const ScKeyState& peer, CScMessagePtr& out);
