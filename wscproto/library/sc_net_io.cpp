@@ -39,8 +39,9 @@ void CScNetIo::ReportSent(CScMessage& message) {
                           static_cast<UINT>(body.size()));
         return;
     }
-    m_client->OnEvent(SuppEvent_MessageSent, static_cast<INT>(type), message.GetBodyData(),
-                      static_cast<UINT>(message.Body().size()));
+    ByteSpan body = message.Body();
+    m_client->OnEvent(SuppEvent_MessageSent, static_cast<INT>(type), body.empty() ? nullptr : body.data(),
+                      static_cast<UINT>(body.size()));
 }
 
 bool CScNetIo::SendMessage(CScMessage& message, BYTE eapIdentifier) {

@@ -86,7 +86,7 @@ std::vector<BYTE> ScriptedAuthenticator::Credential() {
     word.clear();
     PutWord(word, 0x0008);  // AES
     PutTlv(inner, 0x100F, word);
-    PutTlv(inner, KrlAttr_NetworkKey, Text("script-network-key"));
+    PutTlv(inner, 0x1027, Text("script-network-key"));  // Network Key
     PutTlv(inner, KrlAttr_MACAddress, ByteSpan(kStationMac, 6));
     std::vector<BYTE> credential;
     PutTlv(credential, KrlAttr_Credential, inner);
