@@ -1,6 +1,7 @@
 #include "scripted_authenticator.h"
 
 #include "sc_constants.h"
+#include "tlv_reader.h"
 
 #include <cstring>
 
@@ -139,6 +140,23 @@ void ScriptedAuthenticator::Loop() {
     }
 }
 
+namespace {
+
+// The message with its Public Key value replaced by 1, the smallest value outside [2, p-2].
+CScMessagePtr WithPublicValueOne(const CScMessage& message) {
+    ScBytes body(message.Body().begin(), message.Body().end());
+    size_t position = 0;
+    TlvView key;
+    if (FindTlv(body, KrlAttr_PublicKey, position, key)) {
+        BYTE* value = body.data() + key.offset + 4;
+        std::fill(value, value + key.value.size(), BYTE{0});
+        value[key.value.size() - 1] = 1;
+    }
+    return CScMessage::Create(message.Type(), body);
+}
+
+}  // namespace
+
 void ScriptedAuthenticator::Answer(const Frame& frame) {
     if (frame.size() < kEthernetHeader) return;
     OnMessage(*ParseResponse(ByteSpan(frame).subspan(kEthernetHeader)));
@@ -171,6 +189,7 @@ void ScriptedAuthenticator::OnMessage(CScMessage& message) {
         } else {
             m_protocol.CreateMessageM2(m_device, m_own, m_peer, answer);
         }
+        if (m_script == Script::PublicKeyOutOfGroup) answer = WithPublicValueOne(*answer);
         return SendMessage(answer);
     case ScMsg_M3:
         // A registrar takes the first M3 and treats a repeat as a duplicate.
