@@ -41,11 +41,18 @@ using LPWSTR = WCHAR*;
 using LPCWSTR = const WCHAR*;
 using PWSTR = WCHAR*;
 using PCWSTR = const WCHAR*;
+using PUINT = UINT*;
+using LPBOOL = BOOL*;
 
 using HANDLE = void*;
 using HMODULE = void*;
 using HINSTANCE = void*;
 using HKEY = void*;
+using LPHANDLE = HANDLE*;
+using FARPROC = void (*)();
+
+// Thread procedure of CreateThread: the returned value becomes the thread's exit code.
+using LPTHREAD_START_ROUTINE = DWORD (*)(LPVOID parameter);
 
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;
@@ -110,6 +117,8 @@ struct OSVERSIONINFOEXW {
 
 static_assert(sizeof(OSVERSIONINFOW) == 276);
 static_assert(sizeof(OSVERSIONINFOEXW) == 284);
+using LPOSVERSIONINFOW = OSVERSIONINFOW*;
+using LPOSVERSIONINFOEXW = OSVERSIONINFOEXW*;
 
 constexpr DWORD VER_PLATFORM_WIN32s = 0;
 constexpr DWORD VER_PLATFORM_WIN32_WINDOWS = 1;

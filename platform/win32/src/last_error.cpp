@@ -1,0 +1,14 @@
+// The per-thread last-error value.
+#include "win32/errors.h"
+
+namespace {
+thread_local DWORD t_last_error = ERROR_SUCCESS;
+}
+
+DWORD GetLastError() {
+    return t_last_error;
+}
+
+void SetLastError(DWORD error) {
+    t_last_error = error;
+}
