@@ -236,7 +236,9 @@ HRESULT SafeArrayPutElement(SAFEARRAY* array, const LONG* indices, void* value) 
     void* cell = CellAt(array, indices);
     if (!cell) return DISP_E_BADINDEX;
     ReleaseElement(array, cell);
-    return CopyElement(array, cell, value);
+    // Texts and interfaces are passed as themselves, every other element by its address.
+    const bool by_value = array->fFeatures & (FADF_BSTR | FADF_UNKNOWN | FADF_DISPATCH);
+    return CopyElement(array, cell, by_value ? &value : value);
 }
 
 HRESULT SafeArrayGetElement(SAFEARRAY* array, const LONG* indices, void* value) {

@@ -31,6 +31,7 @@
 #include <string>
 #include <string_view>
 
+#include "com/hresult.h"
 #include "win32/types.h"
 
 using RegistrarReplacements = std::map<std::u16string, std::u16string>;

@@ -62,6 +62,8 @@ HRESULT SafeArrayUnaccessData(SAFEARRAY* array);
 
 // `indices` lists one index per dimension, the rightmost (fastest-varying) first, as on Windows.
 // Put stores a copy (texts duplicated,
-// interfaces referenced, variants copied) in place of the element; Get answers a copy.
+// interfaces referenced, variants copied) in place of the element; `value` is the BSTR or
+// interface pointer itself for such arrays, else the element's address. Get answers a copy into
+// the element at `value`.
 HRESULT SafeArrayPutElement(SAFEARRAY* array, const LONG* indices, void* value);
 HRESULT SafeArrayGetElement(SAFEARRAY* array, const LONG* indices, void* value);
