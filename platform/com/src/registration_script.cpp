@@ -20,7 +20,7 @@ bool EqualsNoCase(std::u16string_view left, std::u16string_view right) {
 
 struct Token {
     std::u16string text;
-    bool quoted;
+    bool quoted = false;
 };
 
 // Splits the script into whitespace-separated tokens ('...' quoted, '' a quote inside) and
@@ -208,16 +208,18 @@ private:
         }
         if (IsSymbol(next, u"{")) {
             if (!ParseBody(&key.subkeys, &key.values)) return false;
-        } else {
-            pending_ = std::move(next);
+        } else if (next) {
+            pending_ = std::move(*next);
+            has_pending_ = true;
         }
         keys->push_back(std::move(key));
         return true;
     }
 
     std::optional<Token> Next() {
-        if (pending_) return std::exchange(pending_, std::nullopt);
-        return tokens_.Next();
+        if (!has_pending_) return tokens_.Next();
+        has_pending_ = false;
+        return std::move(pending_);
     }
 
     std::optional<ScriptValue> ParseTypedValue(std::u16string name) {
@@ -240,7 +242,8 @@ private:
     }
 
     Tokenizer tokens_;
-    std::optional<Token> pending_;  // a token read ahead and handed back
+    Token pending_;  // a token read ahead and handed back, when has_pending_
+    bool has_pending_ = false;
 };
 
 }  // namespace
