@@ -78,6 +78,14 @@ ComVariant& ComVariant::operator=(const ComVariant& other) {
     return *this;
 }
 
+ComVariant& ComVariant::operator=(ComVariant&& other) noexcept {
+    if (this != &other) {
+        VariantClear(&value_);
+        value_ = other.Detach();
+    }
+    return *this;
+}
+
 VARIANT ComVariant::Detach() {
     VARIANT value = value_;
     VariantInit(&value_);

@@ -51,32 +51,29 @@ std::vector<BYTE> Query(HKEY key, const char16_t* name, DWORD* type) {
     return data;
 }
 
-std::vector<std::u16string> SubkeyNames(HKEY key) {
+// The names that `enumerate(index, buffer, units)` answers from index 0 until it fails.
+template <class Enumerate>
+std::vector<std::u16string> Names(Enumerate enumerate) {
     std::vector<std::u16string> names;
     for (DWORD i = 0;; ++i) {
         WCHAR name[256];
         DWORD units = 256;
-        if (RegEnumKeyExW(key, i, name, &units, nullptr, nullptr, nullptr, nullptr) !=
-            ERROR_SUCCESS) {
-            break;
-        }
+        if (enumerate(i, name, &units) != ERROR_SUCCESS) break;
         names.emplace_back(name, units);
     }
     return names;
 }
 
+std::vector<std::u16string> SubkeyNames(HKEY key) {
+    return Names([key](DWORD i, WCHAR* name, DWORD* units) {
+        return RegEnumKeyExW(key, i, name, units, nullptr, nullptr, nullptr, nullptr);
+    });
+}
+
 std::vector<std::u16string> ValueNames(HKEY key) {
-    std::vector<std::u16string> names;
-    for (DWORD i = 0;; ++i) {
-        WCHAR name[256];
-        DWORD units = 256;
-        if (RegEnumValueW(key, i, name, &units, nullptr, nullptr, nullptr, nullptr) !=
-            ERROR_SUCCESS) {
-            break;
-        }
-        names.emplace_back(name, units);
-    }
-    return names;
+    return Names([key](DWORD i, WCHAR* name, DWORD* units) {
+        return RegEnumValueW(key, i, name, units, nullptr, nullptr, nullptr, nullptr);
+    });
 }
 
 TEST(Registry, ValuesKeepTheirTypeAndBytes) {

@@ -119,7 +119,9 @@ class ComVariant {
 public:
     ComVariant() { VariantInit(&value_); }
     ComVariant(const ComVariant& other);
+    ComVariant(ComVariant&& other) noexcept : value_(other.Detach()) {}
     ComVariant& operator=(const ComVariant& other);
+    ComVariant& operator=(ComVariant&& other) noexcept;
     ~ComVariant() { VariantClear(&value_); }
 
     VARIANT* Ptr() { return &value_; }
