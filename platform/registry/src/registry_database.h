@@ -7,11 +7,13 @@
 
 #include <cstdint>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "win32/errors.h"
 #include "win32/types.h"
 
 using RegistryKeyId = int64_t;
@@ -62,7 +64,8 @@ public:
 
     // Runs `work` as one transaction under the process's lock: IMMEDIATE (write lock taken at
     // once, so concurrent writers wait on the busy timeout instead of failing) for writes,
-    // DEFERRED for reads. A RegistryError thrown inside rolls back and is answered as its code.
+    // DEFERRED for reads. A RegistryError thrown inside rolls back and is answered as its code
+    // (running out of memory as ERROR_OUTOFMEMORY).
     template <class Work>
     LONG Transaction(bool write, Work&& work) {
         std::lock_guard lock(mutex_);
@@ -78,6 +81,9 @@ public:
         } catch (const RegistryError& error) {
             Rollback();
             return error.code;
+        } catch (const std::bad_alloc&) {
+            Rollback();
+            return ERROR_OUTOFMEMORY;
         }
     }
 
