@@ -92,19 +92,9 @@ bool IsHeaderless(DWORD id) {
     return id == KrlAttr_VendorExtID || id == KrlAttr_ApplicationExtID || id == KrlAttr_Data;
 }
 
-// A VT_I1/UI1/I2/UI2/I4/UI4 value as 32 bits (bytes zero-extended, 16-bit values sign-extended).
-bool IntegerOf(const VARIANT& value, DWORD* number) {
-    switch (value.vt) {
-        case VT_I1: case VT_UI1: *number = value.bVal; return true;
-        case VT_I2: case VT_UI2: *number = static_cast<DWORD>(static_cast<LONG>(value.iVal)); return true;
-        case VT_I4: case VT_UI4: *number = static_cast<DWORD>(value.lVal); return true;
-        default: return false;
-    }
-}
-
 bool WriteInt(const KrlAttrDescriptor& descriptor, const VARIANT& value, KrlBytes* out) {
     DWORD number = 0;
-    if (!IntegerOf(value, &number) || descriptor.length < 1 || descriptor.length > 4) return false;
+    if (!KrlVariantToInt32(value, &number) || descriptor.length < 1 || descriptor.length > 4) return false;
     AppendBigEndian(number, static_cast<int>(descriptor.length), out);
     return true;
 }
@@ -285,6 +275,22 @@ HRESULT BytesToSafeArray(const BYTE* bytes, size_t count, VARIANT* value) {
     value->vt = VT_ARRAY | VT_UI1;
     value->parray = array;
     return S_OK;
+}
+
+bool KrlVariantToInt32(const VARIANT& value, DWORD* number) {
+    switch (value.vt) {
+        case VT_I1: case VT_UI1: *number = value.bVal; return true;
+        case VT_I2: case VT_UI2: *number = static_cast<DWORD>(static_cast<LONG>(value.iVal)); return true;
+        case VT_I4: case VT_UI4: *number = static_cast<DWORD>(value.lVal); return true;
+        default: return false;
+    }
+}
+
+bool KrlVariantToLow16(const VARIANT& value, LONG* number) {
+    DWORD full = 0;
+    if (!KrlVariantToInt32(value, &full)) return false;
+    *number = static_cast<SHORT>(full & 0xFFFF);
+    return true;
 }
 
 KrlMessageType ToKrlMessageType(DWORD message_type) {

@@ -44,5 +44,11 @@ void SafeArrayToBytes(const VARIANT& value, KrlBytes* out);
 // A one-dimensional VT_ARRAY of VT_UI1 holding `count` bytes into `value` (VT_EMPTY for none).
 HRESULT BytesToSafeArray(const BYTE* bytes, size_t count, VARIANT* value);
 
+// A VT_I1, VT_UI1, VT_I2, VT_UI2, VT_I4 or VT_UI4 value as 32 bits (bytes zero-extended, 16-bit
+// values sign-extended); false for any other type.
+bool KrlVariantToInt32(const VARIANT& value, DWORD* number);
+// The same value's low 16 bits, sign-extended to 32.
+bool KrlVariantToLow16(const VARIANT& value, LONG* number);
+
 // A registration-protocol message type as KrlMessageType: 4 to 15 stay, anything else is 0.
 KrlMessageType ToKrlMessageType(DWORD message_type);

@@ -24,16 +24,6 @@ bool IsNestedList(DWORD id) {
            id == KrlAttr_SimpleConfigIEs;
 }
 
-// The value's low 16 bits, sign-extended, as the table formatters take it.
-bool TableValueOf(const VARIANT& value, LONG* number) {
-    switch (value.vt) {
-        case VT_I1: case VT_UI1: *number = value.bVal; return true;
-        case VT_I2: case VT_UI2: *number = value.iVal; return true;
-        case VT_I4: case VT_UI4: *number = static_cast<SHORT>(value.lVal & 0xFFFF); return true;
-        default: return false;
-    }
-}
-
 std::u16string ArrayHex(const VARIANT& value) {
     SAFEARRAY* array = value.parray;
     if (!array || SafeArrayGetDim(array) != 1) return {};
@@ -62,10 +52,10 @@ std::u16string ValueByType(const VARIANT& value) {
 std::u16string ValueText(DWORD id, const VARIANT& value) {
     KrlAttrValueNames names;
     LONG number = 0;
-    if (FindKrlAttrValueNames(id, &names) && TableValueOf(value, &number)) {
+    if (FindKrlAttrValueNames(id, &names) && KrlVariantToLow16(value, &number)) {
         return FormatKrlAttrValueName(number, names);
     }
-    if (FindKrlAttrFlagNames(id, &names) && TableValueOf(value, &number)) {
+    if (FindKrlAttrFlagNames(id, &names) && KrlVariantToLow16(value, &number)) {
         return FormatKrlAttrFlagNames(number, names);
     }
     if (IsNestedList(id)) return u"{";
