@@ -43,7 +43,9 @@ public:
     }
 
 private:
-    bool Get(KrlAttr id, ComVariant* value) const { return list_->GetItem(id, value->Ptr()) == S_OK; }
+    bool Get(KrlAttr id, ComVariant* value) const {
+        return list_->GetItem(id, value->Ptr()) == S_OK;
+    }
 
     IKrlAttrList* list_;
 };

@@ -84,7 +84,9 @@ void ReadApplicationExtension(const BYTE* bytes, DWORD count, VARIANT* value) {
     ComPtr<CKrlAttrList> list = CKrlAttrList::Create();
     if (!list) return;
     AddBytesItem(list.Get(), KrlAttr_ApplicationExtID, bytes, kIdBytes);
-    if (count > kIdBytes) AddBytesItem(list.Get(), KrlAttr_Data, bytes + kIdBytes, count - kIdBytes);
+    if (count > kIdBytes) {
+        AddBytesItem(list.Get(), KrlAttr_Data, bytes + kIdBytes, count - kIdBytes);
+    }
     SetListValue(ComPtr<IKrlAttrList>(std::move(list)), value);
 }
 
@@ -94,7 +96,9 @@ bool IsHeaderless(DWORD id) {
 
 bool WriteInt(const KrlAttrDescriptor& descriptor, const VARIANT& value, KrlBytes* out) {
     DWORD number = 0;
-    if (!KrlVariantToInt32(value, &number) || descriptor.length < 1 || descriptor.length > 4) return false;
+    if (!KrlVariantToInt32(value, &number) || descriptor.length < 1 || descriptor.length > 4) {
+        return false;
+    }
     AppendBigEndian(number, static_cast<int>(descriptor.length), out);
     return true;
 }
@@ -158,14 +162,16 @@ void GetKrlAttrib2(DWORD id, const BYTE* bytes, DWORD count, VARIANT* value, int
             break;
         case KrlAttrValType_FixedString:
         case KrlAttrValType_String:
-            bad_length = descriptor->type == KrlAttrValType_FixedString ? count != descriptor->length
-                                                                         : count > descriptor->length;
+            bad_length = descriptor->type == KrlAttrValType_FixedString
+                             ? count != descriptor->length
+                             : count > descriptor->length;
             ReadString(bytes, count, value);
             break;
         case KrlAttrValType_FixedBinary:
         case KrlAttrValType_Binary:
-            bad_length = descriptor->type == KrlAttrValType_FixedBinary ? count != descriptor->length
-                                                                         : count > descriptor->length;
+            bad_length = descriptor->type == KrlAttrValType_FixedBinary
+                             ? count != descriptor->length
+                             : count > descriptor->length;
             BytesToSafeArray(bytes, count, value);
             break;
         case KrlAttrValType_AttrList: {
@@ -230,7 +236,8 @@ bool GetScTlvItem(DWORD id, const VARIANT& value, KrlBytes* out, bool* no_header
             break;
     }
     if (!produced) {
-        TraceMessage(kErrorOnly, u"GetScTlvItem, Invalid var type encountered: %i, for attrib: %s\n",
+        TraceMessage(kErrorOnly,
+                     u"GetScTlvItem, Invalid var type encountered: %i, for attrib: %s\n",
                      static_cast<int>(value.vt), descriptor->name);
     }
     return produced;
@@ -280,7 +287,9 @@ HRESULT BytesToSafeArray(const BYTE* bytes, size_t count, VARIANT* value) {
 bool KrlVariantToInt32(const VARIANT& value, DWORD* number) {
     switch (value.vt) {
         case VT_I1: case VT_UI1: *number = value.bVal; return true;
-        case VT_I2: case VT_UI2: *number = static_cast<DWORD>(static_cast<LONG>(value.iVal)); return true;
+        case VT_I2: case VT_UI2:
+            *number = static_cast<DWORD>(static_cast<LONG>(value.iVal));
+            return true;
         case VT_I4: case VT_UI4: *number = static_cast<DWORD>(value.lVal); return true;
         default: return false;
     }

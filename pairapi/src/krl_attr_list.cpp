@@ -22,7 +22,9 @@ HRESULT CKrlAttrList::GetItem(KrlAttr krlAttribute, VARIANT* pValue) {
     if (!pValue) return E_POINTER;
     VariantClear(pValue);
     for (const Item& item : items_) {
-        if (item.id == static_cast<DWORD>(krlAttribute)) return VariantCopy(pValue, item.value.Ptr());
+        if (item.id == static_cast<DWORD>(krlAttribute)) {
+            return VariantCopy(pValue, item.value.Ptr());
+        }
     }
     return KrlError_NotFound;
 }
@@ -119,7 +121,8 @@ HRESULT CKrlAttrList::RestoreTlvs(const BYTE* bytes, DWORD count, int depth) {
         offset += length;
     }
     if (count > offset) {
-        TraceMessage(kErrorOnly, u"CKrlAttrList::RestoreFromBlob, error tlv buffer has bytes left : %i\n",
+        TraceMessage(kErrorOnly,
+                     u"CKrlAttrList::RestoreFromBlob, error tlv buffer has bytes left : %i\n",
                      static_cast<int>(count - offset));
     }
     return S_OK;
@@ -165,7 +168,8 @@ void CKrlAttrList::AppendToString(int depth, std::u16string* text) const {
         const CKrlAttrList* nested =
             ImplementationOf<CKrlAttrList, IKrlAttrList>(item.value.Get().punkVal);
         if (!nested) {
-            TraceMessage(kErrorOnly, u"CKrlAttrList::OutputToString, IUnknown queryinterface failed\n");
+            TraceMessage(kErrorOnly,
+                         u"CKrlAttrList::OutputToString, IUnknown queryinterface failed\n");
             continue;
         }
         if (depth + 1 > kMaxKrlAttrListDepth) {

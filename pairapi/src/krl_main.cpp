@@ -20,7 +20,9 @@ HRESULT CKrlMain::CreateAdapter(IKrlAdapterInfo*, IKrlAdapter**) { return E_NOTI
 
 HRESULT CKrlMain::CreateUpnpDevice(BSTR, VARIANT_BOOL, IKrlUpnpDevice**) { return E_NOTIMPL; }
 
-HRESULT CKrlMain::CreateAttrList(IKrlAttrList** ppAttrList) { return CreateKrlAttrList(ppAttrList); }
+HRESULT CKrlMain::CreateAttrList(IKrlAttrList** ppAttrList) {
+    return CreateKrlAttrList(ppAttrList);
+}
 
 HRESULT CKrlMain::CreateEngine(KrlEngineMode, IKrlAdapter*, IKrlUpnpDevice*, IKrlEngine**) {
     return E_NOTIMPL;

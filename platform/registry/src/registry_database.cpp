@@ -111,7 +111,9 @@ void RegistryStatement::Run() {
     }
 }
 
-int64_t RegistryStatement::ColumnInt(int column) { return sqlite3_column_int64(statement_, column); }
+int64_t RegistryStatement::ColumnInt(int column) {
+    return sqlite3_column_int64(statement_, column);
+}
 
 std::string RegistryStatement::ColumnText(int column) {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
