@@ -1,0 +1,224 @@
+#include "imd_link.h"
+
+#include <vector>
+
+#include "adapter_info.h"
+#include "driver/channel_codec.h"
+#include "imd_adapter_link.h"
+#include "imd_device.h"
+#include "overlapped_read_loop.h"
+#include "pnp_message_dispatch.h"
+#include "runtime/version_helpers.h"
+#include "win32/com_apartment.h"
+#include "win32/device_io.h"
+#include "win32/errors.h"
+#include "win32/module.h"
+#include "win32/sync.h"
+
+namespace {
+
+constexpr int kImdMainVersion = 0x1001;
+constexpr char16_t kDefaultDeviceName[] = u"GAVEX";
+constexpr DWORD kPnpThreadStopMs = 1000;
+constexpr size_t kPnpBufferBytes = 1024;
+constexpr uint32_t kPnpRoutingMask = 0x80;
+
+// Enumeration buffers: room for 5 entries at first, 5 more at each retry, 50 at most.
+constexpr size_t kEnumFirstBytes = kEnumAnswerHeaderBytes + 5 * kAdapterEntryBytes;
+constexpr size_t kEnumGrowBytes = 5 * kAdapterEntryBytes;
+constexpr size_t kEnumMaxBytes = kEnumAnswerHeaderBytes + 50 * kAdapterEntryBytes;
+
+unsigned HandleText(HANDLE handle)
+{
+    return static_cast<unsigned>(reinterpret_cast<uintptr_t>(handle));
+}
+
+}  // namespace
+
+CImdLink::CImdLink()
+    : m_deviceName(kDefaultDeviceName), m_pnpIoEvent(CreateManualResetEvent()), m_stopEvent(CreateManualResetEvent())
+{
+}
+
+CImdLink::~CImdLink()
+{
+    // No thread holds a reference any more, so the plug-and-play thread is past its last use.
+    Stop(false);
+}
+
+void CImdLink::DeliverTrace(const char16_t* line)
+{
+    m_listeners.OnImdMainTrace(line);
+}
+
+int CImdLink::GetVersion()
+{
+    return kImdMainVersion;
+}
+
+bool CImdLink::GetBuildVersion(int* major, int* minor, int* build, int* revision)
+{
+    constexpr DWORD kPathUnits = 1024;
+    WCHAR path[kPathUnits] = {};
+    GetModuleFileNameW(KrlThisModule(), path, kPathUnits);
+    return GetFileBuildVersion(path, major, minor, build, revision);
+}
+
+void CImdLink::SetTraceLevel(int level, int driverLevel)
+{
+    CImdTracer::SetTraceLevel(level);
+    m_driverTraceLevel = driverLevel;
+}
+
+void CImdLink::RegisterListener(IImdMainListener* listener)
+{
+    m_listeners.Register(listener);
+}
+
+bool CImdLink::UnregisterListener(IImdMainListener* listener)
+{
+    return m_listeners.Unregister(listener);
+}
+
+bool CImdLink::Initialize(const char16_t* deviceName, bool enableEvents)
+{
+    Trace(3, u"Entering CImdLink::Initialize\n");
+    m_deviceName = deviceName != nullptr ? deviceName : kDefaultDeviceName;
+    if (m_initialized) {
+        return true;
+    }
+    m_eventsEnabled = enableEvents;
+    m_device = OpenImdDevice(m_deviceName, *this);
+    if (m_device == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    if (m_eventsEnabled) {
+        SendConfigure();
+        ResetEvent(m_stopEvent.get());
+        AddRef();
+        if (!m_pnpThread.Start(static_cast<IRunnable*>(this))) {
+            Release();
+        }
+    }
+    m_initialized = true;
+    return true;
+}
+
+void CImdLink::UnInitialize()
+{
+    Stop(true);
+}
+
+void CImdLink::Stop(bool threadMayRun)
+{
+    if (!m_initialized) {
+        return;
+    }
+    Trace(3, u"Entering CImdLink::UnInitialize\n");
+    if (m_eventsEnabled) {
+        SetEvent(m_stopEvent.get());
+        // The thread still reads the root handle: it stays open until the thread has ended.
+        if (threadMayRun && !m_pnpThread.Wait(kPnpThreadStopMs)) {
+            Trace(1, u"IMD PnP thread didn't exit, handle kept open\n");
+            return;
+        }
+    }
+    if (m_device != INVALID_HANDLE_VALUE) {
+        const BOOL closed = CloseHandle(m_device);
+        Trace(3, u"Closed main IMD handle: %X, retval: %i\n", HandleText(m_device), closed);
+        m_device = INVALID_HANDLE_VALUE;
+    }
+    m_initialized = false;
+    Trace(3, u"Exiting CImdLink::UnInitialize\n");
+}
+
+void CImdLink::Configure(int first, int second)
+{
+    m_configureFirst = first;
+    m_configureSecond = second;
+    SendConfigure();
+}
+
+void CImdLink::SendConfigure()
+{
+    const std::vector<uint8_t> request = EncodeConfigureRequest(0, static_cast<uint32_t>(m_configureFirst),
+                                                                static_cast<uint32_t>(m_configureSecond));
+    if (!ImdRequest(m_device, IOCTL_GAVEX_CONFIGURE, request)) {
+        Trace(1, u"Configure IMD call to IMD FAILED\n");
+    }
+}
+
+IAdapterInfoIter* CImdLink::EnumAdapters()
+{
+    std::vector<uint8_t> answer(kEnumFirstBytes);
+    DWORD transferred = 0;
+    while (!ImdRequest(m_device, IOCTL_GAVEX_ENUM_ADAPTERS, {}, answer.data(), static_cast<DWORD>(answer.size()),
+                       &transferred)) {
+        if (GetLastError() != ERROR_MORE_DATA || answer.size() >= kEnumMaxBytes) {
+            Trace(1, u"Error enumerating adapters in IMD\n");
+            return nullptr;
+        }
+        answer.resize(answer.size() + kEnumGrowBytes);
+    }
+    auto* iterator = new CAdapterInfoIter;
+    for (const AdapterEntry& entry : DecodeEnumerationAnswer(answer.data(), transferred)) {
+        iterator->Append(new CAdapterInfo({entry.name, entry.description, entry.symbolicName, entry.macAddress,
+                                           entry.wireless != 0, entry.ndisVersion}));
+    }
+    return iterator;
+}
+
+IImdAdapterLink* CImdLink::CreateAdapterLink(IAdapterInfo* info)
+{
+    if (info == nullptr) {
+        Trace(1, u"CreateAdapterLink called NULL pAdapterInfo");
+        return nullptr;
+    }
+    const HANDLE adapter = OpenImdDevice(m_deviceName, *this);
+    if (adapter == INVALID_HANDLE_VALUE) {
+        return nullptr;
+    }
+    Trace(3, u"Opening IMD Adapter(IOCTL_GAVEX_OPEN_ADAPTER): %s\n", info->GetName());
+    if (!ImdRequest(adapter, IOCTL_GAVEX_OPEN_ADAPTER, EncodeOpenAdapterRequest(info->GetName()))) {
+        Trace(1, u"open adapter call to IMD FAILED\n");
+        CloseHandle(adapter);
+        return nullptr;
+    }
+    return new CImdAdapterLink(this, info, adapter);
+}
+
+void CImdLink::SetRouting(uint32_t mask)
+{
+    if (!ImdRequest(m_device, IOCTL_GAVEX_SET_ROUTING, EncodeU32(mask))) {
+        Trace(1, u"Set IMD routing mask FAILED\n");
+    }
+}
+
+DWORD CImdLink::Run()
+{
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    Trace(4, u"Start CImdLink read thread\n");
+    SetRouting(kPnpRoutingMask);
+    ReadPnpMessages();
+    SetRouting(0);
+    Trace(4, u"Exiting CImdLink read thread\n");
+    Release();
+    CoUninitialize();
+    return 0;
+}
+
+void CImdLink::ReadPnpMessages()
+{
+    static constexpr ReadLoopTexts kTexts{u"ImdLink Read failed, error: %i\n",
+                                          u"ImdLink error retrieving Overlapped result, error: %i\n"};
+    std::vector<uint8_t> buffer(kPnpBufferBytes);
+    RunOverlappedReadLoop(
+        m_device, m_stopEvent.get(), m_pnpIoEvent.get(), *this, kTexts, buffer,
+        [this](std::vector<uint8_t>& into, OVERLAPPED* overlapped) {
+            return DeviceIoControl(m_device, IOCTL_GAVEX_READ_PNP_EVENT, nullptr, 0, into.data(),
+                                   static_cast<DWORD>(into.size()), nullptr, overlapped);
+        },
+        [this](std::vector<uint8_t>& message, size_t bytes) {
+            DispatchPnpMessage(message.data(), bytes, *this, m_listeners);
+        });
+}
