@@ -13,6 +13,7 @@
 // U+0081, U+008D, U+008F, U+0090 and U+009D, so every byte has exactly one character and back.
 // CP_UTF8 turns malformed input into U+FFFD (UTF-16 to UTF-8: a lone surrogate gives U+FFFD).
 
+constexpr DWORD MB_PRECOMPOSED = 0x00000001u;        // CP_ACP: accepted, nothing to compose
 constexpr DWORD MB_ERR_INVALID_CHARS = 0x00000008u;  // CP_UTF8: malformed input fails instead
 constexpr DWORD WC_ERR_INVALID_CHARS = 0x00000080u;  // CP_UTF8: a lone surrogate fails instead
 constexpr DWORD WC_NO_BEST_FIT_CHARS = 0x00000400u;  // accepted; there is no best-fit mapping

@@ -3,8 +3,8 @@
 // KRL_WINVER (environment variable) sets the answer of GetVersionExW:
 //     "major.minor[.build] [nt|9x] [workstation|server|dc] [noex]"   or   "fail"
 // The words may come in any order after the version. Defaults: build 0, nt, workstation.
-// "noex" makes the call with OSVERSIONINFOEXW fail (ERROR_INVALID_PARAMETER), so callers fall back
-// to OSVERSIONINFOW; "fail" makes both fail. Unset or empty: "10.0.19045 nt workstation". A value
+// "noex" makes the call with OSVERSIONINFOEXW fail (ERROR_INVALID_PARAMETER, as Windows before
+// NT 4.0 SP6 answers), so callers fall back to OSVERSIONINFOW; "fail" makes both fail the same way. Unset or empty: "10.0.19045 nt workstation". A value
 // that does not parse makes both fail with ERROR_BAD_ENVIRONMENT.
 // Examples: "5.2.3790 nt server" (Windows Server 2003), "5.2 nt workstation" (XP x64), "4.10 9x".
 //
