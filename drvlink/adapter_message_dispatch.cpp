@@ -1,100 +1,92 @@
 #include "adapter_message_dispatch.h"
 
-#include <cstring>
 #include <string>
 
+#include "driver/channel_protocol.h"
 #include "packet_dump.h"
-#include "trace_text.h"
-#include "driver/channel_codec.h"
 
 namespace {
 
-constexpr size_t kEthernetHeaderBytes = 14;
-constexpr uint8_t kIappPattern[] = {0xAA, 0xAA, 0x03, 0x00, 0x40, 0x96, 0x00, 0x00};
-constexpr uint8_t kVendorLogPattern[] = {0xAA, 0xAA, 0x03, 0x00, 0x03, 0x7F};
+using driver::ByteView;
 
 constexpr const char16_t* kAdapterEventNames[] = {
-    u"GavexAdptEvt_MediaConnect",   u"GavexAdptEvt_MediaDisconnect",
-    u"GavexAdptEvt_MediaSpecificIndication", u"GavexAdptEvt_ResetStart",
-    u"GavexAdptEvt_ResetEnd",       u"GavexAdptEvt_AdapterUnbound",
+    u"GavexAdptEvt_MediaConnect",
+    u"GavexAdptEvt_MediaDisconnect",
+    u"GavexAdptEvt_MediaSpecificIndication",
+    u"GavexAdptEvt_ResetStart",
+    u"GavexAdptEvt_ResetEnd",
+    u"GavexAdptEvt_AdapterUnbound",
 };
+static_assert(std::size(kAdapterEventNames) == driver::kLastDriverAdapterEvent + 1);
+
+unsigned Units(ByteView bytes)
+{
+    return static_cast<unsigned>(bytes.size());
+}
 
 void TraceInvalid(CImdTracer& tracer)
 {
     tracer.Trace(1, u"Invalid Message format from IMD...\n");
 }
 
-template <size_t N>
-bool MatchesAfterEthernetHeader(const uint8_t* payload, size_t length, const uint8_t (&pattern)[N])
+void DispatchAdapterEvent(ByteView payload, CImdTracer& tracer, IImdAdapterLinkListener& listener)
 {
-    return length >= kEthernetHeaderBytes + N &&
-           std::memcmp(payload + kEthernetHeaderBytes, pattern, N) == 0;
-}
-
-}  // namespace
-
-namespace {
-
-void DispatchAdapterEvent(const uint8_t* payload, size_t length, CImdTracer& tracer,
-                          IImdAdapterLinkListener& listener)
-{
-    AdapterEventRecord record;
-    if (!DecodeAdapterEventRecord(payload, length, &record)) {
+    const std::optional<driver::AdapterEventRecord> record = driver::DecodeAdapterEvent(payload);
+    if (!record) {
         TraceInvalid(tracer);
         return;
     }
-    if (record.event >= std::size(kAdapterEventNames)) {
-        tracer.Trace(1, u"Unknown Adapter event received from IMD %i\n", static_cast<int>(record.event));
+    if (record->event > driver::kLastDriverAdapterEvent) {
+        tracer.Trace(1, u"Unknown Adapter event received from IMD %i\n", static_cast<int>(record->event));
         return;
     }
-    tracer.Trace(3, u"Adapter Event Received: %s\n", kAdapterEventNames[record.event]);
-    listener.OnLinkAdapterEvent(static_cast<int>(record.event), record.data, record.dataLength);
+    tracer.Trace(3, u"Adapter Event Received: %s\n", kAdapterEventNames[record->event]);
+    listener.OnLinkAdapterEvent(static_cast<int>(record->event), record->data.data(), Units(record->data));
 }
 
-void DispatchDriverTrace(const uint8_t* payload, size_t length, CImdTracer& tracer)
+uint32_t DispatchControl(ByteView payload, CImdTracer& tracer)
 {
-    const std::u16string text = DecodeUtf16Text(payload, length);
-    tracer.Forward(u"IMD: %s\n", text.c_str());
-}
-
-uint32_t DispatchControl(const uint8_t* payload, size_t length, CImdTracer& tracer)
-{
-    ControlMessage control;
-    if (!DecodeControlMessage(payload, length, &control)) {
+    const std::optional<driver::ControlMessage> control = driver::DecodeControl(payload);
+    if (!control) {
         TraceInvalid(tracer);
         return 0;
     }
-    if (control.code == kControlEventQueueOverflow) {
+    if (control->code == driver::kControlEventQueueOverflow) {
         tracer.Trace(1, u"Adapter event queue overflowed\n");
-    } else if (control.code == kControlReceiveBufferTooSmall) {
-        if (control.value < kMinReceiveBufferBytes || control.value > kMaxReceiveBufferBytes) {
-            tracer.Trace(1, u"Adapter Read buffer size asked by IMD refused: %i bytes\n",
-                         static_cast<int>(control.value));
-            return 0;
-        }
-        tracer.Trace(2, u"Adapter Read buffer too short, extending to %i bytes...\n", static_cast<int>(control.value));
-        return control.value;
+        return 0;
     }
-    return 0;
+    if (control->code != driver::kControlReadBufferTooSmall) {
+        return 0;
+    }
+    if (control->value < kMinReceiveBufferBytes || control->value > kMaxReceiveBufferBytes) {
+        tracer.Trace(1, u"Adapter Read buffer size asked by IMD refused: %u bytes\n", control->value);
+        return 0;
+    }
+    tracer.Trace(2, u"Adapter Read buffer too short, extending to %i bytes...\n", static_cast<int>(control->value));
+    return control->value;
 }
 
-void DispatchLlcSnap(const uint8_t* payload, size_t length, CImdTracer& tracer, IImdAdapterLinkListener& listener)
+void DispatchLlcSnap(ByteView payload, CImdTracer& tracer, IImdAdapterLinkListener& listener)
 {
     int dumpLevel = 4;
-    const auto units = static_cast<unsigned>(length);
-    if (MatchesAfterEthernetHeader(payload, length, kIappPattern)) {
+    switch (driver::ClassifyLlcSnap(payload)) {
+    case driver::LlcSnapKind::Iapp:
         tracer.Trace(3, u"IAPP Packet Received, Iapp content cBytes: %d\n",
-                     static_cast<int>(length - kEthernetHeaderBytes - sizeof kIappPattern));
-        listener.OnLinkIappPacket(payload, units);
-    } else if (MatchesAfterEthernetHeader(payload, length, kVendorLogPattern)) {
+                     static_cast<int>(payload.size() - driver::kEthernetHeaderSize - driver::kIappPattern.size()));
+        listener.OnLinkIappPacket(payload.data(), Units(payload));
+        break;
+    case driver::LlcSnapKind::VendorLogData: {
         dumpLevel = 5;
-        tracer.Trace(5, u"Veltrix Log Data Packet Received cBytes: %d\n",
-                     static_cast<int>(length - kEthernetHeaderBytes));
-        listener.OnLinkVendorLogData(payload + kEthernetHeaderBytes, units - kEthernetHeaderBytes);
-    } else {
-        tracer.Trace(1, u"Unknown IAPP packet type\n");
+        const ByteView data = payload.subspan(driver::kEthernetHeaderSize);
+        tracer.Trace(5, u"Veltrix Log Data Packet Received cBytes: %d\n", static_cast<int>(data.size()));
+        listener.OnLinkVendorLogData(data.data(), Units(data));
+        break;
     }
-    tracer.Trace(dumpLevel, u"Dump of IAPP Packet: %s\n", DumpPacketBytes(payload, length).c_str());
+    case driver::LlcSnapKind::Unknown:
+        tracer.Trace(1, u"Unknown IAPP packet type\n");
+        break;
+    }
+    tracer.Trace(dumpLevel, u"Dump of IAPP Packet: %s\n", DumpPacketBytes(payload.data(), payload.size()).c_str());
 }
 
 }  // namespace
@@ -102,34 +94,34 @@ void DispatchLlcSnap(const uint8_t* payload, size_t length, CImdTracer& tracer, 
 uint32_t DispatchAdapterMessage(const uint8_t* message, size_t bytes, CImdTracer& tracer,
                                 IImdAdapterLinkListener& listener)
 {
-    AdapterMessage decoded;
-    if (!DecodeAdapterMessage(message, bytes, &decoded)) {
+    const std::optional<driver::AdapterMessage> decoded = driver::DecodeAdapterMessage(ByteView(message, bytes));
+    if (!decoded) {
         TraceInvalid(tracer);
         return 0;
     }
-    const uint8_t* payload = decoded.payload;
-    const size_t length = decoded.length;
-    switch (decoded.type) {
-    case ImdMsg_Eapol:
-        tracer.Trace(3, u"Eapol Packet Received cBytes: %i\n", static_cast<int>(length));
-        listener.OnLinkEapolPacket(payload, static_cast<unsigned>(length));
+    const ByteView payload = decoded->payload;
+    switch (decoded->type) {
+    case driver::ImdMsg_Eapol:
+        tracer.Trace(3, u"Eapol Packet Received cBytes: %i\n", static_cast<int>(payload.size()));
+        listener.OnLinkEapolPacket(payload.data(), Units(payload));
         return 0;
-    case ImdMsg_AdapterEvent:
-        DispatchAdapterEvent(payload, length, tracer, listener);
+    case driver::ImdMsg_AdapterEvent:
+        DispatchAdapterEvent(payload, tracer, listener);
         return 0;
-    case ImdMsg_Trace:
-        DispatchDriverTrace(payload, length, tracer);
+    case driver::ImdMsg_Trace:
+        // The driver's own lines pass whatever the link's trace level.
+        tracer.Forward(u"IMD: %s\n", driver::DecodeTraceText(payload).c_str());
         return 0;
-    case ImdMsg_Control:
-        return DispatchControl(payload, length, tracer);
-    case ImdMsg_Data:
-        tracer.Trace(4, u"Data Packet Received cBytes: %d\n", static_cast<int>(length));
+    case driver::ImdMsg_Control:
+        return DispatchControl(payload, tracer);
+    case driver::ImdMsg_Data:
+        tracer.Trace(4, u"Data Packet Received cBytes: %d\n", static_cast<int>(payload.size()));
         return 0;
-    case ImdMsg_LlcSnap:
-        DispatchLlcSnap(payload, length, tracer, listener);
+    case driver::ImdMsg_LlcSnap:
+        DispatchLlcSnap(payload, tracer, listener);
         return 0;
     default:
-        tracer.Trace(1, u"Unknown AdapterLink Message type from IMD: %i", static_cast<int>(decoded.type));
+        tracer.Trace(1, u"Unknown AdapterLink Message type from IMD: %i", static_cast<int>(decoded->type));
         return 0;
     }
 }

@@ -1,9 +1,10 @@
 #include "imd_adapter_link.h"
 
 #include <cstring>
+#include <span>
 
 #include "adapter_message_dispatch.h"
-#include "driver/channel_codec.h"
+#include "driver/channel_protocol.h"
 #include "imd_device.h"
 #include "imd_link.h"
 #include "overlapped_read_loop.h"
@@ -17,8 +18,7 @@ namespace {
 
 constexpr DWORD kThreadStopMs = 2000;
 constexpr size_t kInitialReceiveBufferBytes = 2048;
-constexpr size_t kEthernetHeaderBytes = 14;
-constexpr uint16_t kEapolEtherTypes[] = {0x888E, 0x88C7};
+constexpr uint16_t kEapolEtherTypes[] = {driver::kEtherTypeEapol, driver::kEtherTypePreauth};
 
 unsigned HandleText(HANDLE handle)
 {
@@ -116,7 +116,7 @@ void CImdAdapterLink::AcknowledgeQueuedPackets()
 void CImdAdapterLink::CloseImdHandles()
 {
     Trace(3, u"Entering CImdAdapterLink::CloseImdHandles\n");
-    const bool closedAdapter = ImdRequest(m_adapterHandle, IOCTL_GAVEX_CLOSE_ADAPTER, {});
+    const bool closedAdapter = ImdRequest(m_adapterHandle, driver::IOCTL_GAVEX_CLOSE_ADAPTER, {});
     Trace(3, u"Closed IMD adapter(IOCTL_GAVEX_CLOSE_ADAPTER), retval: %i\n", closedAdapter ? 1 : 0);
     const BOOL closed = CloseHandle(m_adapterHandle);
     Trace(3, u"Closed adapter IMD handle: %X, retval: %i\n", HandleText(m_adapterHandle), closed);
@@ -144,9 +144,9 @@ void CImdAdapterLink::Configure(int value)
 
 void CImdAdapterLink::SendConfigure()
 {
-    const std::vector<uint8_t> request = EncodeConfigureRequest(
-        static_cast<uint32_t>(m_driverTraceLevel), static_cast<uint32_t>(m_configureValue), 0xFFFFFFFFu);
-    if (!ImdRequest(m_adapterHandle, IOCTL_GAVEX_CONFIGURE, request)) {
+    const driver::Bytes request = driver::EncodeConfigure(
+        {static_cast<uint32_t>(m_driverTraceLevel), static_cast<uint32_t>(m_configureValue), 0xFFFFFFFFu});
+    if (!ImdRequest(m_adapterHandle, driver::IOCTL_GAVEX_CONFIGURE, request)) {
         Trace(1, u"Configure IMD call to IMD FAILED\n");
     }
 }
@@ -165,7 +165,7 @@ bool CImdAdapterLink::UnregisterListener(IImdAdapterLinkListener* /*listener*/)
 int CImdAdapterLink::SetImdRouting(unsigned mask)
 {
     Trace(3, u"SetImdRouting Mask: %X\n", mask);
-    if (!ImdRequest(m_adapterHandle, IOCTL_GAVEX_SET_ROUTING, EncodeU32(mask))) {
+    if (!ImdRequest(m_adapterHandle, driver::IOCTL_GAVEX_SET_ROUTING, driver::EncodeU32(mask))) {
         Trace(1, u"SetImdRouting Mask: %X Failed, Win Error: %i\n", mask, static_cast<int>(GetLastError()));
         return 1;
     }
@@ -178,8 +178,8 @@ int CImdAdapterLink::IssueEvent(int eventType, int /*unused1*/, int /*unused2*/)
         Trace(1, u"IssueEvent called with an unsupported eventType\n");
         return 1;
     }
-    if (!ImdRequest(m_adapterHandle, IOCTL_GAVEX_ISSUE_EVENT,
-                    EncodeIssueEventRequest(static_cast<uint32_t>(eventType)))) {
+    if (!ImdRequest(m_adapterHandle, driver::IOCTL_GAVEX_ISSUE_EVENT,
+                    driver::EncodeIssueEvent({static_cast<uint32_t>(eventType), 0, 0}))) {
         Trace(1, u"IssueEvent type: %i Failed, Win Error: %i\n", eventType, static_cast<int>(GetLastError()));
         return 1;
     }
@@ -191,7 +191,8 @@ int CImdAdapterLink::SetEapolEtherTypes(const uint16_t* types, unsigned count)
     if (count != 0 && types == nullptr) {
         return ImdResult_InvalidParameter;
     }
-    if (!ImdRequest(m_adapterHandle, IOCTL_GAVEX_SET_EAPOL_TYPES, EncodeEtherTypeList(types, count))) {
+    if (!ImdRequest(m_adapterHandle, driver::IOCTL_GAVEX_SET_EAPOL_TYPES,
+                    driver::EncodeEtherTypes(std::span<const uint16_t>(types, count)))) {
         Trace(1, u"Set Eapol Ether Types to IMD FAILED\n");
         return ImdResult_Failure;
     }
@@ -208,7 +209,9 @@ ImdResult CImdAdapterLink::SetOid(unsigned oid, const void* data, unsigned lengt
     if (length != 0 && data == nullptr) {
         return ImdResult_InvalidParameter;
     }
-    if (!ImdRequest(m_adapterHandle, IOCTL_GAVEX_SET_OID, EncodeOidRequest(oid, data, length))) {
+    if (!ImdRequest(m_adapterHandle, driver::IOCTL_GAVEX_SET_OID,
+                    driver::EncodeOidRequest({oid, length},
+                                             driver::ByteView(static_cast<const uint8_t*>(data), length)))) {
         Trace(4, u"SetOid called, oid: 0x%X, Failed, error: %i\n", oid, static_cast<int>(GetLastError()));
         return ImdResult_Failure;
     }
@@ -225,11 +228,11 @@ ImdResult CImdAdapterLink::GetOid(unsigned oid, void* data, unsigned* length)
     *length = 0;
     int error = 0;
     ImdResult result = ImdResult_Failure;
-    std::vector<uint8_t> answer(kOidHeaderBytes + size_t{room});
+    std::vector<uint8_t> answer(driver::kOidHeaderSize + size_t{room});
     DWORD transferred = 0;
     if (answer.size() > 0xFFFFFFFFu) {
         result = ImdResult_InvalidParameter;
-    } else if (!ImdRequest(m_adapterHandle, IOCTL_GAVEX_QUERY_OID, EncodeOidQuery(oid, room), answer.data(),
+    } else if (!ImdRequest(m_adapterHandle, driver::IOCTL_GAVEX_QUERY_OID, driver::EncodeOidRequest({oid, room}), answer.data(),
                            static_cast<DWORD>(answer.size()), &transferred)) {
         error = static_cast<int>(GetLastError());
     } else {
@@ -245,30 +248,32 @@ ImdResult CImdAdapterLink::GetOid(unsigned oid, void* data, unsigned* length)
 ImdResult CImdAdapterLink::TakeOidAnswer(const uint8_t* answer, DWORD transferred, unsigned room, void* data,
                                          unsigned* length)
 {
-    OidAnswer decoded;
-    const OidAnswerCheck check = DecodeOidAnswer(answer, transferred, room, &decoded);
-    if (check == OidAnswerCheck::BadLength) {
-        Trace(1, u"ERROR, IMD GetOid returned improper out buffer length\n");
-        return ImdResult_Failure;
-    }
-    if (decoded.status == kOidStatusBufferTooSmall) {
-        *length = decoded.length;
+    // The codec checks that the answer holds its header and, for status 0, that the data the
+    // driver's offset points at lies within the transferred bytes.
+    const std::optional<driver::OidQueryAnswer> decoded =
+        driver::DecodeOidQueryAnswer(driver::ByteView(answer, transferred));
+    if (decoded && decoded->header.status == driver::kOidStatusBufferTooSmall) {
+        *length = decoded->header.length;
         return ImdResult_BufferTooSmall;
     }
-    if (decoded.status != kOidStatusSuccess) {
+    if (decoded && decoded->header.status != driver::kOidStatusSuccess) {
+        return ImdResult_Failure;
+    }
+    if (!decoded || decoded->data.size() > room) {
+        Trace(1, u"ERROR, IMD GetOid returned improper out buffer length\n");
         return ImdResult_Failure;
     }
     if (data == nullptr) {
         return ImdResult_InvalidParameter;
     }
-    std::memcpy(data, decoded.data, decoded.dataBytes);
-    *length = static_cast<unsigned>(decoded.dataBytes);
+    std::memcpy(data, decoded->data.data(), decoded->data.size());
+    *length = static_cast<unsigned>(decoded->data.size());
     return ImdResult_Success;
 }
 
 int CImdAdapterLink::SendPacket(const uint8_t* frame, unsigned length, unsigned packetId)
 {
-    if (frame == nullptr || length < kEthernetHeaderBytes) {
+    if (frame == nullptr || length < driver::kEthernetHeaderSize) {
         return ImdResult_InvalidParameter;
     }
     // A link whose handles are closed is never started again: nothing would write the frame.

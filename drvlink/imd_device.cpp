@@ -1,37 +1,34 @@
 #include "imd_device.h"
 
-#include "driver/channel_codec.h"
+#include "driver/channel_protocol.h"
 #include "win32/device_io.h"
 #include "win32/errors.h"
 #include "win32/text.h"
 
 namespace {
 
-constexpr DWORD kBindWaitMs = 3000;
-
-HANDLE OpenPath(const char16_t* pathFormat, const std::u16string& deviceName)
+HANDLE OpenPath(std::u16string_view pathFormat, const std::u16string& deviceName)
 {
-    WCHAR path[MAX_PATH];
-    _snwprintf(path, MAX_PATH, pathFormat, deviceName.c_str());
-    path[MAX_PATH - 1] = 0;
-    return CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+    const std::u16string path = FormatWide(std::u16string(pathFormat).c_str(), deviceName.c_str());
+    return CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                        OPEN_EXISTING, FILE_FLAG_OVERLAPPED | FILE_FLAG_NO_BUFFERING, nullptr);
 }
 
 void Handshake(HANDLE device, CImdTracer& tracer)
 {
-    if (!ImdRequest(device, IOCTL_GAVEX_SET_CLIENT_API_VERSION, EncodeU32(kGavexClientApiVersion))) {
+    if (!ImdRequest(device, driver::IOCTL_GAVEX_SET_CLIENT_API_VERSION, driver::EncodeU32(driver::kClientApiVersion))) {
         tracer.Trace(1, u"Set IMD client API version FAILED\n");
     }
     uint8_t answer[4] = {};
     DWORD transferred = 0;
-    if (ImdRequest(device, IOCTL_GAVEX_GET_API_VERSION, {}, answer, sizeof answer, &transferred)) {
-        tracer.Trace(3, u"IMD protocol versions Gavex: %X, Imd: %X\n", kGavexClientApiVersion,
-                     DecodeU32(answer, transferred));
+    if (ImdRequest(device, driver::IOCTL_GAVEX_GET_API_VERSION, {}, answer, sizeof answer, &transferred)) {
+        // Only traced, never compared.
+        const uint32_t driverVersion = driver::DecodeU32(driver::ByteView(answer, transferred)).value_or(0);
+        tracer.Trace(3, u"IMD protocol versions Gavex: %X, Imd: %X\n", driver::kClientApiVersion, driverVersion);
     } else {
         tracer.Trace(1, u"Get IMD Api Version FAILED\n");
     }
-    if (!ImdRequest(device, IOCTL_GAVEX_BIND_WAIT, EncodeU32(kBindWaitMs))) {
+    if (!ImdRequest(device, driver::IOCTL_GAVEX_BIND_WAIT, driver::EncodeU32(driver::kBindWaitTimeoutMs))) {
         tracer.Trace(1, u"Adapter Bind Wait FAILED\n");
     }
 }
@@ -40,10 +37,10 @@ void Handshake(HANDLE device, CImdTracer& tracer)
 
 HANDLE OpenImdDevice(const std::u16string& deviceName, CImdTracer& tracer)
 {
-    HANDLE device = OpenPath(u"\\\\.\\%s", deviceName);
+    HANDLE device = OpenPath(driver::kDevicePathFormat, deviceName);
     if (device == INVALID_HANDLE_VALUE) {
         const DWORD firstError = GetLastError();
-        device = OpenPath(u"\\\\.\\Globals\\%s", deviceName);
+        device = OpenPath(driver::kGlobalDevicePathFormat, deviceName);
         if (device == INVALID_HANDLE_VALUE) {
             tracer.Trace(1, u"Failed to open IMD device object, err1: %i, err2: %i\n",
                          static_cast<int>(firstError), static_cast<int>(GetLastError()));

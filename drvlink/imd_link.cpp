@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "adapter_info.h"
-#include "driver/channel_codec.h"
+#include "driver/channel_protocol.h"
 #include "imd_adapter_link.h"
 #include "imd_device.h"
 #include "overlapped_read_loop.h"
@@ -18,15 +18,13 @@
 namespace {
 
 constexpr int kImdMainVersion = 0x1001;
-constexpr char16_t kDefaultDeviceName[] = u"GAVEX";
 constexpr DWORD kPnpThreadStopMs = 1000;
-constexpr size_t kPnpBufferBytes = 1024;
 constexpr uint32_t kPnpRoutingMask = 0x80;
 
 // Enumeration buffers: room for 5 entries at first, 5 more at each retry, 50 at most.
-constexpr size_t kEnumFirstBytes = kEnumAnswerHeaderBytes + 5 * kAdapterEntryBytes;
-constexpr size_t kEnumGrowBytes = 5 * kAdapterEntryBytes;
-constexpr size_t kEnumMaxBytes = kEnumAnswerHeaderBytes + 50 * kAdapterEntryBytes;
+const size_t kEnumFirstBytes = driver::EnumerationSize(5);
+const size_t kEnumGrowBytes = 5 * driver::kAdapterEntrySize;
+const size_t kEnumMaxBytes = driver::EnumerationSize(50);
 
 unsigned HandleText(HANDLE handle)
 {
@@ -36,7 +34,7 @@ unsigned HandleText(HANDLE handle)
 }  // namespace
 
 CImdLink::CImdLink()
-    : m_deviceName(kDefaultDeviceName), m_pnpIoEvent(CreateManualResetEvent()), m_stopEvent(CreateManualResetEvent())
+    : m_deviceName(driver::kDefaultDeviceName), m_pnpIoEvent(CreateManualResetEvent()), m_stopEvent(CreateManualResetEvent())
 {
 }
 
@@ -83,7 +81,7 @@ bool CImdLink::UnregisterListener(IImdMainListener* listener)
 bool CImdLink::Initialize(const char16_t* deviceName, bool enableEvents)
 {
     Trace(3, u"Entering CImdLink::Initialize\n");
-    m_deviceName = deviceName != nullptr ? deviceName : kDefaultDeviceName;
+    m_deviceName = deviceName != nullptr ? std::u16string(deviceName) : std::u16string(driver::kDefaultDeviceName);
     if (m_initialized) {
         return true;
     }
@@ -141,9 +139,9 @@ void CImdLink::Configure(int first, int second)
 
 void CImdLink::SendConfigure()
 {
-    const std::vector<uint8_t> request = EncodeConfigureRequest(0, static_cast<uint32_t>(m_configureFirst),
-                                                                static_cast<uint32_t>(m_configureSecond));
-    if (!ImdRequest(m_device, IOCTL_GAVEX_CONFIGURE, request)) {
+    const driver::Bytes request = driver::EncodeConfigure(
+        {0, static_cast<uint32_t>(m_configureFirst), static_cast<uint32_t>(m_configureSecond)});
+    if (!ImdRequest(m_device, driver::IOCTL_GAVEX_CONFIGURE, request)) {
         Trace(1, u"Configure IMD call to IMD FAILED\n");
     }
 }
@@ -152,7 +150,7 @@ IAdapterInfoIter* CImdLink::EnumAdapters()
 {
     std::vector<uint8_t> answer(kEnumFirstBytes);
     DWORD transferred = 0;
-    while (!ImdRequest(m_device, IOCTL_GAVEX_ENUM_ADAPTERS, {}, answer.data(), static_cast<DWORD>(answer.size()),
+    while (!ImdRequest(m_device, driver::IOCTL_GAVEX_ENUM_ADAPTERS, {}, answer.data(), static_cast<DWORD>(answer.size()),
                        &transferred)) {
         if (GetLastError() != ERROR_MORE_DATA || answer.size() >= kEnumMaxBytes) {
             Trace(1, u"Error enumerating adapters in IMD\n");
@@ -161,9 +159,9 @@ IAdapterInfoIter* CImdLink::EnumAdapters()
         answer.resize(answer.size() + kEnumGrowBytes);
     }
     auto* iterator = new CAdapterInfoIter;
-    for (const AdapterEntry& entry : DecodeEnumerationAnswer(answer.data(), transferred)) {
-        iterator->Append(new CAdapterInfo({entry.name, entry.description, entry.symbolicName, entry.macAddress,
-                                           entry.wireless != 0, entry.ndisVersion}));
+    for (const driver::AdapterEntry& entry : driver::DecodeEnumeration(driver::ByteView(answer.data(), transferred))) {
+        iterator->Append(new CAdapterInfo(
+            {entry.name, entry.description, entry.symbolicName, entry.mac, entry.wireless != 0, entry.ndisVersion}));
     }
     return iterator;
 }
@@ -179,7 +177,7 @@ IImdAdapterLink* CImdLink::CreateAdapterLink(IAdapterInfo* info)
         return nullptr;
     }
     Trace(3, u"Opening IMD Adapter(IOCTL_GAVEX_OPEN_ADAPTER): %s\n", info->GetName());
-    if (!ImdRequest(adapter, IOCTL_GAVEX_OPEN_ADAPTER, EncodeOpenAdapterRequest(info->GetName()))) {
+    if (!ImdRequest(adapter, driver::IOCTL_GAVEX_OPEN_ADAPTER, driver::EncodeAdapterName(info->GetName()))) {
         Trace(1, u"open adapter call to IMD FAILED\n");
         CloseHandle(adapter);
         return nullptr;
@@ -189,7 +187,7 @@ IImdAdapterLink* CImdLink::CreateAdapterLink(IAdapterInfo* info)
 
 void CImdLink::SetRouting(uint32_t mask)
 {
-    if (!ImdRequest(m_device, IOCTL_GAVEX_SET_ROUTING, EncodeU32(mask))) {
+    if (!ImdRequest(m_device, driver::IOCTL_GAVEX_SET_ROUTING, driver::EncodeU32(mask))) {
         Trace(1, u"Set IMD routing mask FAILED\n");
     }
 }
@@ -211,11 +209,11 @@ void CImdLink::ReadPnpMessages()
 {
     static constexpr ReadLoopTexts kTexts{u"ImdLink Read failed, error: %i\n",
                                           u"ImdLink error retrieving Overlapped result, error: %i\n"};
-    std::vector<uint8_t> buffer(kPnpBufferBytes);
+    std::vector<uint8_t> buffer(driver::kPnpReadBufferSize);
     RunOverlappedReadLoop(
         m_device, m_stopEvent.get(), m_pnpIoEvent.get(), *this, kTexts, buffer,
         [this](std::vector<uint8_t>& into, OVERLAPPED* overlapped) {
-            return DeviceIoControl(m_device, IOCTL_GAVEX_READ_PNP_EVENT, nullptr, 0, into.data(),
+            return DeviceIoControl(m_device, driver::IOCTL_GAVEX_READ_PNP_EVENT, nullptr, 0, into.data(),
                                    static_cast<DWORD>(into.size()), nullptr, overlapped);
         },
         [this](std::vector<uint8_t>& message, size_t bytes) {

@@ -1,32 +1,48 @@
 #include "pnp_message_dispatch.h"
 
+#include <optional>
 #include <string>
 
-#include "driver/channel_codec.h"
+#include "driver/channel_protocol.h"
+
+namespace {
+
+void TraceInvalid(CImdTracer& tracer)
+{
+    tracer.Trace(1, u"Invalid IMD PnP Event Received\n");
+}
+
+}  // namespace
 
 void DispatchPnpMessage(const uint8_t* message, size_t bytes, CImdTracer& tracer, IImdMainListener& listeners)
 {
-    PnpMessage decoded;
-    if (!DecodePnpMessage(message, bytes, &decoded)) {
-        tracer.Trace(1, u"Invalid IMD PnP Event Received\n");
+    const driver::ByteView read(message, bytes);
+    const std::optional<driver::MessageHeader> header = driver::DecodeMessageHeader(read);
+    if (!header) {
+        TraceInvalid(tracer);
         return;
     }
-    switch (decoded.type) {
-    case ImdPnpEvt_AdapterRemoved:
-    case ImdPnpEvt_AdapterAdded: {
-        const std::u16string name = DecodeUtf16Text(decoded.data, decoded.length);
-        listeners.OnImdMainEvent(decoded.type, name.c_str());
+    switch (header->type) {
+    case driver::ImdPnpEvt_AdapterRemoved:
+    case driver::ImdPnpEvt_AdapterAdded: {
+        // The name's range is the driver's word: it must lie within the bytes read.
+        const std::optional<std::u16string> name = driver::DecodePnpAdapterName(read);
+        if (!name) {
+            TraceInvalid(tracer);
+            return;
+        }
+        listeners.OnImdMainEvent(header->type, name->c_str());
         return;
     }
     case 2:
     case 3:
-        listeners.OnImdMainEvent(decoded.type, nullptr);
+        listeners.OnImdMainEvent(header->type, nullptr);
         return;
-    case 4:
+    case driver::ImdPnpEvt_QueueOverflow:
         tracer.Trace(1, u"The IMD PnP Event queue overflowed\n");
         return;
     default:
-        tracer.Trace(1, u"Unknown IMD PnP Event received from IMD, Discarded: %i\n", static_cast<int>(decoded.type));
+        tracer.Trace(1, u"Unknown IMD PnP Event received from IMD, Discarded: %i\n", static_cast<int>(header->type));
         return;
     }
 }
