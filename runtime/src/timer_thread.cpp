@@ -1,0 +1,122 @@
+// CTimerThread: the thread sleeps until the earliest due tick, a newly armed timer or the stop.
+#include "runtime/timer_thread.h"
+
+#include <algorithm>
+
+#include "win32/com_apartment.h"
+#include "win32/sync.h"
+#include "win32/tick.h"
+
+namespace {
+constexpr DWORD kStopWaitMs = 1000;
+}  // namespace
+
+CTimerThread::CTimerInfo::CTimerInfo(ITimerListener* listener, int id, DWORD interval,
+                                     bool one_shot, DWORD now)
+    : id_(id), listener_(listener), interval_(interval), one_shot_(one_shot), start_tick_(now) {}
+
+void CTimerThread::CTimerInfo::BeginNextPeriod(DWORD now) {
+    start_tick_ += interval_;
+    if (IsDue(now)) {
+        start_tick_ = now;
+    }
+}
+
+CTimerThread::CTimerThread() = default;
+
+CTimerThread::~CTimerThread() {
+    Stop();
+    // A thread that outlived Stop's wait has left its last callback once ClearTimers returned,
+    // but still reads the events on its way out.
+    thread_.Wait(INFINITE);
+}
+
+bool CTimerThread::Start() {
+    return thread_.Start(this);
+}
+
+void CTimerThread::Stop() {
+    stop_event_.Set();
+    thread_.Wait(kStopWaitMs);
+    ClearTimers();
+}
+
+void CTimerThread::ClearTimers() {
+    runtime::CSectionLock lock(timers_lock_);
+    timers_.clear();
+}
+
+void CTimerThread::SetTimer(ITimerListener* listener, int id, DWORD interval, bool one_shot) {
+    runtime::CSectionLock lock(timers_lock_);
+    // The start tick is read under the lock, so no armed timer starts after a pass's own tick.
+    CTimerInfo* timer = new CTimerInfo(listener, id, interval, one_shot, GetTickCount());
+    timer->AddRef();
+    CTimerRef held(timer);
+    timers_.push_back(std::move(held));
+    change_event_.Set();
+}
+
+void CTimerThread::KillTimer(ITimerListener* listener, int id) {
+    runtime::CSectionLock lock(timers_lock_);
+    const auto found = std::find_if(timers_.begin(), timers_.end(), [&](const CTimerRef& timer) {
+        return timer->Matches(listener, id);
+    });
+    if (found != timers_.end()) {
+        timers_.erase(found);
+    }
+}
+
+void CTimerThread::RemoveTimer(const CTimerInfo* timer) {
+    const auto found = std::find_if(timers_.begin(), timers_.end(),
+                                    [timer](const CTimerRef& armed) { return armed.get() == timer; });
+    if (found != timers_.end()) {
+        timers_.erase(found);
+    }
+}
+
+DWORD CTimerThread::Run() {
+    const HRESULT apartment = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    const HANDLE events[] = {stop_event_.Handle(), change_event_.Handle()};  // stop wins
+    DWORD wait = INFINITE;
+    for (;;) {
+        const DWORD result = WaitForMultipleObjects(2, events, FALSE, wait);
+        if (result == WAIT_OBJECT_0) {
+            break;
+        }
+        if (result == WAIT_OBJECT_0 + 1) {
+            change_event_.Reset();
+            wait = ProcessTimers();
+        } else if (result == WAIT_TIMEOUT) {
+            wait = ProcessTimers();
+        }
+    }
+    if (SUCCEEDED(apartment)) {
+        CoUninitialize();
+    }
+    return 0;
+}
+
+DWORD CTimerThread::ProcessTimers() {
+    runtime::CSectionLock lock(timers_lock_);
+    const DWORD now = GetTickCount();
+    DWORD next = INFINITE;
+    std::vector<CTimerRef> due;
+    for (const CTimerRef& timer : timers_) {
+        if (timer->IsDue(now)) {
+            timer->AddRef();  // kept through its callback, even if the callback kills it
+            due.emplace_back(timer.get());
+        } else {
+            next = std::min(next, timer->TimeLeft(now));
+        }
+    }
+    for (const CTimerRef& timer : due) {
+        if (timer->OneShot()) {
+            RemoveTimer(timer.get());  // this record, not the first one armed with its id
+        } else {
+            timer->BeginNextPeriod(now);
+            next = std::min(next, timer->TimeLeft(now));
+        }
+        timer->Fire();
+    }
+    return next;
+}
