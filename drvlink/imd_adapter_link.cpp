@@ -30,10 +30,7 @@ unsigned HandleText(HANDLE handle)
 CImdAdapterLink::CImdAdapterLink(CImdLink* root, IAdapterInfo* info, HANDLE adapterHandle)
     : m_root(root),
       m_adapterHandle(adapterHandle),
-      m_adapterInfo(info),
-      m_receiveIoEvent(CreateManualResetEvent()),
-      m_sendIoEvent(CreateManualResetEvent()),
-      m_stopEvent(CreateManualResetEvent())
+      m_adapterInfo(info)
 {
     m_root->AddRef();
     m_adapterInfo->AddRef();
@@ -63,7 +60,7 @@ bool CImdAdapterLink::Initialize()
         Trace(1, u"CImdAdapterLink threads are still running, not started again\n");
         return false;
     }
-    ResetEvent(m_stopEvent.get());
+    m_stopEvent.Reset();
     AddRef();
     if (!m_receiveThread.Start(static_cast<IRunnable*>(this))) {
         Release();
@@ -87,7 +84,7 @@ void CImdAdapterLink::Stop(bool threadsMayRun)
     Trace(3, u"Entering CImdAdapterLink::UnInitialize\n");
     if (m_initialized) {
         Trace(3, u"Stopping CImdAdapterLink Threads\n");
-        SetEvent(m_stopEvent.get());
+        m_stopEvent.Set();
         if (threadsMayRun) {
             if (!m_receiveThread.Wait(kThreadStopMs)) {
                 Trace(1, u"Adapter Receive thread didn't exit\n");
@@ -302,7 +299,7 @@ DWORD CImdAdapterLink::Run2()
 {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     Trace(4, u"Start CImdAdapterLink write thread\n");
-    const HANDLE waits[] = {m_stopEvent.get(), m_sendQueue.NotEmptyEvent()};
+    const HANDLE waits[] = {m_stopEvent.Handle(), m_sendQueue.NotEmptyEvent()};
     while (WaitForMultipleObjects(2, waits, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) {
         SendPacketPointer record;
         if (m_sendQueue.TryPop(record) && !WritePacket(*record)) {
@@ -318,7 +315,7 @@ DWORD CImdAdapterLink::Run2()
 bool CImdAdapterLink::WritePacket(const SendPacketRecord& record)
 {
     OVERLAPPED overlapped{};
-    overlapped.hEvent = m_sendIoEvent.get();
+    overlapped.hEvent = m_sendIoEvent.Handle();
     if (!WriteFile(m_adapterHandle, record.frame.data(), static_cast<DWORD>(record.frame.size()), nullptr,
                    &overlapped) &&
         GetLastError() != ERROR_IO_PENDING) {
@@ -326,7 +323,7 @@ bool CImdAdapterLink::WritePacket(const SendPacketRecord& record)
         AcknowledgeSendPacket(record.packetId, ImdSendPacket_Failed);
         return true;
     }
-    const HANDLE waits[] = {m_stopEvent.get(), m_sendIoEvent.get()};
+    const HANDLE waits[] = {m_stopEvent.Handle(), m_sendIoEvent.Handle()};
     const DWORD waited = WaitForMultipleObjects(2, waits, FALSE, m_sendTimeout.load(std::memory_order_relaxed));
     DWORD written = 0;
     if (waited == WAIT_OBJECT_0 + 1) {
@@ -369,7 +366,7 @@ void CImdAdapterLink::ReceiveLoop()
                                           u"ImdAdptLink error retrieving Overlapped result: %i\n"};
     std::vector<uint8_t> buffer(kInitialReceiveBufferBytes);
     RunOverlappedReadLoop(
-        m_adapterHandle, m_stopEvent.get(), m_receiveIoEvent.get(), *this, kTexts, buffer,
+        m_adapterHandle, m_stopEvent.Handle(), m_receiveIoEvent.Handle(), *this, kTexts, buffer,
         [this](std::vector<uint8_t>& into, OVERLAPPED* overlapped) {
             return ReadFile(m_adapterHandle, into.data(), static_cast<DWORD>(into.size()), nullptr, overlapped);
         },

@@ -18,8 +18,7 @@
 #include "runtime/counted_pointer.h"
 #include "runtime/event_queue.h"
 #include "runtime/os_thread.h"
-#include "runtime/runnable.h"
-#include "scoped_handle.h"
+#include "runtime/kernel_objects.h"
 #include "win32/types.h"
 
 class CImdLink;
@@ -83,8 +82,8 @@ private:
     std::atomic<DWORD> m_sendTimeout{INFINITE};
     COSThread m_receiveThread;
     COSThread m_sendThread;
-    CScopedHandle m_receiveIoEvent;
-    CScopedHandle m_sendIoEvent;
-    CScopedHandle m_stopEvent;
+    runtime::CManualResetEvent m_receiveIoEvent{false};
+    runtime::CManualResetEvent m_sendIoEvent{false};
+    runtime::CManualResetEvent m_stopEvent{false};
     CEventQueue<SendPacketPointer> m_sendQueue;
 };

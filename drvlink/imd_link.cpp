@@ -34,7 +34,7 @@ unsigned HandleText(HANDLE handle)
 }  // namespace
 
 CImdLink::CImdLink()
-    : m_deviceName(driver::kDefaultDeviceName), m_pnpIoEvent(CreateManualResetEvent()), m_stopEvent(CreateManualResetEvent())
+    : m_deviceName(driver::kDefaultDeviceName)
 {
 }
 
@@ -92,7 +92,7 @@ bool CImdLink::Initialize(const char16_t* deviceName, bool enableEvents)
     }
     if (m_eventsEnabled) {
         SendConfigure();
-        ResetEvent(m_stopEvent.get());
+        m_stopEvent.Reset();
         AddRef();
         if (!m_pnpThread.Start(static_cast<IRunnable*>(this))) {
             Release();
@@ -114,7 +114,7 @@ void CImdLink::Stop(bool threadMayRun)
     }
     Trace(3, u"Entering CImdLink::UnInitialize\n");
     if (m_eventsEnabled) {
-        SetEvent(m_stopEvent.get());
+        m_stopEvent.Set();
         // The thread still reads the root handle: it stays open until the thread has ended.
         if (threadMayRun && !m_pnpThread.Wait(kPnpThreadStopMs)) {
             Trace(1, u"IMD PnP thread didn't exit, handle kept open\n");
@@ -211,7 +211,7 @@ void CImdLink::ReadPnpMessages()
                                           u"ImdLink error retrieving Overlapped result, error: %i\n"};
     std::vector<uint8_t> buffer(driver::kPnpReadBufferSize);
     RunOverlappedReadLoop(
-        m_device, m_stopEvent.get(), m_pnpIoEvent.get(), *this, kTexts, buffer,
+        m_device, m_stopEvent.Handle(), m_pnpIoEvent.Handle(), *this, kTexts, buffer,
         [this](std::vector<uint8_t>& into, OVERLAPPED* overlapped) {
             return DeviceIoControl(m_device, driver::IOCTL_GAVEX_READ_PNP_EVENT, nullptr, 0, into.data(),
                                    static_cast<DWORD>(into.size()), nullptr, overlapped);

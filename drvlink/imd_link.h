@@ -13,8 +13,7 @@
 #include "main_listener_list.h"
 #include "ref_managed.h"
 #include "runtime/os_thread.h"
-#include "runtime/runnable.h"
-#include "scoped_handle.h"
+#include "runtime/kernel_objects.h"
 #include "win32/types.h"
 
 class CImdLink final : public CRefManaged<IImdMain>, public IRunnable, private CImdTracer {
@@ -53,6 +52,6 @@ private:
     CMainListenerList m_listeners;
     HANDLE m_device = INVALID_HANDLE_VALUE;  // the root handle
     COSThread m_pnpThread;
-    CScopedHandle m_pnpIoEvent;
-    CScopedHandle m_stopEvent;
+    runtime::CManualResetEvent m_pnpIoEvent{false};
+    runtime::CManualResetEvent m_stopEvent{false};
 };

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "drvlink/adapter_link.h"
@@ -21,11 +22,18 @@ private:
 
 // One listener call: which operation, the event (or -1) and the bytes or text it carried.
 struct ListenerCall {
+    ListenerCall(std::string operation_, int event_, std::vector<uint8_t> bytes_ = {}, std::u16string text_ = {},
+                 bool nullText_ = false)
+        : operation(std::move(operation_)), event(event_), bytes(std::move(bytes_)), text(std::move(text_)),
+          nullText(nullText_)
+    {
+    }
+
     std::string operation;
-    int event = -1;
+    int event;
     std::vector<uint8_t> bytes;
     std::u16string text;
-    bool nullText = false;
+    bool nullText;
     bool operator==(const ListenerCall&) const = default;
 };
 
@@ -39,13 +47,13 @@ public:
     {
         Record("event", event, static_cast<const uint8_t*>(data), length);
     }
-    void OnLinkTrace(const char16_t* line) override { calls.push_back({"trace", -1, {}, line}); }
+    void OnLinkTrace(const char16_t* line) override { calls.emplace_back("trace", -1, std::vector<uint8_t>{}, line); }
     void OnLinkIappPacket(const uint8_t* frame, unsigned length) override { Record("iapp", -1, frame, length); }
 
 private:
     void Record(const char* operation, int event, const uint8_t* data, unsigned length)
     {
-        calls.push_back({operation, event, std::vector<uint8_t>(data, data + length)});
+        calls.emplace_back(operation, event, std::vector<uint8_t>(data, data + length));
     }
 };
 
@@ -55,7 +63,8 @@ public:
 
     void OnImdMainEvent(unsigned event, const char16_t* name) override
     {
-        calls.push_back({"pnp", static_cast<int>(event), {}, name != nullptr ? name : u"", name == nullptr});
+        calls.emplace_back("pnp", static_cast<int>(event), std::vector<uint8_t>{}, name != nullptr ? name : u"",
+                           name == nullptr);
     }
-    void OnImdMainTrace(const char16_t* line) override { calls.push_back({"trace", -1, {}, line}); }
+    void OnImdMainTrace(const char16_t* line) override { calls.emplace_back("trace", -1, std::vector<uint8_t>{}, line); }
 };
