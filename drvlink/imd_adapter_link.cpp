@@ -9,7 +9,7 @@
 #include "imd_link.h"
 #include "overlapped_read_loop.h"
 #include "packet_dump.h"
-#include "win32/com_apartment.h"
+#include "worker_thread_body.h"
 #include "win32/device_io.h"
 #include "win32/errors.h"
 #include "win32/sync.h"
@@ -19,11 +19,6 @@ namespace {
 constexpr DWORD kThreadStopMs = 2000;
 constexpr size_t kInitialReceiveBufferBytes = 2048;
 constexpr uint16_t kEapolEtherTypes[] = {driver::kEtherTypeEapol, driver::kEtherTypePreauth};
-
-unsigned HandleText(HANDLE handle)
-{
-    return static_cast<unsigned>(reinterpret_cast<uintptr_t>(handle));
-}
 
 }  // namespace
 
@@ -116,7 +111,7 @@ void CImdAdapterLink::CloseImdHandles()
     const bool closedAdapter = ImdRequest(m_adapterHandle, driver::IOCTL_GAVEX_CLOSE_ADAPTER, {});
     Trace(3, u"Closed IMD adapter(IOCTL_GAVEX_CLOSE_ADAPTER), retval: %i\n", closedAdapter ? 1 : 0);
     const BOOL closed = CloseHandle(m_adapterHandle);
-    Trace(3, u"Closed adapter IMD handle: %X, retval: %i\n", HandleText(m_adapterHandle), closed);
+    Trace(3, u"Closed adapter IMD handle: %X, retval: %i\n", HandleTraceValue(m_adapterHandle), closed);
     m_adapterHandle = INVALID_HANDLE_VALUE;
     m_adapterInfo->Release();
     m_adapterInfo = nullptr;
@@ -297,19 +292,22 @@ void CImdAdapterLink::AcknowledgeSendPacket(uint32_t packetId, uint32_t result)
 
 DWORD CImdAdapterLink::Run2()
 {
-    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    Trace(4, u"Start CImdAdapterLink write thread\n");
+    return RunWorkerThreadBody(*this, [this] {
+        Trace(4, u"Start CImdAdapterLink write thread\n");
+        SendLoop();
+        Trace(4, u"Exiting CImdAdapterLink write thread\n");
+    });
+}
+
+void CImdAdapterLink::SendLoop()
+{
     const HANDLE waits[] = {m_stopEvent.Handle(), m_sendQueue.NotEmptyEvent()};
     while (WaitForMultipleObjects(2, waits, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) {
         SendPacketPointer record;
         if (m_sendQueue.TryPop(record) && !WritePacket(*record)) {
-            break;
+            return;
         }
     }
-    Trace(4, u"Exiting CImdAdapterLink write thread\n");
-    Release();
-    CoUninitialize();
-    return 0;
 }
 
 bool CImdAdapterLink::WritePacket(const SendPacketRecord& record)
@@ -351,13 +349,11 @@ bool CImdAdapterLink::WritePacket(const SendPacketRecord& record)
 
 DWORD CImdAdapterLink::Run()
 {
-    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    Trace(4, u"Start CImdAdapterLink read thread\n");
-    ReceiveLoop();
-    Trace(4, u"Exiting CImdAdapterLink read thread\n");
-    Release();
-    CoUninitialize();
-    return 0;
+    return RunWorkerThreadBody(*this, [this] {
+        Trace(4, u"Start CImdAdapterLink read thread\n");
+        ReceiveLoop();
+        Trace(4, u"Exiting CImdAdapterLink read thread\n");
+    });
 }
 
 void CImdAdapterLink::ReceiveLoop()

@@ -69,6 +69,7 @@ private:
                             unsigned* length);
 
     void ReceiveLoop();
+    void SendLoop();
     bool WritePacket(const SendPacketRecord& record);  // false once the stop event was seen
 
     CImdLink* m_root;  // referenced until the handles are closed

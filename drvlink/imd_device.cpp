@@ -47,7 +47,7 @@ HANDLE OpenImdDevice(const std::u16string& deviceName, CImdTracer& tracer)
             return INVALID_HANDLE_VALUE;
         }
     }
-    tracer.Trace(3, u"Opened IMD handle: %X\n", static_cast<unsigned>(reinterpret_cast<uintptr_t>(device)));
+    tracer.Trace(3, u"Opened IMD handle: %X\n", HandleTraceValue(device));
     Handshake(device, tracer);
     return device;
 }

@@ -8,8 +8,8 @@
 #include "imd_device.h"
 #include "overlapped_read_loop.h"
 #include "pnp_message_dispatch.h"
+#include "worker_thread_body.h"
 #include "runtime/version_helpers.h"
-#include "win32/com_apartment.h"
 #include "win32/device_io.h"
 #include "win32/errors.h"
 #include "win32/module.h"
@@ -25,11 +25,6 @@ constexpr uint32_t kPnpRoutingMask = 0x80;
 const size_t kEnumFirstBytes = driver::EnumerationSize(5);
 const size_t kEnumGrowBytes = 5 * driver::kAdapterEntrySize;
 const size_t kEnumMaxBytes = driver::EnumerationSize(50);
-
-unsigned HandleText(HANDLE handle)
-{
-    return static_cast<unsigned>(reinterpret_cast<uintptr_t>(handle));
-}
 
 }  // namespace
 
@@ -123,7 +118,7 @@ void CImdLink::Stop(bool threadMayRun)
     }
     if (m_device != INVALID_HANDLE_VALUE) {
         const BOOL closed = CloseHandle(m_device);
-        Trace(3, u"Closed main IMD handle: %X, retval: %i\n", HandleText(m_device), closed);
+        Trace(3, u"Closed main IMD handle: %X, retval: %i\n", HandleTraceValue(m_device), closed);
         m_device = INVALID_HANDLE_VALUE;
     }
     m_initialized = false;
@@ -194,15 +189,13 @@ void CImdLink::SetRouting(uint32_t mask)
 
 DWORD CImdLink::Run()
 {
-    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    Trace(4, u"Start CImdLink read thread\n");
-    SetRouting(kPnpRoutingMask);
-    ReadPnpMessages();
-    SetRouting(0);
-    Trace(4, u"Exiting CImdLink read thread\n");
-    Release();
-    CoUninitialize();
-    return 0;
+    return RunWorkerThreadBody(*this, [this] {
+        Trace(4, u"Start CImdLink read thread\n");
+        SetRouting(kPnpRoutingMask);
+        ReadPnpMessages();
+        SetRouting(0);
+        Trace(4, u"Exiting CImdLink read thread\n");
+    });
 }
 
 void CImdLink::ReadPnpMessages()
