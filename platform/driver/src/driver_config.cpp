@@ -1,0 +1,302 @@
+// The configuration file parser.
+#include "driver/driver_config.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <set>
+#include <sstream>
+
+#include "driver/channel_protocol.h"
+#include "win32/errors.h"
+#include "win32/text.h"
+
+namespace driver {
+namespace {
+
+constexpr std::string_view kBlanks = " \t\r";
+
+std::string_view Trim(std::string_view text) {
+    size_t first = text.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
+// Splits off the first word; the rest is trimmed.
+std::pair<std::string_view, std::string_view> SplitWord(std::string_view text) {
+    size_t end = text.find_first_of(kBlanks);
+    if (end == std::string_view::npos) return {text, {}};
+    return {text.substr(0, end), Trim(text.substr(end))};
+}
+
+// Decimal, or hexadecimal after "0x"; no sign, nothing after the digits.
+std::optional<uint64_t> ParseNumber(std::string_view text, uint64_t max) {
+    int base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        text.remove_prefix(2);
+    }
+    uint64_t value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value > max) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<uint8_t> HexByte(std::string_view text) {
+    uint8_t value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+    if (text.size() != 2 || error != std::errc() || end != text.data() + 2) return std::nullopt;
+    return value;
+}
+
+// Six hex pairs separated by ':' or '-'.
+std::optional<std::array<uint8_t, 6>> ParseMac(std::string_view text) {
+    std::array<uint8_t, 6> mac{};
+    if (text.size() != 17) return std::nullopt;
+    for (size_t i = 0; i < mac.size(); ++i) {
+        if (i > 0 && text[i * 3 - 1] != ':' && text[i * 3 - 1] != '-') return std::nullopt;
+        std::optional<uint8_t> byte = HexByte(text.substr(i * 3, 2));
+        if (!byte) return std::nullopt;
+        mac[i] = *byte;
+    }
+    return mac;
+}
+
+// Pairs of hex digits, blanks allowed between pairs.
+std::optional<Bytes> ParseHex(std::string_view text) {
+    Bytes bytes;
+    while (!(text = Trim(text)).empty()) {
+        std::optional<uint8_t> byte = HexByte(text.substr(0, 2));
+        if (!byte) return std::nullopt;
+        bytes.push_back(*byte);
+        text.remove_prefix(2);
+    }
+    return bytes;
+}
+
+std::optional<bool> ParseBool(std::string_view text) {
+    if (text == "yes" || text == "true" || text == "1") return true;
+    if (text == "no" || text == "false" || text == "0") return false;
+    return std::nullopt;
+}
+
+// UTF-8 text of at most `max_units` UTF-16 units.
+std::optional<std::u16string> ParseText(std::string_view text, size_t max_units) {
+    if (text.empty()) return std::u16string();
+    int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
+                                    nullptr, 0);
+    if (units <= 0 || static_cast<size_t>(units) > max_units) return std::nullopt;
+    return Utf8ToUtf16(text);
+}
+
+// Names used as a file name or an interface name: letters, digits, '.', '_', '-'; not "." or "..".
+bool IsPlainName(std::string_view text, size_t max) {
+    return !text.empty() && text.size() <= max && text != "." && text != ".." &&
+           std::all_of(text.begin(), text.end(), [](char c) {
+               return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-';
+           });
+}
+
+constexpr size_t kInterfaceNameMax = 15;  // IFNAMSIZ - 1
+constexpr size_t kNetnsNameMax = 64;
+
+class Parser {
+public:
+    std::optional<DriverConfig> Run(std::string_view text, std::string& error) {
+        std::istringstream lines{std::string(text)};
+        std::string line;
+        for (line_ = 1; std::getline(lines, line); ++line_) {
+            std::string_view content = Trim(line);
+            if (content.empty() || content.front() == '#') continue;
+            auto [key, value] = SplitWord(content);
+            if (!Apply(key, value)) {
+                error = error_;
+                return std::nullopt;
+            }
+        }
+        if (!FinishAdapter()) {
+            error = error_;
+            return std::nullopt;
+        }
+        if (config_.devices.empty()) config_.devices.push_back({std::u16string(kDefaultDeviceName), false});
+        return std::move(config_);
+    }
+
+private:
+    using Handler = bool (Parser::*)(std::string_view value);
+
+    bool Apply(std::string_view key, std::string_view value) {
+        static const std::map<std::string_view, Handler, std::less<>> kGlobalKeys = {
+            {"device", &Parser::Device},
+        };
+        static const std::map<std::string_view, Handler, std::less<>> kAdapterKeys = {
+            {"description", &Parser::Description}, {"symbolic_name", &Parser::SymbolicName},
+            {"mac", &Parser::Mac},                 {"ndis_version", &Parser::NdisVersion},
+            {"wireless", &Parser::Wireless},       {"backend", &Parser::Backend},
+            {"netns", &Parser::Netns},             {"oid", &Parser::Oid},
+        };
+        if (key == "adapter") return Adapter(value);
+        const auto& keys = adapter_ ? kAdapterKeys : kGlobalKeys;
+        auto handler = keys.find(key);
+        if (handler == keys.end()) {
+            bool known = kAdapterKeys.contains(key) || kGlobalKeys.contains(key);
+            return Fail("'" + std::string(key) + "' " +
+                        (known ? (adapter_ ? "belongs before the first adapter" : "belongs in an adapter section")
+                               : "is not a known key"));
+        }
+        if (key != "oid" && adapter_ && !seen_keys_.insert(std::string(key)).second) {
+            return Fail("'" + std::string(key) + "' given twice for this adapter");
+        }
+        return (this->*(handler->second))(value);
+    }
+
+    bool Fail(std::string message) {
+        error_ = "line " + std::to_string(line_) + ": " + message;
+        return false;
+    }
+
+    bool Device(std::string_view value) {
+        auto [name, scope] = SplitWord(value);
+        std::optional<std::u16string> text = ParseText(name, kAdapterTextChars);
+        if (name.empty() || !text) return Fail("device: expected a name, optionally followed by 'global'");
+        if (!scope.empty() && scope != "global") return Fail("device: only 'global' may follow the name");
+        config_.devices.push_back({*text, !scope.empty()});
+        return true;
+    }
+
+    bool Adapter(std::string_view value) {
+        if (!FinishAdapter()) return false;
+        std::optional<std::u16string> name = ParseText(value, kAdapterTextChars);
+        if (value.empty() || !name) return Fail("adapter: expected its name (at most 256 characters)");
+        for (const AdapterConfig& other : config_.adapters) {
+            if (other.name == *name) return Fail("adapter: '" + std::string(value) + "' given twice");
+        }
+        adapter_ = &config_.adapters.emplace_back();
+        adapter_->name = *name;
+        adapter_line_ = line_;
+        seen_keys_.clear();
+        return true;
+    }
+
+    // Checks the adapter section just ended and fills in its defaults.
+    bool FinishAdapter() {
+        if (!adapter_) return true;
+        std::string name = Utf16ToUtf8(adapter_->name);
+        line_ = adapter_line_;
+        if (!seen_keys_.contains("mac")) return Fail("adapter " + name + ": no mac given");
+        if (adapter_->backend == AdapterBackend::Simulated && !adapter_->netns.empty()) {
+            return Fail("adapter " + name + ": netns needs the bridge backend");
+        }
+        if (!seen_keys_.contains("symbolic_name")) adapter_->symbolicName = u"\\DEVICE\\" + adapter_->name;
+        if (adapter_->symbolicName.size() > kAdapterTextChars) {
+            return Fail("adapter " + name + ": the default symbolic name is longer than 256 characters");
+        }
+        adapter_ = nullptr;
+        return true;
+    }
+
+    bool Description(std::string_view value) {
+        std::optional<std::u16string> text = ParseText(value, kAdapterTextChars);
+        if (!text) return Fail("description: expected UTF-8 text of at most 256 characters");
+        adapter_->description = *text;
+        return true;
+    }
+
+    bool SymbolicName(std::string_view value) {
+        std::optional<std::u16string> text = ParseText(value, kAdapterTextChars);
+        if (value.empty() || !text) return Fail("symbolic_name: expected UTF-8 text of at most 256 characters");
+        adapter_->symbolicName = *text;
+        return true;
+    }
+
+    bool Mac(std::string_view value) {
+        std::optional<std::array<uint8_t, 6>> mac = ParseMac(value);
+        if (!mac) return Fail("mac: expected six hex bytes such as 00:11:22:33:44:55");
+        adapter_->mac = *mac;
+        return true;
+    }
+
+    bool NdisVersion(std::string_view value) {
+        std::optional<uint64_t> version = ParseNumber(value, 0xFFFF);
+        if (!version) return Fail("ndis_version: expected a 16-bit number such as 0x0501");
+        adapter_->ndisVersion = static_cast<uint16_t>(*version);
+        return true;
+    }
+
+    bool Wireless(std::string_view value) {
+        std::optional<bool> wireless = ParseBool(value);
+        if (!wireless) return Fail("wireless: expected yes or no");
+        adapter_->wireless = *wireless;
+        return true;
+    }
+
+    bool Backend(std::string_view value) {
+        auto [kind, interface] = SplitWord(value);
+        if (kind == "simulated" && interface.empty()) {
+            adapter_->backend = AdapterBackend::Simulated;
+            return true;
+        }
+        if (kind == "bridge" && IsPlainName(interface, kInterfaceNameMax)) {
+            adapter_->backend = AdapterBackend::Bridge;
+            adapter_->interfaceName = std::string(interface);
+            return true;
+        }
+        return Fail("backend: expected 'simulated' or 'bridge' followed by an interface name");
+    }
+
+    bool Netns(std::string_view value) {
+        if (!IsPlainName(value, kNetnsNameMax)) return Fail("netns: expected a network namespace name");
+        adapter_->netns = std::string(value);
+        return true;
+    }
+
+    bool Oid(std::string_view value) {
+        auto [number, answer] = SplitWord(value);
+        std::optional<uint64_t> oid = ParseNumber(number, 0xFFFFFFFF);
+        std::optional<Bytes> bytes;
+        if (answer.starts_with("hex:")) {
+            bytes = ParseHex(answer.substr(4));
+        } else if (answer.starts_with("u32:")) {
+            if (std::optional<uint64_t> word = ParseNumber(answer.substr(4), 0xFFFFFFFF)) {
+                bytes = EncodeU32(static_cast<uint32_t>(*word));
+            }
+        }
+        if (!oid || !bytes) return Fail("oid: expected an OID number, then hex:BYTES or u32:NUMBER");
+        if (!adapter_->oids.emplace(static_cast<uint32_t>(*oid), std::move(*bytes)).second) {
+            return Fail("oid: " + std::string(number) + " given twice for this adapter");
+        }
+        return true;
+    }
+
+    DriverConfig config_;
+    AdapterConfig* adapter_ = nullptr;  // the section being read
+    size_t adapter_line_ = 0;
+    std::set<std::string, std::less<>> seen_keys_;
+    size_t line_ = 0;
+    std::string error_;
+};
+
+}  // namespace
+
+std::optional<DriverConfig> ParseDriverConfig(std::string_view text, std::string& error) {
+    return Parser().Run(text, error);
+}
+
+std::optional<DriverConfig> LoadDriverConfig(const std::string& path, std::string& error) {
+    std::ifstream file(path, std::ios::binary);
+    std::string text(std::istreambuf_iterator<char>(file), {});
+    if (!file.is_open() || file.bad()) {
+        error = path + ": cannot be read";
+        return std::nullopt;
+    }
+    std::optional<DriverConfig> config = ParseDriverConfig(text, error);
+    if (!config) error = path + ": " + error;
+    return config;
+}
+
+}  // namespace driver
