@@ -3,12 +3,12 @@
 
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "drvlink/adapter_link.h"
 #include "drvlink/imd_main.h"
 #include "imd_tracer.h"
+#include "listener_call.h"
 
 class RecordingTracer final : public CImdTracer {
 public:
@@ -18,23 +18,6 @@ public:
 
 private:
     void DeliverTrace(const char16_t* line) override { lines.emplace_back(line); }
-};
-
-// One listener call: which operation, the event (or -1) and the bytes or text it carried.
-struct ListenerCall {
-    ListenerCall(std::string operation_, int event_, std::vector<uint8_t> bytes_ = {}, std::u16string text_ = {},
-                 bool nullText_ = false)
-        : operation(std::move(operation_)), event(event_), bytes(std::move(bytes_)), text(std::move(text_)),
-          nullText(nullText_)
-    {
-    }
-
-    std::string operation;
-    int event;
-    std::vector<uint8_t> bytes;
-    std::u16string text;
-    bool nullText;
-    bool operator==(const ListenerCall&) const = default;
 };
 
 class RecordingLinkListener final : public IImdAdapterLinkListener {
