@@ -1,5 +1,6 @@
 #include "imd_adapter_link.h"
 
+#include <algorithm>
 #include <cstring>
 #include <span>
 
@@ -7,6 +8,7 @@
 #include "driver/channel_protocol.h"
 #include "imd_device.h"
 #include "imd_link.h"
+#include "oid_answer.h"
 #include "overlapped_read_loop.h"
 #include "packet_dump.h"
 #include "worker_thread_body.h"
@@ -219,17 +221,7 @@ ImdResult CImdAdapterLink::GetOid(unsigned oid, void* data, unsigned* length)
     const unsigned room = *length;
     *length = 0;
     int error = 0;
-    ImdResult result = ImdResult_Failure;
-    std::vector<uint8_t> answer(driver::kOidHeaderSize + size_t{room});
-    DWORD transferred = 0;
-    if (answer.size() > 0xFFFFFFFFu) {
-        result = ImdResult_InvalidParameter;
-    } else if (!ImdRequest(m_adapterHandle, driver::IOCTL_GAVEX_QUERY_OID, driver::EncodeOidRequest({oid, room}), answer.data(),
-                           static_cast<DWORD>(answer.size()), &transferred)) {
-        error = static_cast<int>(GetLastError());
-    } else {
-        result = TakeOidAnswer(answer.data(), transferred, room, data, length);
-    }
+    const ImdResult result = QueryOid(oid, room, data, length, error);
     const bool succeeded = result == ImdResult_Success;
     Trace(succeeded || result == ImdResult_BufferTooSmall ? 5 : 4,
           u"GetOid called, oid: 0x%X, BufSizeIn: %i, BufSizeOut: %i, %s, error: %i\n", oid,
@@ -237,29 +229,32 @@ ImdResult CImdAdapterLink::GetOid(unsigned oid, void* data, unsigned* length)
     return result;
 }
 
-ImdResult CImdAdapterLink::TakeOidAnswer(const uint8_t* answer, DWORD transferred, unsigned room, void* data,
-                                         unsigned* length)
+ImdResult CImdAdapterLink::QueryOid(unsigned oid, unsigned room, void* data, unsigned* length, int& error)
 {
-    // The codec checks that the answer holds its header and, for status 0, that the data the
-    // driver's offset points at lies within the transferred bytes.
-    const std::optional<driver::OidQueryAnswer> decoded =
-        driver::DecodeOidQueryAnswer(driver::ByteView(answer, transferred));
-    if (decoded && decoded->header.status == driver::kOidStatusBufferTooSmall) {
-        *length = decoded->header.length;
-        return ImdResult_BufferTooSmall;
+    const uint64_t answerBytes = driver::kOidHeaderSize + uint64_t{room};
+    if (answerBytes > 0xFFFFFFFFu) {
+        return ImdResult_InvalidParameter;  // more room than one request can carry
     }
-    if (decoded && decoded->header.status != driver::kOidStatusSuccess) {
+    std::vector<uint8_t> answer(answerBytes);
+    DWORD transferred = 0;
+    if (!ImdRequest(m_adapterHandle, driver::IOCTL_GAVEX_QUERY_OID, driver::EncodeOidRequest({oid, room}),
+                    answer.data(), static_cast<DWORD>(answer.size()), &transferred)) {
+        error = static_cast<int>(GetLastError());
         return ImdResult_Failure;
     }
-    if (!decoded || decoded->data.size() > room) {
-        Trace(1, u"ERROR, IMD GetOid returned improper out buffer length\n");
-        return ImdResult_Failure;
+    const OidQueryOutcome outcome = ReadOidQueryAnswer(
+        driver::ByteView(answer.data(), std::min<size_t>(transferred, answer.size())), room, *this);
+    if (outcome.result == ImdResult_BufferTooSmall) {
+        *length = outcome.length;
+    }
+    if (outcome.result != ImdResult_Success) {
+        return outcome.result;
     }
     if (data == nullptr) {
         return ImdResult_InvalidParameter;
     }
-    std::memcpy(data, decoded->data.data(), decoded->data.size());
-    *length = static_cast<unsigned>(decoded->data.size());
+    std::memcpy(data, outcome.data.data(), outcome.data.size());
+    *length = outcome.length;
     return ImdResult_Success;
 }
 

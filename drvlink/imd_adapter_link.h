@@ -65,8 +65,7 @@ private:
     void AcknowledgeSendPacket(uint32_t packetId, uint32_t result);
     void AcknowledgeQueuedPackets();
 
-    ImdResult TakeOidAnswer(const uint8_t* answer, DWORD transferred, unsigned room, void* data,
-                            unsigned* length);
+    ImdResult QueryOid(unsigned oid, unsigned room, void* data, unsigned* length, int& error);
 
     void ReceiveLoop();
     void SendLoop();
