@@ -340,11 +340,13 @@ TEST_F(AdapterLinkTest, ThreadsThatDidNotStopInTimeAreNotStartedAgain)
     EXPECT_FALSE(m_link->Initialize());
     EXPECT_TRUE(blocking.HasTrace(u"ERROR: CImdAdapterLink threads are still running, not started again\n"));
 
-    // The client lets go; the thread's own last release closes the handles.
+    // The client lets go; the thread's own last release closes the handles. Its last trace line
+    // is its last use of the listener.
     m_link->Release();
     m_link = nullptr;
     blocking.Free();
     EXPECT_TRUE(WaitForControl(driver::IOCTL_GAVEX_CLOSE_ADAPTER, {}));
+    EXPECT_TRUE(blocking.WaitForTrace(u"Exiting CImdAdapterLink::UnInitialize\n", 2));
 }
 
 }  // namespace

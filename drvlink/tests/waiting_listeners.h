@@ -16,12 +16,12 @@
 
 class CallLog {
 public:
+    // Notifies under the lock, so that a waiter that returns (and may destroy this log) finds
+    // the notifying thread done with it.
     void Add(ListenerCall call)
     {
-        {
-            std::lock_guard lock(m_mutex);
-            m_calls.push_back(std::move(call));
-        }
+        std::lock_guard lock(m_mutex);
+        m_calls.push_back(std::move(call));
         m_changed.notify_all();
     }
 
@@ -53,11 +53,13 @@ public:
         return m_changed.wait_for(lock, limit, [&] { return done(m_calls); });
     }
 
-    bool WaitForTrace(const std::u16string& line) const
+    // Waits until the line arrived `count` times.
+    bool WaitForTrace(const std::u16string& line, size_t count = 1) const
     {
         return WaitFor([&](const std::vector<ListenerCall>& calls) {
-            return std::any_of(calls.begin(), calls.end(),
-                               [&](const ListenerCall& call) { return call.operation == "trace" && call.text == line; });
+            return static_cast<size_t>(std::count_if(calls.begin(), calls.end(), [&](const ListenerCall& call) {
+                       return call.operation == "trace" && call.text == line;
+                   })) >= count;
         });
     }
 
