@@ -1,7 +1,6 @@
 #include "peer_process.h"
 
 #include <fcntl.h>
-#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -78,22 +77,24 @@ bool ChildProcess::Running()
     return true;
 }
 
-VethToNamespace::VethToNamespace()
+VethPair::VethPair()
 {
     const std::string pid = std::to_string(getpid());
-    m_namespace = "drvlpeer" + pid;
-    m_local = "dlA" + pid;
-    m_peer = "dlB" + pid;
-    m_ready = unshare(CLONE_NEWNET) == 0 && Run({"ip", "link", "set", "lo", "up"}) &&
-              Run({"ip", "netns", "add", m_namespace}) &&
-              Run({"ip", "link", "add", m_local, "type", "veth", "peer", "name", m_peer, "netns", m_namespace}) &&
-              Run({"ip", "link", "set", m_local, "up"}) &&
-              Run({"ip", "-n", m_namespace, "link", "set", m_peer, "up"});
+    m_localNamespace = "drvlinkA" + pid;
+    m_localInterface = "dlvA" + pid;
+    m_peerNamespace = "drvlinkB" + pid;
+    m_peerInterface = "dlvB" + pid;
+    m_ready = Run({"ip", "netns", "add", m_localNamespace}) && Run({"ip", "netns", "add", m_peerNamespace}) &&
+              Run({"ip", "-n", m_localNamespace, "link", "add", m_localInterface, "type", "veth", "peer", "name",
+                   m_peerInterface, "netns", m_peerNamespace}) &&
+              Run({"ip", "-n", m_localNamespace, "link", "set", m_localInterface, "up"}) &&
+              Run({"ip", "-n", m_peerNamespace, "link", "set", m_peerInterface, "up"});
 }
 
-VethToNamespace::~VethToNamespace()
+VethPair::~VethPair()
 {
-    Run({"ip", "netns", "del", m_namespace});
+    Run({"ip", "netns", "del", m_localNamespace});
+    Run({"ip", "netns", "del", m_peerNamespace});
 }
 
 }  // namespace peer

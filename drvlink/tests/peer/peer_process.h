@@ -29,25 +29,27 @@ private:
     pid_t m_pid = -1;
 };
 
-// Moves the calling process, before it starts any thread, into a network namespace of its own
-// that goes with the process; makes a named namespace for the peer and a veth pair between the
-// two. Both ends are up. The destructor deletes the named namespace, which removes the pair.
-class VethToNamespace {
+// Two network namespaces of the test's own, named after its pid, joined by a veth pair whose
+// ends are up: one end for our side, one for the peer. The destructor deletes both namespaces,
+// which removes the pair.
+class VethPair {
 public:
-    VethToNamespace();
-    ~VethToNamespace();
-    VethToNamespace(const VethToNamespace&) = delete;
-    VethToNamespace& operator=(const VethToNamespace&) = delete;
+    VethPair();
+    ~VethPair();
+    VethPair(const VethPair&) = delete;
+    VethPair& operator=(const VethPair&) = delete;
 
     bool Ready() const { return m_ready; }
-    const std::string& PeerNamespace() const { return m_namespace; }
-    const std::string& LocalInterface() const { return m_local; }
-    const std::string& PeerInterface() const { return m_peer; }
+    const std::string& LocalNamespace() const { return m_localNamespace; }
+    const std::string& LocalInterface() const { return m_localInterface; }
+    const std::string& PeerNamespace() const { return m_peerNamespace; }
+    const std::string& PeerInterface() const { return m_peerInterface; }
 
 private:
-    std::string m_namespace;
-    std::string m_local;
-    std::string m_peer;
+    std::string m_localNamespace;
+    std::string m_localInterface;
+    std::string m_peerNamespace;
+    std::string m_peerInterface;
     bool m_ready = false;
 };
 
