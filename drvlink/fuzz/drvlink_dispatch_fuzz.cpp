@@ -1,5 +1,5 @@
-// Feeds arbitrary driver reads to the adapter-message and plug-and-play dispatchers. The first
-// byte picks the dispatcher; every trace level is on so that every formatter runs. Everything
+// Feeds arbitrary driver reads to the adapter-message and plug-and-play dispatchers and to the
+// reader of OID query answers. The first byte picks the reader (and, for OID answers, the room); every trace level is on so that every formatter runs. Everything
 // handed to the listeners is read back, so a pointer or length outside the read shows under the
 // sanitizers.
 #include <cstddef>
@@ -9,6 +9,7 @@
 #include "drvlink/adapter_link.h"
 #include "drvlink/imd_main.h"
 #include "imd_tracer.h"
+#include "oid_answer.h"
 #include "pnp_message_dispatch.h"
 
 namespace {
@@ -63,11 +64,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     FuzzTracer tracer;
     FuzzListener listener;
-    if ((data[0] & 1) != 0) {
-        DispatchPnpMessage(data + 1, size - 1, tracer, listener);
+    const uint8_t* read = data + 1;
+    const size_t bytes = size - 1;
+    switch (data[0] % 3) {
+    case 0:
+        break;
+    case 1:
+        DispatchPnpMessage(read, bytes, tracer, listener);
+        return 0;
+    default: {
+        const unsigned room = data[0];
+        const OidQueryOutcome outcome = ReadOidQueryAnswer(driver::ByteView(read, bytes), room, tracer);
+        Touch(outcome.data.data(), outcome.data.size());
+        if (outcome.data.size() > room) {
+            __builtin_trap();  // more data than the caller has room for
+        }
         return 0;
     }
-    const uint32_t requested = DispatchAdapterMessage(data + 1, size - 1, tracer, listener);
+    }
+    const uint32_t requested = DispatchAdapterMessage(read, bytes, tracer, listener);
     if (requested != 0 && (requested < kMinReceiveBufferBytes || requested > kMaxReceiveBufferBytes)) {
         __builtin_trap();  // a receive-buffer size outside the bounds got through
     }
