@@ -2,8 +2,6 @@
 // acknowledgements, the receive path and the stop of both threads.
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -300,29 +298,16 @@ TEST_F(AdapterLinkTest, UnregisterClearsTheListenerWhateverThePointer)
     EXPECT_EQ(m_listener.Calls("eapol"), (std::vector<ListenerCall>{{"eapol", -1, Frame(21, 2)}}));
 }
 
-// A listener that holds the receive thread inside its callback until the test lets it go.
+// A listener that holds the receive thread inside its callback until the test opens the gate.
 class BlockingLinkListener final : public WaitingLinkListener {
 public:
     void OnLinkEapolPacket(const uint8_t* frame, unsigned length) override
     {
         WaitingLinkListener::OnLinkEapolPacket(frame, length);
-        std::unique_lock lock(m_mutex);
-        m_released.wait(lock, [this] { return m_free; });
+        gate.Pass();
     }
 
-    void Free()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_free = true;
-        }
-        m_released.notify_all();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_released;
-    bool m_free = false;  // guarded by m_mutex
+    Gate gate;
 };
 
 TEST_F(AdapterLinkTest, ThreadsThatDidNotStopInTimeAreNotStartedAgain)
@@ -344,7 +329,7 @@ TEST_F(AdapterLinkTest, ThreadsThatDidNotStopInTimeAreNotStartedAgain)
     // is its last use of the listener.
     m_link->Release();
     m_link = nullptr;
-    blocking.Free();
+    blocking.gate.Open();
     EXPECT_TRUE(WaitForControl(driver::IOCTL_GAVEX_CLOSE_ADAPTER, {}));
     EXPECT_TRUE(blocking.WaitForTrace(u"Exiting CImdAdapterLink::UnInitialize\n", 2));
 }

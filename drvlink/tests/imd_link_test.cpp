@@ -2,8 +2,6 @@
 // and the stop of the plug-and-play thread.
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -99,7 +97,7 @@ TEST_F(ImdLinkTest, EnumerationGrowsItsBufferByFiveEntriesUpToFifty)
         size_t requests;
     };
     for (const Row row : {Row{0, 1}, Row{5, 1}, Row{6, 2}, Row{10, 2}, Row{11, 3}, Row{12, 3}, Row{15, 3},
-                          Row{50, 10}}) {
+                          Row{16, 4}, Row{50, 10}}) {
         SCOPED_TRACE(row.adapters);
         StartDriver(Adapters(row.adapters));
         Released<IImdMain> root = NewRoot();
@@ -191,29 +189,16 @@ TEST_F(ImdLinkTest, PnpAddAndRemoveReachEveryListener)
     EXPECT_TRUE(root->UnregisterListener(&second));
 }
 
-// A listener that holds the plug-and-play thread inside its callback until the test lets it go.
+// A listener that holds the plug-and-play thread inside its callback until the test opens the gate.
 class BlockingMainListener final : public WaitingMainListener {
 public:
     void OnImdMainEvent(unsigned event, const char16_t* name) override
     {
         WaitingMainListener::OnImdMainEvent(event, name);
-        std::unique_lock lock(m_mutex);
-        m_released.wait(lock, [this] { return m_free; });
+        gate.Pass();
     }
 
-    void Free()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_free = true;
-        }
-        m_released.notify_all();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_released;
-    bool m_free = false;  // guarded by m_mutex
+    Gate gate;
 };
 
 TEST_F(ImdLinkTest, RootKeepsItsHandleWhileThePnpThreadStillRuns)
@@ -230,7 +215,7 @@ TEST_F(ImdLinkTest, RootKeepsItsHandleWhileThePnpThreadStillRuns)
     EXPECT_TRUE(m_listener.HasTrace(u"ERROR: IMD PnP thread didn't exit, handle kept open\n"));
     EXPECT_EQ(driver::test::OpenFiles().size(), 1u);
 
-    blocking.Free();
+    blocking.gate.Open();
     // The thread's last request still reaches the driver through the open handle.
     ASSERT_TRUE(WaitForControl(driver::IOCTL_GAVEX_SET_ROUTING, driver::EncodeU32(0)));
     root->UnInitialize();

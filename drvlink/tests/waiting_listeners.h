@@ -85,6 +85,28 @@ private:
     std::vector<ListenerCall> m_calls;  // guarded by m_mutex
 };
 
+// Holds the threads that call Pass until the test opens it.
+class Gate {
+public:
+    void Pass()
+    {
+        std::unique_lock lock(m_mutex);
+        m_opened.wait(lock, [this] { return m_open; });
+    }
+
+    void Open()
+    {
+        std::lock_guard lock(m_mutex);
+        m_open = true;
+        m_opened.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_opened;
+    bool m_open = false;  // guarded by m_mutex
+};
+
 class WaitingLinkListener : public IImdAdapterLinkListener, public CallLog {
 public:
     void OnLinkEapolPacket(const uint8_t* frame, unsigned length) override { AddBytes("eapol", -1, frame, length); }
