@@ -15,7 +15,7 @@ BOOL ResetEvent(HANDLE event);
 
 // Waits for one object of any waitable kind (event, thread, device I/O). WAIT_OBJECT_0 when it is
 // signalled, WAIT_TIMEOUT when `milliseconds` (INFINITE allowed, 0 = test only) pass first,
-// WAIT_FAILED with ERROR_INVALID_HANDLE for a handle that is unknown or not waitable.
+// WAIT_FAILED with ERROR_INVALID_HANDLE for an unknown handle or a pseudo-handle.
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
 
 // Waits for 1 to MAXIMUM_WAIT_OBJECTS objects. Without wait_all: WAIT_OBJECT_0 + the lowest index
