@@ -58,17 +58,13 @@ void CTimerThread::SetTimer(ITimerListener* listener, int id, DWORD interval, bo
 
 void CTimerThread::KillTimer(ITimerListener* listener, int id) {
     runtime::CSectionLock lock(timers_lock_);
-    const auto found = std::find_if(timers_.begin(), timers_.end(), [&](const CTimerRef& timer) {
-        return timer->Matches(listener, id);
-    });
-    if (found != timers_.end()) {
-        timers_.erase(found);
-    }
+    RemoveFirst([&](const CTimerInfo& timer) { return timer.Matches(listener, id); });
 }
 
-void CTimerThread::RemoveTimer(const CTimerInfo* timer) {
+template <class Predicate>
+void CTimerThread::RemoveFirst(Predicate matches) {
     const auto found = std::find_if(timers_.begin(), timers_.end(),
-                                    [timer](const CTimerRef& armed) { return armed.get() == timer; });
+                                    [&](const CTimerRef& timer) { return matches(*timer); });
     if (found != timers_.end()) {
         timers_.erase(found);
     }
@@ -111,7 +107,8 @@ DWORD CTimerThread::ProcessTimers() {
     }
     for (const CTimerRef& timer : due) {
         if (timer->OneShot()) {
-            RemoveTimer(timer.get());  // this record, not the first one armed with its id
+            // This record, not the first one armed with its id.
+            RemoveFirst([&](const CTimerInfo& armed) { return &armed == timer.get(); });
         } else {
             timer->BeginNextPeriod(now);
             next = std::min(next, timer->TimeLeft(now));

@@ -23,7 +23,7 @@ protected:
 // Timers are identified by (listener, id); the same pair may be armed more than once. Every
 // operation may be called from any thread except the destructor, which must not run on the
 // timer thread (from inside OnTimer). Once stopped, the thread cannot run again.
-class CTimerThread : public IRunnable {
+class CTimerThread final : public IRunnable {
 public:
     // One armed timer. Its period runs from its start tick; it is due once more than its
     // interval has passed since then, reckoned modulo 2^32 so that the tick count's wrap does
@@ -78,7 +78,9 @@ private:
 
     // Fires the due timers; answers the time until the next one is due (INFINITE: none armed).
     DWORD ProcessTimers();
-    void RemoveTimer(const CTimerInfo* timer);
+    // Drops the first armed timer that `matches`; called with the list locked.
+    template <class Predicate>
+    void RemoveFirst(Predicate matches);
 
     COSThread thread_;
     std::vector<CTimerRef> timers_;  // in arming order; guarded by timers_lock_

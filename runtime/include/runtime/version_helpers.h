@@ -22,8 +22,8 @@ enum OsCode : int32_t {
     OsCode_PostVista = 10,  // 7.0 and later
 };
 
-// Reads the file version of the module file at `path` into the four values and answers true;
-// false leaves them untouched. The redirection is switched off around the read in wscproto and
+// Reads the file version of the module file at `path` into the four values (none may be null)
+// and answers true; false leaves them untouched. The redirection is switched off around the read in wscproto and
 // cliexport whenever possible, elsewhere only for a file in the system directory on XP x64.
 bool GetFileBuildVersion(LPCWSTR path, int* major, int* minor, int* build, int* revision);
 
