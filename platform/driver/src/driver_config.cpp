@@ -155,8 +155,9 @@ private:
         return (this->*(handler->second))(value);
     }
 
-    bool Fail(std::string message) {
-        error_ = "line " + std::to_string(line_) + ": " + message;
+    bool Fail(const std::string& message) { return FailAt(line_, message); }
+    bool FailAt(size_t line, const std::string& message) {
+        error_ = "line " + std::to_string(line) + ": " + message;
         return false;
     }
 
@@ -183,18 +184,18 @@ private:
         return true;
     }
 
-    // Checks the adapter section just ended and fills in its defaults.
+    // Checks the adapter section just ended (faults are reported at its first line) and fills in
+    // its defaults.
     bool FinishAdapter() {
         if (!adapter_) return true;
-        std::string name = Utf16ToUtf8(adapter_->name);
-        line_ = adapter_line_;
-        if (!seen_keys_.contains("mac")) return Fail("adapter " + name + ": no mac given");
+        std::string name = "adapter " + Utf16ToUtf8(adapter_->name) + ": ";
+        if (!seen_keys_.contains("mac")) return FailAt(adapter_line_, name + "no mac given");
         if (adapter_->backend == AdapterBackend::Simulated && !adapter_->netns.empty()) {
-            return Fail("adapter " + name + ": netns needs the bridge backend");
+            return FailAt(adapter_line_, name + "netns needs the bridge backend");
         }
         if (!seen_keys_.contains("symbolic_name")) adapter_->symbolicName = u"\\DEVICE\\" + adapter_->name;
         if (adapter_->symbolicName.size() > kAdapterTextChars) {
-            return Fail("adapter " + name + ": the default symbolic name is longer than 256 characters");
+            return FailAt(adapter_line_, name + "the default symbolic name is longer than 256 characters");
         }
         adapter_ = nullptr;
         return true;

@@ -88,7 +88,7 @@ const Bytes& PnpOverflowNotice() {
 // queued and the read gets the control message that asks for a larger buffer; where not even
 // that fits, or on the plug-and-play stream, the read gets the message cut with ERROR_MORE_DATA.
 void Deliver(MessageQueue& queue, bool ask_for_room) {
-    static const size_t kRoomNoticeSize = EncodeMessage(ImdMsg_Control, EncodeControl({})).size();
+    constexpr size_t kRoomNoticeSize = kMessageHeaderSize + 8;  // a control message: code and value
     while (!queue.reads.empty() && !queue.messages.empty()) {
         std::shared_ptr<IoRequest> read = std::move(queue.reads.front());
         queue.reads.pop_front();

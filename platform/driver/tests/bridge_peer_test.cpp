@@ -1,0 +1,76 @@
+// A bridged adapter against a real peer: hostapd as a wired authenticator at the other end of a
+// veth pair answers the EAPOL-Start the client writes with its EAP-Request/Identity, which reaches
+// the client as an adapter message of type 0.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "driver_fixture.h"
+#include "hex.h"
+#include "peer_network.h"
+
+namespace driver::testing {
+namespace {
+
+constexpr uint8_t kEapolPacket = 0;
+constexpr uint8_t kEapRequest = 1;
+constexpr uint8_t kEapIdentity = 1;
+
+class BridgePeer : public DriverTest {
+protected:
+    void SetUp() override {
+        if (geteuid() != 0 && std::getenv("CI") == nullptr) GTEST_SKIP() << "needs root";
+    }
+};
+
+// The EAP-Request/Identity within an adapter message, if it is one.
+bool IsEapRequestIdentity(ByteView message) {
+    std::optional<AdapterMessage> decoded = DecodeAdapterMessage(message);
+    if (!decoded || decoded->type != ImdMsg_Eapol || decoded->payload.size() < 23) return false;
+    ByteView frame = decoded->payload;
+    return frame[12] == 0x88 && frame[13] == 0x8E && frame[15] == kEapolPacket && frame[18] == kEapRequest &&
+           frame[22] == kEapIdentity;
+}
+
+TEST_F(BridgePeer, EapolStartIsAnsweredWithEapRequestIdentity) {
+    ScratchFolder folder;
+    NamespacePair network(folder.path() / "ip.log");
+    ASSERT_TRUE(network.ok()) << ReadText(folder.path() / "ip.log");
+    HostapdPeer hostapd(network, folder.path());
+    ASSERT_TRUE(hostapd.ready()) << hostapd.Log();
+
+    const uint32_t id = static_cast<uint32_t>(getpid());
+    const Bytes mac = {0x02, 0x00, static_cast<uint8_t>(id >> 24), static_cast<uint8_t>(id >> 16),
+                       static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(id)};
+    char mac_text[18];
+    std::snprintf(mac_text, sizeof mac_text, "%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1], mac[2], mac[3], mac[4],
+                  mac[5]);
+    UseConfig(std::string("adapter {6B29FC40-CA47-1067-B31D-00DD010662DA}\n") + "mac " + mac_text + "\n" +
+              "backend bridge " + network.clientInterface() + "\nnetns " + network.clientNamespace() + "\n");
+    HANDLE link = OpenAdapter();
+    ASSERT_NE(link, INVALID_HANDLE_VALUE);
+
+    const Bytes start = Join(Hex("0180C2000003"), mac, Hex("888E 01010000"));
+    PendingIo write;
+    if (!WriteFile(link, start.data(), static_cast<DWORD>(start.size()), nullptr, write.overlapped())) {
+        ASSERT_EQ(GetLastError(), ERROR_IO_PENDING);
+    }
+    ASSERT_TRUE(write.Wait(link).ok);
+
+    // hostapd answers within a second; anything else it sends on the link is skipped.
+    bool answered = false;
+    for (int reads = 0; reads < 8 && !answered; ++reads) {
+        PendingIo read(2048);
+        if (!ReadFile(link, read.buffer(), read.room(), nullptr, read.overlapped())) {
+            ASSERT_EQ(GetLastError(), ERROR_IO_PENDING);
+        }
+        IoctlResult message = read.Wait(link, 10000);
+        if (!message.ok) CancelIo(link);
+        ASSERT_TRUE(message.ok) << "no answer; hostapd said:\n" << hostapd.Log();
+        answered = IsEapRequestIdentity(message.output);
+    }
+    EXPECT_TRUE(answered) << hostapd.Log();
+}
+
+}  // namespace
+}  // namespace driver::testing
