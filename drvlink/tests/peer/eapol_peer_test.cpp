@@ -1,22 +1,18 @@
 // drvlink against a real authenticator: an adapter of the simulated driver bridged to one end of
-// a veth pair, hostapd (driver=wired) on the other end in a namespace of its own. An EAPOL-Start
+// a veth pair in a namespace of the test, hostapd (driver=wired) on the other end in a second one
+// (the simulated driver's peer-test helpers make both and remove them). An EAPOL-Start
 // sent through IImdAdapterLink::SendPacket makes hostapd answer with an EAP-Request/Identity,
 // which must arrive at IImdAdapterLinkListener::OnLinkEapolPacket.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "../sim_driver_fixture.h"
 #include "../waiting_listeners.h"
-#include "peer_process.h"
+#include "peer_network.h"
 
 namespace {
 
@@ -56,31 +52,6 @@ bool IsEapRequestIdentity(const std::vector<uint8_t>& frame)
            frame[15] == 0 /* EAP packet */ && frame[18] == 1 /* Request */ && frame[22] == 1 /* Identity */;
 }
 
-std::string HostapdConfig(const std::string& interface, const std::string& controlDirectory)
-{
-    return "interface=" + interface + "\n" +
-           "driver=wired\n"
-           "ctrl_interface=" + controlDirectory + "\n" +
-           "ieee8021x=1\n"
-           "eapol_version=2\n"
-           "use_pae_group_addr=1\n"
-           "eap_server=1\n"
-           "ssid=drvlink-peer\n"
-           "wpa=2\n"
-           "wpa_key_mgmt=WPA-PSK\n"
-           "wpa_pairwise=CCMP\n"
-           "wpa_passphrase=drvlink-peer-passphrase\n"
-           "wps_state=2\n"
-           "uuid=6b1d3c2e-0c77-4f6e-9a55-2f4d1e8b0a01\n"
-           "device_name=Peer AP\n"
-           "manufacturer=Peer\n"
-           "model_name=Peer\n"
-           "model_number=1\n"
-           "serial_number=1\n"
-           "device_type=6-0050F204-1\n"
-           "config_methods=keypad push_button\n";
-}
-
 class EapolPeerTest : public SimDriverTest {
 protected:
     void SetUp() override
@@ -91,43 +62,19 @@ protected:
             }
             FAIL() << "peer tests run under CI: root is required";
         }
-        m_directory = ::testing::TempDir() + "drvlink-peer-" + std::to_string(getpid());
-        std::filesystem::create_directories(m_directory);
     }
-
-    ~EapolPeerTest() override
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_directory, ignored);
-    }
-
-    // hostapd's own account, for the failure message (the directory goes with the test).
-    std::string HostapdLog() const
-    {
-        std::ifstream log(m_directory + "/hostapd.log");
-        return std::string(std::istreambuf_iterator<char>(log), {});
-    }
-
-    std::string m_directory;
 };
 
 TEST_F(EapolPeerTest, EapolStartThroughTheLinkIsAnsweredWithRequestIdentity)
 {
-    peer::VethPair veth;
-    ASSERT_TRUE(veth.Ready());
+    driver::testing::ScratchFolder folder;
+    driver::testing::NamespacePair network(folder.path() / "network.log");
+    ASSERT_TRUE(network.ok()) << driver::testing::ReadText(folder.path() / "network.log");
     const std::vector<uint8_t> station = StationAddress();
     StartDriver("adapter " + AdapterName(1) + "\nmac " + MacText(station) + "\nbackend bridge " +
-                veth.LocalInterface() + "\nnetns " + veth.LocalNamespace() + "\n");
-
-    const std::string controlDirectory = m_directory + "/ctrl";
-    const std::string configPath = m_directory + "/hostapd.conf";
-    std::ofstream(configPath) << HostapdConfig(veth.PeerInterface(), controlDirectory);
-    peer::ChildProcess hostapd({"ip", "netns", "exec", veth.PeerNamespace(), "hostapd", "-dd", configPath},
-                               m_directory + "/hostapd.log");
-    const std::string controlSocket = controlDirectory + "/" + veth.PeerInterface();
-    ASSERT_TRUE(peer::WaitUntil([&] { return std::filesystem::exists(controlSocket) || !hostapd.Running(); },
-                                std::chrono::seconds(10)));
-    ASSERT_TRUE(hostapd.Running()) << "hostapd ended:\n" << HostapdLog();
+                network.clientInterface() + "\nnetns " + network.clientNamespace() + "\n");
+    driver::testing::HostapdPeer hostapd(network, folder.path());
+    ASSERT_TRUE(hostapd.ready()) << hostapd.Log();
 
     IImdMain* root = CreateImdMain(0x1001);
     ASSERT_TRUE(root->Initialize(nullptr, true));
@@ -155,7 +102,7 @@ TEST_F(EapolPeerTest, EapolStartThroughTheLinkIsAnsweredWithRequestIdentity)
             return false;
         },
         std::chrono::seconds(15));
-    EXPECT_TRUE(answered) << "no EAP-Request/Identity; hostapd said:\n" << HostapdLog();
+    EXPECT_TRUE(answered) << "no EAP-Request/Identity; hostapd said:\n" << hostapd.Log();
     const std::vector<ListenerCall> acks = listener.Calls("event");
     ASSERT_FALSE(acks.empty());
     EXPECT_EQ(acks[0].bytes, (std::vector<uint8_t>{1, 0, 0, 0, 0, 0, 0, 0}));  // packet 1 written
