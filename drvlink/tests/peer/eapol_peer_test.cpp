@@ -39,9 +39,16 @@ std::string MacText(const std::vector<uint8_t>& mac)
 // EAPOL version 2, type 1 (Start), no body, to the PAE group address.
 std::vector<uint8_t> EapolStart(const std::vector<uint8_t>& source)
 {
-    std::vector<uint8_t> frame(std::begin(kPaeGroupAddress), std::end(kPaeGroupAddress));
-    frame.insert(frame.end(), source.begin(), source.end());
-    frame.insert(frame.end(), {kEtherTypeEapol >> 8, kEtherTypeEapol & 0xFF, 0x02, 0x01, 0x00, 0x00});
+    std::vector<uint8_t> frame;
+    for (uint8_t byte : kPaeGroupAddress) {
+        frame.push_back(byte);
+    }
+    for (uint8_t byte : source) {
+        frame.push_back(byte);
+    }
+    for (uint8_t byte : {kEtherTypeEapol >> 8, kEtherTypeEapol & 0xFF, 0x02, 0x01, 0x00, 0x00}) {
+        frame.push_back(byte);
+    }
     return frame;
 }
 
