@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "drvlink/imd_main.h"
-#include "recording_tracer.h"
+#include "waiting_listeners.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ TEST(CreateImdMain, BuildVersionIsTheLibrarysOwnVersionRecord)
 TEST(CreateImdMain, MissingDeviceFailsInitializeWithBothErrors)
 {
     IImdMain* root = CreateImdMain(0x1001);
-    RecordingMainListener listener;
+    WaitingMainListener listener;
     root->SetTraceLevel(1, 0);
     root->RegisterListener(&listener);
 
@@ -44,7 +44,7 @@ TEST(CreateImdMain, MissingDeviceFailsInitializeWithBothErrors)
         {"trace", -1, {}, u"ERROR: Failed to open IMD device object, err1: 2, err2: 2\n"},
         {"trace", -1, {}, u"ERROR: Error enumerating adapters in IMD\n"},
     };
-    EXPECT_EQ(listener.calls, expected);
+    EXPECT_EQ(listener.Calls(), expected);
     EXPECT_TRUE(root->UnregisterListener(&listener));
     EXPECT_FALSE(root->UnregisterListener(&listener));
     root->Release();

@@ -29,6 +29,7 @@ protected:
 class DRVLINK_INTERFACE IImdMain : public IRefManage {
 public:
     virtual int GetVersion() = 0;  // 0x1001
+    // The file version of libdrvlink.so itself; all four out pointers must be given.
     virtual bool GetBuildVersion(int* major, int* minor, int* build, int* revision) = 0;
     virtual void SetTraceLevel(int level, int driverLevel) = 0;
     virtual void RegisterListener(IImdMainListener* listener) = 0;
