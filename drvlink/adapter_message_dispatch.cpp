@@ -18,6 +18,10 @@ constexpr const char16_t* kAdapterEventNames[] = {
     u"GavexAdptEvt_AdapterUnbound",
 };
 static_assert(std::size(kAdapterEventNames) == driver::kLastDriverAdapterEvent + 1);
+// The client's event numbers are the driver's, passed on unchanged.
+static_assert(GavexAdptEvt_MediaConnect == static_cast<int>(driver::GavexAdptEvt_MediaConnect));
+static_assert(GavexAdptEvt_AdapterUnbound == static_cast<int>(driver::GavexAdptEvt_AdapterUnbound));
+static_assert(GavexAdptEvt_SendPacketAck == static_cast<int>(driver::GavexAdptEvt_SendPacketAck));
 
 unsigned Units(ByteView bytes)
 {

@@ -7,6 +7,10 @@
 
 namespace {
 
+// The client's event numbers are the driver's message types, passed on unchanged.
+static_assert(ImdPnpEvt_AdapterRemoved == driver::ImdPnpEvt_AdapterRemoved);
+static_assert(ImdPnpEvt_AdapterAdded == driver::ImdPnpEvt_AdapterAdded);
+
 void TraceInvalid(CImdTracer& tracer)
 {
     tracer.Trace(1, u"Invalid IMD PnP Event Received\n");
