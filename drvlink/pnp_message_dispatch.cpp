@@ -8,8 +8,8 @@
 namespace {
 
 // The client's event numbers are the driver's message types, passed on unchanged.
-static_assert(ImdPnpEvt_AdapterRemoved == driver::ImdPnpEvt_AdapterRemoved);
-static_assert(ImdPnpEvt_AdapterAdded == driver::ImdPnpEvt_AdapterAdded);
+static_assert(ImdPnpEvt_AdapterRemoved == static_cast<unsigned>(driver::ImdPnpEvt_AdapterRemoved));
+static_assert(ImdPnpEvt_AdapterAdded == static_cast<unsigned>(driver::ImdPnpEvt_AdapterAdded));
 
 void TraceInvalid(CImdTracer& tracer)
 {
