@@ -38,3 +38,11 @@ HRESULT CKrlMain::CreateSupplicant(IKrlAdapter*, IKrlUpnpDevice*, KrlSupplicantT
 HRESULT CKrlMain::SetFeatureValue(KrlFeatureType, LONG) { return E_NOTIMPL; }
 
 HRESULT CKrlMain::GetFeatureValue(KrlFeatureType, LONG*) { return E_NOTIMPL; }
+
+CKrlMain::CKrlMain() = default;
+CKrlMain::~CKrlMain() = default;
+HRESULT CKrlMain::Shutdown() { return S_OK; }
+void CKrlMain::OnImdMainEvent(unsigned, const char16_t*) {}
+void CKrlMain::OnImdMainTrace(const char16_t*) {}
+void CKrlMain::OnSupplicantMainTrace(const WCHAR*) {}
+void CKrlMain::Trace(int, const WCHAR*, va_list) {}
