@@ -1,15 +1,17 @@
 // CConnectionReset: the worker of one adapter object that runs an asynchronous connection reset
 // (IKrlAdapter2::ResetConnection) on a thread of its own and reports its end as the adapter event
-// KrlAdptEvt_ConnectionResetComplete. It holds no reference to its adapter: the adapter stops the
-// worker before it goes (CKrlAdapter::FinalRelease).
+// KrlAdptEvt_ConnectionResetComplete. A run holds a reference to its adapter from Start to its
+// end, so the client may release the adapter at any time, also from inside the completion event;
+// the last release may then come from the worker's own thread.
 //
-// The thread does its work in cooperative steps (COSThread::CStep): Stop asks it to take no
-// further step and waits for the running one; a thread that still runs after the time has passed
-// is left to finish on its own and touches the adapter no more.
+// The thread does its work in a cooperative step (COSThread::CStep): Stop (from the adapter's
+// CKrlAdapter::FinalRelease) asks it to take no further step and waits for the running one; it is
+// never suspended.
 #pragma once
 
-#include <atomic>
+#include <mutex>
 
+#include "com/com_ptr.h"
 #include "pairapi/krl_enums.h"
 #include "runtime/os_thread.h"
 
@@ -24,6 +26,7 @@ public:
 
     // Waits up to 2000 ms for a previous run to end (E_FAIL when it still runs), then starts a
     // reset with `method` on the worker thread. S_OK, or E_FAIL when no thread could be started.
+    // Any client thread.
     HRESULT Start(KrlConnResetMethod method);
     // Stops the worker: no further step, and a wait of up to `milliseconds` for the running one.
     // True when the worker touches the adapter no more.
@@ -32,7 +35,10 @@ public:
 private:
     DWORD Run() override;
 
-    CKrlAdapter* adapter_;
-    std::atomic<KrlConnResetMethod> method_{KrlConnResetMethod_None};
+    CKrlAdapter* const adapter_;
+    std::mutex start_lock_;  // one Start at a time
+    // Written by Start before the thread starts, read and released by the thread.
+    KrlConnResetMethod method_ = KrlConnResetMethod_None;
+    ComPtr<CKrlAdapter> keep_alive_;
     COSThread thread_;
 };

@@ -160,6 +160,7 @@ private:
     void StopLink(ComPtr<IImdAdapterLink> link);
     void ReadDriverFacts();  // vendor driver, setup OID, driver NDIS version
     void RelayToAdapterListeners(int event, const void* data, unsigned length);
+    HRESULT ResetThroughConnectionManager();
 
     ComPtr<IImdMain> root_;
     ComPtr<IKrlAdapterInfo> info_;
@@ -168,6 +169,7 @@ private:
 
     mutable std::mutex link_lock_;  // guards link_ (the pointer, not the calls)
     ComPtr<IImdAdapterLink> link_;
+    std::mutex rebind_lock_;  // one rebind at a time
 
     CPReaderWriterLock listener_lock_;  // guards both listener lists
     std::vector<IAdapterListener*> adapter_listeners_;
@@ -178,6 +180,8 @@ private:
 
     bool vendor_driver_ = false;
     bool setup_oid_ = false;
+
+    std::mutex capabilities_lock_;  // guards the capability fields
     bool capabilities_known_ = false;
     DWORD authentication_caps_ = 1;
     DWORD encryption_caps_ = 1;

@@ -6,9 +6,13 @@
 
 class CKrlAdapterNdis5 final : public CKrlAdapter {
 public:
-    CKrlAdapterNdis5() = default;
+    // A new object with one reference for the caller; null when out of memory.
+    static ComPtr<CKrlAdapterNdis5> Create();
     ~CKrlAdapterNdis5() override;
 
     bool SupportsWpsIes() override;     // true
     HRESULT ResetInterface() override;  // E_NOTIMPL
+
+private:
+    CKrlAdapterNdis5() = default;
 };

@@ -70,7 +70,7 @@ private:
     HRESULT CreateFirstAdapter(IKrlAdapter** adapter);
     HRESULT InitializeSupplicantMain();
     void TraceBanner();
-    int ModuleLevel(KrlModule module) const;
+    int ModuleLevel(KrlModule module);
 
     std::mutex levels_lock_;  // guards module_levels_ and api_level_
     std::map<KrlModule, int> module_levels_;
