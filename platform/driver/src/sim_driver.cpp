@@ -4,6 +4,7 @@
 #include <set>
 
 #include "packet_bridge.h"
+#include "radio.h"
 #include "win32/errors.h"
 #include "win32/text.h"
 
@@ -130,11 +131,17 @@ SimDriver::~SimDriver() {
 std::shared_ptr<Adapter> SimDriver::MakeAdapter(const AdapterConfig& config, std::string& error) {
     auto adapter = std::make_shared<Adapter>();
     adapter->config = config;
-    adapter->oids = std::make_shared<OidTable>(config.oids);
+    // The radio and the bridge go with their adapter, whose files keep this driver alive, so their
+    // callbacks may keep plain references.
+    Adapter& self = *adapter;
+    if (config.wireless) {
+        adapter->radio = std::make_shared<Radio>(config, [this, &self](uint32_t event) { RaiseRadioEvent(self, event); });
+        adapter->oids = adapter->radio;
+    } else {
+        adapter->oids = std::make_shared<OidTable>(config.oids);
+    }
     if (config.backend == AdapterBackend::Bridge) {
-        // The bridge goes before its adapter (the destructor above, RemoveAdapter), so the receiver
-        // may keep a plain reference.
-        Adapter& self = *adapter;
+        // The bridge goes before its adapter (the destructor above, RemoveAdapter).
         adapter->bridge = PacketBridge::Open(
             config.interfaceName, config.netns, [this, &self](ByteView frame) { FrameArrived(self, frame); }, error);
         if (!adapter->bridge) return nullptr;
@@ -400,6 +407,11 @@ void SimDriver::QueueAdapterMessage(const Adapter& adapter, ByteView message) {
     }
 }
 
+void SimDriver::RaiseRadioEvent(const Adapter& adapter, uint32_t event) {
+    std::lock_guard lock(mutex_);
+    if (!adapter.removed) QueueAdapterMessage(adapter, EncodeMessage(ImdMsg_AdapterEvent, EncodeAdapterEvent(event)));
+}
+
 void SimDriver::QueuePnpMessage(ByteView message) {
     for (const auto& file : files_) {
         if (file->adapter) continue;
@@ -507,6 +519,12 @@ bool SimDriver::SetOidHandler(std::u16string_view name, std::shared_ptr<OidHandl
     if (!adapter || !handler) return false;
     adapter->oids = std::move(handler);
     return true;
+}
+
+std::shared_ptr<Radio> SimDriver::FindRadio(std::u16string_view name) const {
+    std::lock_guard lock(mutex_);
+    std::shared_ptr<Adapter> adapter = FindAdapter(name);
+    return adapter ? adapter->radio : nullptr;
 }
 
 void SimDriver::AddRule(const test::RequestSelector& selector, bool hold, uint32_t error) {

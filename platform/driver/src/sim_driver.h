@@ -17,10 +17,12 @@
 namespace driver {
 
 class PacketBridge;
+class Radio;
 
 struct Adapter {
     AdapterConfig config;
-    std::shared_ptr<OidHandler> oids;
+    std::shared_ptr<Radio> radio;  // wireless adapters
+    std::shared_ptr<OidHandler> oids;  // the radio, or the configuration's table for other adapters
     test::FrameSink sink;                  // simulated backend
     std::shared_ptr<PacketBridge> bridge;  // bridged backend
     bool removed = false;
@@ -62,6 +64,8 @@ public:
     bool RemoveAdapter(std::u16string_view adapter);
     bool SetFrameSink(std::u16string_view adapter, test::FrameSink sink);
     bool SetOidHandler(std::u16string_view adapter, std::shared_ptr<OidHandler> handler);
+    // The radio of a present adapter; its operations are called outside the driver's lock.
+    std::shared_ptr<Radio> FindRadio(std::u16string_view adapter) const;
     void AddRule(const test::RequestSelector& selector, bool hold, uint32_t error);
     bool WaitForHeld(const test::RequestSelector& selector, std::chrono::milliseconds timeout);
     bool ReleaseHeld(const test::RequestSelector& selector);
@@ -99,6 +103,8 @@ private:
     std::optional<Rule> TakeRule(const FileState& file, const win32::IoRequest& request);
     std::shared_ptr<Adapter> FindAdapter(std::u16string_view name) const;
     void QueueAdapterMessage(const Adapter& adapter, ByteView message);
+    // Takes mutex_: the radio's events, raised with the radio's lock held (lock order: radio, driver).
+    void RaiseRadioEvent(const Adapter& adapter, uint32_t event);
     void QueuePnpMessage(ByteView message);
     void FrameArrived(const Adapter& adapter, ByteView frame);
     void UpdateFilter(const Adapter& adapter);
