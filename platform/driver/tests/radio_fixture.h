@@ -34,6 +34,12 @@ inline std::string RadioConfigText(const std::string& adapterExtra = "driver_id 
            "  ssid Party\n  mode ibss\n  rates hex:02040B16\n";
 }
 
+// One OID set.
+struct Step {
+    uint32_t oid;
+    Bytes data;
+};
+
 inline Bytes Ssid(std::string_view text) { return EncodeSsid(Bytes(text.begin(), text.end())); }
 inline Bytes Mac(const MacAddress& mac) { return Bytes(mac.begin(), mac.end()); }
 

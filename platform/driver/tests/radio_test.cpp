@@ -153,11 +153,6 @@ TEST_F(Radio, QueriesAnswerTheConfigurationAndTheState) {
     }
 }
 
-struct Step {
-    uint32_t oid;
-    Bytes data;
-};
-
 Step SetU32(uint32_t oid, uint32_t value) { return {oid, EncodeU32(value)}; }
 Step SetSsid(std::string_view ssid) { return {OID_802_11_SSID, Ssid(ssid)}; }
 Step SetBssid(const MacAddress& bssid) { return {OID_802_11_BSSID, Mac(bssid)}; }
