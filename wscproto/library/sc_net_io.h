@@ -1,0 +1,74 @@
+// The one door between a run and the network: a sender per message kind (build, report as sent,
+// hand to the current connection), the routing of received frames and link changes to the
+// connection, and the making and deleting of the connection.
+#pragma once
+
+#include "connection.h"
+#include "eap_connection.h"
+#include "eap_packet_sender.h"
+#include "ref_ptr.h"
+#include "sc_device_info.h"
+#include "sc_key_state.h"
+#include "sc_message.h"
+#include "sc_protocol.h"
+#include "tracer.h"
+
+#include "wscproto/ISupplicant.h"
+
+#include "runtime/reader_writer_lock.h"
+
+#include <memory>
+
+class CScNetIo : public IEapPacketSender {
+public:
+    CScNetIo(ITracer* tracer, ISupplicantListener* client, CScProtocol& protocol);
+    ~CScNetIo();
+    CScNetIo(const CScNetIo&) = delete;
+    CScNetIo& operator=(const CScNetIo&) = delete;
+
+    // On the client's thread. Any old connection goes first; false when none could be made.
+    bool OpenConnection(const ScDeviceInfo& device, IConnectionListener* listener);
+    void CloseConnection();
+
+    // The senders run on the state-machine thread. Each answers the message it sent, so that the
+    // state machine can answer a repeated request with the same bytes; null when nothing was built.
+    bool SendMessage(CScMessage& message, BYTE eapIdentifier);
+    CScMessagePtr SendEapolStart(bool withBody);
+    CScMessagePtr SendIdentity(BYTE eapIdentifier, bool registrar);
+    CScMessagePtr SendM1(BYTE eapIdentifier, ScDeviceInfo& device, ScKeyState& own, ScKeyState& peer);
+    CScMessagePtr SendM2(BYTE eapIdentifier, ScDeviceInfo& device, ScKeyState& own, ScKeyState& peer);
+    CScMessagePtr SendM2D(BYTE eapIdentifier, ScDeviceInfo& device, ScKeyState& own, ScKeyState& peer);
+    CScMessagePtr SendM3(BYTE eapIdentifier, ScDeviceInfo& device, ScKeyState& own, ScKeyState& peer);
+    CScMessagePtr SendM4(BYTE eapIdentifier, ScDeviceInfo& device, ScKeyState& own, ScKeyState& peer);
+    CScMessagePtr SendM5(BYTE eapIdentifier, ScDeviceInfo& device, ScKeyState& own, ScKeyState& peer);
+    CScMessagePtr SendM6(BYTE eapIdentifier, ScDeviceInfo& device, ScKeyState& own, ScKeyState& peer);
+    CScMessagePtr SendM7(BYTE eapIdentifier, ScDeviceInfo& device, ScKeyState& own, ScKeyState& peer);
+    CScMessagePtr SendM8(BYTE eapIdentifier, ScDeviceInfo& device, ScKeyState& own, ScKeyState& peer);
+    CScMessagePtr SendAck(BYTE eapIdentifier, bool enrollee, ScKeyState& own, ScKeyState& peer, bool answersM2D);
+    CScMessagePtr SendNack(BYTE eapIdentifier, WORD configurationError, bool enrollee, ScKeyState& own,
+                           ScKeyState& peer);
+    CScMessagePtr SendDone(BYTE eapIdentifier, bool enrollee, ScKeyState& own, ScKeyState& peer);
+    // Nothing over UPnP, which has no EAP to end.
+    CScMessagePtr SendEapFailure(BYTE eapIdentifier);
+    // The connection's peer becomes the record's MAC address.
+    void SetPeerMac(const ScKeyState& record);
+
+    // On the client's receive thread.
+    void PacketReceived(const BYTE* frame, UINT length);
+    void LinkEvent(int state, const void* data, UINT length);
+
+    bool SendPacket(const BYTE* frame, UINT length, UINT packetId) override;
+
+private:
+    template <class Build>
+    CScMessagePtr SendBuilt(BYTE eapIdentifier, Build build);
+    void ReportSent(CScMessage& message);
+
+    ISupplicantListener* m_client;
+    CScProtocol& m_protocol;
+    ITracer* m_tracer;
+    // Write lock to make or delete the connection, read lock to use it.
+    CPReaderWriterLock m_connectionLock;
+    std::unique_ptr<CConnection> m_connection;
+    CEapConnection* m_eapConnection = nullptr;  // m_connection when it is the EAP connection
+};

@@ -1,0 +1,92 @@
+#include "supplicant_main.h"
+
+#include "supplicant.h"
+
+#include "runtime/version_helpers.h"
+#include "win32/errors.h"
+#include "win32/module.h"
+#include "win32/text.h"
+
+#include <cstdarg>
+#include <new>
+
+namespace {
+
+constexpr size_t kTraceLineUnits = 1024;
+constexpr DWORD kModulePathUnits = 1024;
+
+const WCHAR* LevelPrefix(int level) {
+    switch (level) {
+    case SC_TRACE_ERROR:
+        return u"ERROR: ";
+    case SC_TRACE_WARNING:
+        return u"WARNING: ";
+    default:
+        return nullptr;
+    }
+}
+
+}  // namespace
+
+CSupplicantMain::CSupplicantMain() = default;
+
+CSupplicantMain::~CSupplicantMain() { Trace(SC_TRACE_DETAIL, u"Entering ~CSupplicantMain()"); }
+
+HRESULT CSupplicantMain::QueryInterface(const GUID&, void**) { return E_NOTIMPL; }
+
+ULONG CSupplicantMain::AddRef() { return ++m_references; }
+
+ULONG CSupplicantMain::Release() {
+    ULONG count = --m_references;
+    if (count == 0) delete this;
+    return count;
+}
+
+INT CSupplicantMain::SetListener(ISupplicantMainListener* listener) {
+    CWriteLockGuard guard(&m_sinkLock, INFINITE);
+    m_sink = listener;
+    return 0;
+}
+
+INT CSupplicantMain::SetTraceLevel(INT level) {
+    m_traceLevel.store(level);
+    return 0;
+}
+
+bool CSupplicantMain::GetBuildVersion(INT* major, INT* minor, INT* build, INT* revision) {
+    WCHAR path[kModulePathUnits] = {};
+    if (GetModuleFileNameW(KrlThisModule(), path, kModulePathUnits) == 0) return false;
+    return GetFileBuildVersion(path, major, minor, build, revision);
+}
+
+INT CSupplicantMain::GetVersion() { return static_cast<INT>(SUPPLICANT_MAIN_VERSION); }
+
+INT CSupplicantMain::Initialize() { return 0; }
+
+INT CSupplicantMain::UnInitialize() { return SetListener(nullptr); }
+
+INT CSupplicantMain::CreateSupplicant(SuppMode mode, ISupplicant** supplicant) {
+    if (supplicant == nullptr) return 2;
+    try {
+        *supplicant = new CSupplicant(this, mode);
+    } catch (const std::bad_alloc&) {
+        Trace(SC_TRACE_ERROR, u"CreateSupplicant() failed: out of memory");
+        *supplicant = nullptr;
+        return 1;
+    }
+    (*supplicant)->AddRef();
+    return 0;
+}
+
+int CSupplicantMain::GetLevel() { return m_traceLevel.load(); }
+
+void CSupplicantMain::Trace(int level, const WCHAR* format, ...) {
+    if (m_traceLevel.load() < level) return;
+    va_list args;
+    va_start(args, format);
+    CutLine line = FormatTraceLine(kTraceLineUnits, ExactFill::Fits, LevelPrefix(level), format, args);
+    va_end(args);
+    if (!line.cut) line.text += u'\n';
+    CReadLockGuard guard(&m_sinkLock, INFINITE);
+    if (m_sink != nullptr) m_sink->OnSupplicantMainTrace(line.text.c_str());
+}

@@ -1,0 +1,184 @@
+// The enrollee against hostapd's registrar over a veth pair: each test makes its own namespaces,
+// veth pair (fresh addresses) and hostapd, and removes them again.
+#include "enrollee_setup.h"
+#include "hostapd_peer.h"
+#include "packet_channel.h"
+#include "peer_network.h"
+
+#include <gtest/gtest.h>
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <sstream>
+
+namespace wsctest {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr char kApPin[] = "12345670";
+constexpr char kPushButtonPassword[] = "00000000";
+constexpr DWORD kPushButtonPasswordId = 4;
+
+// The network key that hostapd hands out for its passphrase: the WPA pre-shared key derived from
+// passphrase and SSID (PBKDF2-SHA1, 4096 rounds, 32 bytes), as 64 hex digits.
+std::string PreSharedKeyText(const ApNetwork& ap) {
+    unsigned char key[32];
+    PKCS5_PBKDF2_HMAC_SHA1(ap.passphrase.data(), static_cast<int>(ap.passphrase.size()),
+                           reinterpret_cast<const unsigned char*>(ap.ssid.data()), static_cast<int>(ap.ssid.size()),
+                           4096, sizeof(key), key);
+    std::string text;
+    char digits[3];
+    for (unsigned char byte : key) {
+        std::snprintf(digits, sizeof(digits), "%02x", byte);
+        text += digits;
+    }
+    return text;
+}
+
+struct RunOutcome {
+    INT result = 0;
+    std::vector<INT> received;
+    std::vector<uint8_t> credentials;
+    std::string trace;
+};
+
+class EnrolleeHostapd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!PeerTestsPossible()) {
+            if (UnderCi()) FAIL() << "peer tests need root";
+            GTEST_SKIP() << "peer tests need root";
+        }
+    }
+
+    // One whole enrollee run against hostapd; `prepare` arms hostapd's registrar (or not).
+    template <class Prepare>
+    RunOutcome Run(const char* pin, DWORD passwordId, Prepare prepare) {
+        RunOutcome outcome;
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        PeerNetwork network(std::to_string(test->line() % 1000));
+        HostapdPeer hostapd(network, m_ap);
+        if (!network.Ready() || !hostapd.Ready()) {
+            ADD_FAILURE() << "peer network or hostapd did not come up\n" << hostapd.Log();
+            return outcome;
+        }
+        if (!prepare(hostapd)) {
+            ADD_FAILURE() << "hostapd_cli refused\n" << hostapd.Log();
+            return outcome;
+        }
+        RunRecorder recorder;
+        TraceCapture trace;
+        PacketChannel channel(network.StationNamespace(), network.StationInterface(), recorder);
+        if (!channel.Ready()) {
+            ADD_FAILURE() << "no packet socket on " << network.StationInterface();
+            return outcome;
+        }
+        ISupplicantMain* root = CreateSupplicantMain(0x1001);
+        root->SetListener(&trace);
+        root->SetTraceLevel(5);
+        ISupplicant* supplicant = nullptr;
+        root->CreateSupplicant(SuppMode_Enrollee, &supplicant);
+        supplicant->SetListener(&channel);
+        EnrolleeInfo info =
+            MakeEnrolleeInfo(network.StationMac().data(), network.ApMac().data(), pin, passwordId);
+        supplicant->SetEnrolleeInfo(&info);
+        supplicant->StartProtocol();
+        channel.Attach(supplicant);
+        supplicant->LinkEvent(SuppLink_Up, nullptr, 0);
+        outcome.result = recorder.WaitForResult(60s);
+        supplicant->StopProtocol();
+        channel.Detach();
+        supplicant->Release();
+        root->UnInitialize();
+        root->Release();
+        outcome.received = recorder.Messages(SuppEvent_MessageReceived);
+        outcome.credentials = recorder.Credentials();
+        outcome.trace = trace.Text();
+        if (outcome.result == 0) ADD_FAILURE() << "no result\n" << hostapd.Log();
+        return outcome;
+    }
+
+    // The credential delivered holds hostapd's network.
+    void ExpectApCredential(const RunOutcome& outcome) {
+        std::vector<uint8_t> credential, ssid, authentication, encryption, key;
+        ASSERT_TRUE(FindAttribute(outcome.credentials, 0x100E, &credential));
+        ASSERT_TRUE(FindAttribute(credential, 0x1045, &ssid));
+        ASSERT_TRUE(FindAttribute(credential, 0x1003, &authentication));
+        ASSERT_TRUE(FindAttribute(credential, 0x100F, &encryption));
+        ASSERT_TRUE(FindAttribute(credential, 0x1027, &key));
+        EXPECT_EQ(std::string(ssid.begin(), ssid.end()), m_ap.ssid);
+        EXPECT_EQ(authentication, (std::vector<uint8_t>{0x00, 0x20}));  // WPA2-PSK
+        EXPECT_EQ(encryption, (std::vector<uint8_t>{0x00, 0x08}));      // AES
+        EXPECT_EQ(std::string(key.begin(), key.end()), PreSharedKeyText(m_ap));
+    }
+
+    ApNetwork m_ap;
+};
+
+TEST_F(EnrolleeHostapd, PinRunDeliversTheApCredentialAndSucceeds) {
+    RunOutcome outcome = Run(kApPin, 0, [](HostapdPeer& ap) { return ap.WpsPin(kApPin); });
+    EXPECT_EQ(outcome.result, SuppResult_Success);
+    ExpectApCredential(outcome);
+}
+
+TEST_F(EnrolleeHostapd, WrongPinEndsWithThePinFailure) {
+    RunOutcome outcome = Run("87654325", 0, [](HostapdPeer& ap) { return ap.WpsPin(kApPin); });
+    EXPECT_EQ(outcome.result, SuppResult_FailurePIN);
+    EXPECT_TRUE(outcome.credentials.empty());
+}
+
+TEST_F(EnrolleeHostapd, NoPinAtTheApEndsAfterM2D) {
+    RunOutcome outcome = Run(kApPin, 0, [](HostapdPeer&) { return true; });
+    EXPECT_EQ(outcome.result, SuppResult_Failure);
+    ASSERT_FALSE(outcome.received.empty());
+    EXPECT_NE(std::find(outcome.received.begin(), outcome.received.end(), 6), outcome.received.end());
+    EXPECT_EQ(std::find(outcome.received.begin(), outcome.received.end(), 5), outcome.received.end());
+}
+
+TEST_F(EnrolleeHostapd, PushButtonRunDeliversTheApCredential) {
+    RunOutcome outcome =
+        Run(kPushButtonPassword, kPushButtonPasswordId, [](HostapdPeer& ap) { return ap.WpsPbc(); });
+    EXPECT_EQ(outcome.result, SuppResult_Success);
+    ExpectApCredential(outcome);
+}
+
+// The bytes of every packet-dump line of a trace, joined, so that a secret split over two lines
+// is still found.
+std::string DumpedBytes(const std::string& trace) {
+    std::string bytes;
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("<< ", 0) != 0 && line.rfind(">> ", 0) != 0 && line.rfind("   ", 0) != 0) continue;
+        std::istringstream tokens(line.substr(3));
+        for (std::string token; tokens >> token;) {
+            if (token.size() == 2 && std::isxdigit(static_cast<unsigned char>(token[0])) &&
+                std::isxdigit(static_cast<unsigned char>(token[1]))) {
+                bytes.push_back(static_cast<char>(std::stoi(token, nullptr, 16)));
+            }
+        }
+    }
+    return bytes;
+}
+
+// The whole level-5 trace of a run, packet dumps included, holds neither the PIN nor the
+// network's passphrase or key, as text or as dumped bytes.
+TEST_F(EnrolleeHostapd, TraceOfAWholeRunHoldsNoSecret) {
+    RunOutcome outcome = Run(kApPin, 0, [](HostapdPeer& ap) { return ap.WpsPin(kApPin); });
+    ASSERT_EQ(outcome.result, SuppResult_Success);
+    ASSERT_NE(outcome.trace.find("Packet Dump"), std::string::npos);
+    EXPECT_EQ(outcome.trace.find(kApPin), std::string::npos);
+    EXPECT_EQ(outcome.trace.find(m_ap.passphrase), std::string::npos);
+    EXPECT_EQ(outcome.trace.find(PreSharedKeyText(m_ap)), std::string::npos);
+    std::string dumped = DumpedBytes(outcome.trace);
+    ASSERT_FALSE(dumped.empty());
+    EXPECT_EQ(dumped.find(kApPin), std::string::npos);
+    EXPECT_EQ(dumped.find(m_ap.passphrase), std::string::npos);
+    EXPECT_EQ(dumped.find(PreSharedKeyText(m_ap)), std::string::npos);
+}
+
+}  // namespace
+}  // namespace wsctest

@@ -1,0 +1,98 @@
+#include "hostapd_peer.h"
+
+#include "peer_command.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace wsctest {
+namespace {
+
+std::string MakeTempDirectory() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "wschostapd.XXXXXX").string();
+    return mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
+}
+
+void WriteConfig(const std::string& path, const PeerNetwork& network, const ApNetwork& ap,
+                 const std::string& controlDirectory) {
+    std::ofstream config(path);
+    config << "interface=" << network.ApInterface() << "\n"
+           << "driver=wired\n"
+           << "ctrl_interface=" << controlDirectory << "\n"
+           << "ieee8021x=1\n"
+           << "eapol_version=2\n"
+           << "use_pae_group_addr=1\n"
+           << "eap_server=1\n"
+           << "ssid=" << ap.ssid << "\n"
+           << "wpa=2\n"
+           << "wpa_key_mgmt=WPA-PSK\n"
+           << "wpa_pairwise=CCMP\n"
+           << "wpa_passphrase=" << ap.passphrase << "\n"
+           << "wps_state=2\n"
+           << "uuid=87654321-9abc-def0-1234-56789abcdef0\n"
+           << "device_name=PeerAp\n"
+           << "manufacturer=PeerMaker\n"
+           << "model_name=WiredAp\n"
+           << "model_number=1\n"
+           << "serial_number=1\n"
+           << "device_type=6-0050F204-1\n"
+           << "config_methods=label display push_button keypad\n";
+}
+
+}  // namespace
+
+HostapdPeer::HostapdPeer(const PeerNetwork& network, const ApNetwork& ap)
+    : m_network(network), m_directory(MakeTempDirectory()) {
+    if (m_directory.empty() || !network.Ready()) return;
+    std::string config = m_directory + "/hostapd.conf";
+    WriteConfig(config, network, ap, m_directory + "/ctrl");
+    m_pid = SpawnCommand({"ip", "netns", "exec", network.ApNamespace(), "hostapd", "-dd", config},
+                         m_directory + "/hostapd.log");
+    m_ready = m_pid > 0 && WaitUntilAnswering();
+}
+
+HostapdPeer::~HostapdPeer() {
+    StopProcess(m_pid);
+    if (!m_directory.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_directory, ignored);
+    }
+}
+
+bool HostapdPeer::WaitUntilAnswering() {
+    // hostapd opens its control socket once the interface is set up; poll for it, bounded.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string answer;
+        RunCommand({"hostapd_cli", "-p", m_directory + "/ctrl", "-i", m_network.ApInterface(), "ping"},
+                   &answer);
+        if (answer.find("PONG") != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+bool HostapdPeer::Control(const std::string& command, const std::string& argument) {
+    std::vector<std::string> argv = {"hostapd_cli", "-p", m_directory + "/ctrl", "-i", m_network.ApInterface(),
+                                     command};
+    if (command == "wps_pin") argv.push_back("any");
+    if (!argument.empty()) argv.push_back(argument);
+    std::string answer;
+    return RunCommand(argv, &answer) == 0 && answer.find("FAIL") == std::string::npos;
+}
+
+bool HostapdPeer::WpsPin(const std::string& pin) { return Control("wps_pin", pin); }
+
+bool HostapdPeer::WpsPbc() { return Control("wps_pbc"); }
+
+std::string HostapdPeer::Log() const {
+    std::ifstream log(m_directory + "/hostapd.log");
+    std::stringstream text;
+    text << log.rdbuf();
+    return text.str();
+}
+
+}  // namespace wsctest

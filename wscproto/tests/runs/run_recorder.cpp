@@ -1,0 +1,121 @@
+#include "run_recorder.h"
+
+#include "win32/text.h"
+
+namespace wsctest {
+
+INT RunRecorder::OnEvent(SuppEvent kind, INT code, const BYTE* data, UINT length) {
+    RecordedEvent event{kind, code, data != nullptr ? std::vector<uint8_t>(data, data + length) : std::vector<uint8_t>()};
+    {
+        std::lock_guard lock(m_mutex);
+        m_events.push_back(event);
+        m_changed.notify_all();
+    }
+    if (m_hook) m_hook(event);
+    return 0;
+}
+
+bool RunRecorder::HasEvent(SuppEvent kind, INT code) const {
+    for (const RecordedEvent& event : m_events) {
+        if (event.kind == kind && event.code == code) return true;
+    }
+    return false;
+}
+
+INT RunRecorder::WaitForResult(std::chrono::milliseconds limit) {
+    std::unique_lock lock(m_mutex);
+    INT result = 0;
+    m_changed.wait_for(lock, limit, [&] {
+        for (const RecordedEvent& event : m_events) {
+            if (event.kind == SuppEvent_ProtocolResult && event.code != SuppResult_WillSucceed) {
+                result = event.code;
+                return true;
+            }
+        }
+        return false;
+    });
+    return result;
+}
+
+bool RunRecorder::WaitForEvent(SuppEvent kind, INT code, std::chrono::milliseconds limit) {
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, limit, [&] { return HasEvent(kind, code); });
+}
+
+std::vector<RecordedEvent> RunRecorder::Events() const {
+    std::lock_guard lock(m_mutex);
+    return m_events;
+}
+
+std::vector<INT> RunRecorder::Results() const {
+    std::lock_guard lock(m_mutex);
+    std::vector<INT> results;
+    for (const RecordedEvent& event : m_events) {
+        if (event.kind == SuppEvent_ProtocolResult) results.push_back(event.code);
+    }
+    return results;
+}
+
+std::vector<INT> RunRecorder::Messages(SuppEvent kind) const {
+    std::lock_guard lock(m_mutex);
+    std::vector<INT> types;
+    for (const RecordedEvent& event : m_events) {
+        if (event.kind == kind) types.push_back(event.code);
+    }
+    return types;
+}
+
+std::vector<uint8_t> RunRecorder::Credentials() const {
+    std::lock_guard lock(m_mutex);
+    std::vector<uint8_t> credentials;
+    for (const RecordedEvent& event : m_events) {
+        if (event.kind == SuppEvent_CredentialsRaw) credentials = event.data;
+    }
+    return credentials;
+}
+
+void TraceCapture::OnSupplicantMainTrace(const WCHAR* line) {
+    std::lock_guard lock(m_mutex);
+    m_lines.emplace_back(line);
+    m_changed.notify_all();
+}
+
+bool TraceCapture::WaitForLine(const std::u16string& text, std::chrono::milliseconds limit) {
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, limit, [&] {
+        for (const std::u16string& line : m_lines) {
+            if (line.find(text) != std::u16string::npos) return true;
+        }
+        return false;
+    });
+}
+
+std::vector<std::u16string> TraceCapture::Lines() const {
+    std::lock_guard lock(m_mutex);
+    return m_lines;
+}
+
+std::string TraceCapture::Text() const {
+    std::lock_guard lock(m_mutex);
+    std::string text;
+    for (const std::u16string& line : m_lines) text += Utf16ToUtf8(line);
+    return text;
+}
+
+bool FindAttribute(const std::vector<uint8_t>& tlvs, uint16_t type, std::vector<uint8_t>* value) {
+    size_t position = 0;
+    while (tlvs.size() - position >= 4) {
+        uint16_t found = static_cast<uint16_t>(tlvs[position] << 8 | tlvs[position + 1]);
+        size_t length = static_cast<size_t>(tlvs[position + 2] << 8 | tlvs[position + 3]);
+        if (length > tlvs.size() - position - 4) return false;
+        if (found == type) {
+            value->assign(tlvs.begin() + static_cast<ptrdiff_t>(position + 4),
+                          tlvs.begin() + static_cast<ptrdiff_t>(position + 4 + length));
+            return true;
+        }
+        position += 4 + length;
+    }
+    return false;
+}
+
+}  // namespace wsctest

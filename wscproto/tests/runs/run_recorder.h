@@ -1,0 +1,72 @@
+// Test side of a run: records the events a run reports and the trace lines of the library, and
+// lets a test wait for the run's result.
+#pragma once
+
+#include "wscproto/ISupplicantMain.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace wsctest {
+
+struct RecordedEvent {
+    SuppEvent kind;
+    INT code;
+    std::vector<uint8_t> data;
+};
+
+class RunRecorder {
+public:
+    // Called on the run's state-machine thread for every event, after it was recorded; a test
+    // may hold the machine there. Set before the run starts.
+    using Hook = std::function<void(const RecordedEvent&)>;
+    void SetHook(Hook hook) { m_hook = std::move(hook); }
+
+    INT OnEvent(SuppEvent kind, INT code, const BYTE* data, UINT length);
+
+    // The code of the first result, or 0 when none arrived within the limit.
+    INT WaitForResult(std::chrono::milliseconds limit);
+    // Waits until an event of the kind and code has been recorded.
+    bool WaitForEvent(SuppEvent kind, INT code, std::chrono::milliseconds limit);
+    std::vector<RecordedEvent> Events() const;
+    std::vector<INT> Results() const;
+    // Message types reported with the kind, in order.
+    std::vector<INT> Messages(SuppEvent kind) const;
+    // The data of the last SuppEvent_CredentialsRaw, empty when none arrived.
+    std::vector<uint8_t> Credentials() const;
+
+private:
+    bool HasEvent(SuppEvent kind, INT code) const;
+
+    Hook m_hook;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<RecordedEvent> m_events;
+};
+
+// Collects every trace line of a root.
+class TraceCapture : public ISupplicantMainListener {
+public:
+    void OnSupplicantMainTrace(const WCHAR* line) override;
+    std::vector<std::u16string> Lines() const;
+    // Waits until a line holding the text has arrived.
+    bool WaitForLine(const std::u16string& text, std::chrono::milliseconds limit);
+    // All lines joined, as UTF-8.
+    std::string Text() const;
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::u16string> m_lines;
+};
+
+// The value of the first attribute of `type` in a run of TLVs; false when there is none or a
+// length runs past the end.
+bool FindAttribute(const std::vector<uint8_t>& tlvs, uint16_t type, std::vector<uint8_t>* value);
+
+}  // namespace wsctest

@@ -1,0 +1,101 @@
+#include "test_support.h"
+
+#include "win32/text.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+ScBytes Hex(const std::string& text)
+{
+    ScBytes out;
+    std::string digits;
+    for (char c : text) {
+        if (c != ' ' && c != '\n') {
+            digits += c;
+        }
+    }
+    if (digits.size() % 2 != 0) {
+        throw std::invalid_argument("odd hex text");
+    }
+    for (size_t i = 0; i < digits.size(); i += 2) {
+        out.push_back(static_cast<BYTE>(std::stoul(digits.substr(i, 2), nullptr, 16)));
+    }
+    return out;
+}
+
+std::string ToHex(ByteSpan bytes)
+{
+    std::string out;
+    char digits[3];
+    for (BYTE b : bytes) {
+        std::snprintf(digits, sizeof digits, "%02X", b);
+        out += digits;
+    }
+    return out;
+}
+
+std::string Narrow(const std::u16string& text)
+{
+    return Utf16ToUtf8(text);
+}
+
+void CRecordingTracer::Trace(int level, const WCHAR* format, ...)
+{
+    if (level > m_level) {
+        return;
+    }
+    va_list args;
+    va_start(args, format);
+    const std::u16string text = FormatWideV(format, args);
+    va_end(args);
+    m_lines.push_back(std::to_string(level) + ": " + Narrow(text));
+}
+
+bool CRecordingTracer::Has(const std::string& line) const
+{
+    for (const std::string& l : m_lines) {
+        if (l == line) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string CRecordingTracer::All() const
+{
+    std::string all;
+    for (const std::string& l : m_lines) {
+        all += l + "\n";
+    }
+    return all;
+}
+
+ScDeviceInfo MakeDevice(const std::string& password, BYTE macLastByte)
+{
+    ScDeviceInfo device;
+    const BYTE mac[6] = {0x02, 0x11, 0x22, 0x33, 0x44, macLastByte};
+    std::memcpy(device.MacAddress, mac, sizeof mac);
+    for (BYTE i = 0; i < sizeof device.Uuid; ++i) {
+        device.Uuid[i] = static_cast<BYTE>(macLastByte + i);
+    }
+    device.Manufacturer = "Veltrix";
+    device.ModelName = "Kestrel";
+    device.ModelNumber = "KR-1";
+    device.SerialNumber = "0001";
+    device.DeviceName = "Kestrel adapter";
+    device.DevicePassword.assign(password.begin(), password.end());
+    device.AuthenticationTypeFlags = 0x23;
+    device.EncryptionTypeFlags = 0x0F;
+    device.ConnectionTypeFlags = 0x01;
+    device.ConfigMethods = 0x0084;
+    device.RFBand = 0x01;
+    device.OSVersion = 0x80000000;
+    return device;
+}
+
+ByteSpan Span(const std::string& text)
+{
+    return AsBytes(text.data(), text.size());
+}

@@ -1,0 +1,36 @@
+// Helpers of the wscproto tests: hex bytes, a tracer that records its lines, a device record.
+#pragma once
+
+#include "sc_bytes.h"
+#include "sc_device_info.h"
+#include "tracer.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+// "10 4A 00 01 10" or "104a000110" -> bytes; blanks are skipped.
+ScBytes Hex(const std::string& text);
+std::string ToHex(ByteSpan bytes);
+std::string Narrow(const std::u16string& text);
+
+class CRecordingTracer final : public ITracer {
+public:
+    explicit CRecordingTracer(int level = 5) : m_level(level) {}
+    int GetLevel() override { return m_level; }
+    void Trace(int level, const WCHAR* format, ...) override;
+
+    // Lines as "level: text", in the order traced (only those at or below the level).
+    const std::vector<std::string>& Lines() const { return m_lines; }
+    bool Has(const std::string& line) const;
+    std::string All() const;
+    void Clear() { m_lines.clear(); }
+
+private:
+    int m_level;
+    std::vector<std::string> m_lines;
+};
+
+// A device description with the given device password.
+ScDeviceInfo MakeDevice(const std::string& password, BYTE macLastByte);
+ByteSpan Span(const std::string& text);
