@@ -270,9 +270,4 @@ test::RadioStatus Radio::Status() const {
     return {associated_, scans_, infrastructure_mode_, authentication_mode_, encryption_status_, announced_ies_};
 }
 
-bool Radio::IsAssociated() const {
-    std::lock_guard lock(mutex_);
-    return associated_.has_value();
-}
-
 }  // namespace driver

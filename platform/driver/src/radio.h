@@ -37,7 +37,6 @@ public:
     void PutAccessPoint(const AccessPointConfig& accessPoint);
     bool LoseAccessPoint(const MacAddress& bssid);
     test::RadioStatus Status() const;
-    bool IsAssociated() const;
 
 private:
     std::optional<Bytes> QueryRadio(uint32_t oid) const;

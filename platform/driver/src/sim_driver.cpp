@@ -478,7 +478,9 @@ bool SimDriver::ReceiveFrame(std::u16string_view name, ByteView frame) {
 bool SimDriver::AddAdapter(const AdapterConfig& config, std::string& error) {
     {
         std::lock_guard lock(mutex_);
-        if (FindAdapter(config.name)) {
+        bool disabled = std::any_of(disabled_.begin(), disabled_.end(),
+                                    [&](const AdapterConfig& other) { return other.name == config.name; });
+        if (FindAdapter(config.name) || disabled) {
             error = "an adapter named " + Utf16ToUtf8(config.name) + " exists already";
             return false;
         }
@@ -491,19 +493,60 @@ bool SimDriver::AddAdapter(const AdapterConfig& config, std::string& error) {
     return true;
 }
 
-bool SimDriver::RemoveAdapter(std::u16string_view name) {
+bool SimDriver::RemoveAdapter(std::u16string_view name, bool keep) {
     std::shared_ptr<PacketBridge> bridge;
     {
         std::lock_guard lock(mutex_);
         std::shared_ptr<Adapter> adapter = FindAdapter(name);
         if (!adapter) return false;
         std::erase(adapters_, adapter);
+        if (keep) disabled_.push_back(adapter->config);
         QueueAdapterMessage(*adapter, EncodeMessage(ImdMsg_AdapterEvent, EncodeAdapterEvent(GavexAdptEvt_AdapterUnbound)));
         adapter->removed = true;
         bridge = std::move(adapter->bridge);
         QueuePnpMessage(EncodePnpMessage(ImdPnpEvt_AdapterRemoved, name));
     }
     return true;  // the bridge stops here, outside the lock its receive thread may be waiting for
+}
+
+std::vector<Connection> SimDriver::Connections() {
+    std::vector<Connection> connections;
+    std::vector<std::shared_ptr<OidHandler>> handlers;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& adapter : adapters_) {
+            const AdapterConfig& config = adapter->config;
+            connections.push_back({config.name, config.description, config.wireless, true, false});
+            handlers.push_back(adapter->oids);
+        }
+        for (const AdapterConfig& config : disabled_) {
+            connections.push_back({config.name, config.description, config.wireless, false, false});
+        }
+    }
+    for (size_t i = 0; i < handlers.size(); ++i) {
+        std::optional<Bytes> status = handlers[i]->Query(OID_GEN_MEDIA_CONNECT_STATUS);
+        connections[i].mediaConnected = !status || DecodeU32Value(*status) == NdisMediaStateConnected;
+    }
+    return connections;
+}
+
+bool SimDriver::EnableAdapter(std::u16string_view name, std::string& error) {
+    AdapterConfig config;
+    {
+        std::lock_guard lock(mutex_);
+        auto disabled = std::find_if(disabled_.begin(), disabled_.end(),
+                                     [&](const AdapterConfig& candidate) { return candidate.name == name; });
+        if (disabled == disabled_.end()) {
+            error = "no adapter named " + Utf16ToUtf8(name);
+            return FindAdapter(name) != nullptr;
+        }
+        config = std::move(*disabled);
+        disabled_.erase(disabled);
+    }
+    if (AddAdapter(config, error)) return true;
+    std::lock_guard lock(mutex_);
+    disabled_.push_back(std::move(config));
+    return false;
 }
 
 bool SimDriver::SetFrameSink(std::u16string_view name, test::FrameSink sink) {

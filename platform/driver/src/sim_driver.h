@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "driver/channel_protocol.h"
+#include "driver/connections.h"
 #include "driver/driver_config.h"
 #include "driver/oid_handler.h"
 #include "driver/test_hooks.h"
@@ -61,7 +62,11 @@ public:
     void InjectPnpMessage(ByteView message);
     bool ReceiveFrame(std::u16string_view adapter, ByteView frame);
     bool AddAdapter(const AdapterConfig& config, std::string& error);
-    bool RemoveAdapter(std::u16string_view adapter);
+    // With `keep`, the adapter's configuration stays as a disabled connection.
+    bool RemoveAdapter(std::u16string_view adapter, bool keep = false);
+    // Network connections (driver/connections.h).
+    std::vector<Connection> Connections();
+    bool EnableAdapter(std::u16string_view adapter, std::string& error);
     bool SetFrameSink(std::u16string_view adapter, test::FrameSink sink);
     bool SetOidHandler(std::u16string_view adapter, std::shared_ptr<OidHandler> handler);
     // The radio of a present adapter; its operations are called outside the driver's lock.
@@ -116,6 +121,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;  // the log or the held requests changed
     std::vector<std::shared_ptr<Adapter>> adapters_;   // present adapters, guarded by mutex_
+    std::vector<AdapterConfig> disabled_;              // disabled adapters, guarded by mutex_
     std::vector<std::shared_ptr<FileState>> files_;    // open files, guarded by mutex_
     uint64_t next_file_id_ = 1;                        // guarded by mutex_
     std::deque<Rule> rules_;                           // guarded by mutex_
