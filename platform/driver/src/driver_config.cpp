@@ -80,6 +80,12 @@ std::optional<Bytes> ParseHex(std::string_view text) {
     return bytes;
 }
 
+// "hex:" followed by pairs of hex digits.
+std::optional<Bytes> ParseHexValue(std::string_view text) {
+    if (!text.starts_with("hex:")) return std::nullopt;
+    return ParseHex(text.substr(4));
+}
+
 std::optional<bool> ParseBool(std::string_view text) {
     if (text == "yes" || text == "true" || text == "1") return true;
     if (text == "no" || text == "false" || text == "0") return false;
@@ -277,12 +283,7 @@ private:
         return true;
     }
 
-    bool AnnouncedIes(std::string_view value) {
-        std::optional<bool> supported = ParseBool(value);
-        if (!supported) return Fail("announced_ies: expected yes or no");
-        adapter_->radio.announcedIes = *supported;
-        return true;
-    }
+    bool AnnouncedIes(std::string_view value) { return Flag("announced_ies", value, adapter_->radio.announcedIes); }
 
     bool Capabilities(std::string_view value) {
         if (value.empty()) return Fail("capabilities: expected 'none' or a list of pairs");
@@ -332,12 +333,7 @@ private:
         return true;
     }
 
-    bool Privacy(std::string_view value) {
-        std::optional<bool> privacy = ParseBool(value);
-        if (!privacy) return Fail("privacy: expected yes or no");
-        access_point_->privacy = *privacy;
-        return true;
-    }
+    bool Privacy(std::string_view value) { return Flag("privacy", value, access_point_->privacy); }
 
     bool Mode(std::string_view value) {
         if (value != "infrastructure" && value != "ibss") return Fail("mode: expected infrastructure or ibss");
@@ -346,7 +342,7 @@ private:
     }
 
     bool Rates(std::string_view value) {
-        std::optional<Bytes> rates = value.starts_with("hex:") ? ParseHex(value.substr(4)) : std::nullopt;
+        std::optional<Bytes> rates = ParseHexValue(value);
         if (!rates || rates->empty() || rates->size() > kSupportedRatesSize ||
             std::find(rates->begin(), rates->end(), 0) != rates->end()) {
             return Fail("rates: expected hex: and 1 to 16 non-zero rate bytes");
@@ -356,7 +352,7 @@ private:
     }
 
     bool Element(std::string_view value) {
-        std::optional<Bytes> bytes = value.starts_with("hex:") ? ParseHex(value.substr(4)) : std::nullopt;
+        std::optional<Bytes> bytes = ParseHexValue(value);
         if (!bytes || bytes->empty()) return Fail("ie: expected hex: and the element's bytes");
         PutBytes(access_point_->elements, *bytes);
         return true;
@@ -390,12 +386,15 @@ private:
         return true;
     }
 
-    bool Wireless(std::string_view value) {
-        std::optional<bool> wireless = ParseBool(value);
-        if (!wireless) return Fail("wireless: expected yes or no");
-        adapter_->wireless = *wireless;
+    // A yes or no value of `key`.
+    bool Flag(std::string_view key, std::string_view value, bool& flag) {
+        std::optional<bool> parsed = ParseBool(value);
+        if (!parsed) return Fail(std::string(key) + ": expected yes or no");
+        flag = *parsed;
         return true;
     }
+
+    bool Wireless(std::string_view value) { return Flag("wireless", value, adapter_->wireless); }
 
     bool Backend(std::string_view value) {
         auto [kind, interface] = SplitWord(value);
@@ -420,10 +419,8 @@ private:
     bool Oid(std::string_view value) {
         auto [number, answer] = SplitWord(value);
         std::optional<uint64_t> oid = ParseNumber(number, 0xFFFFFFFF);
-        std::optional<Bytes> bytes;
-        if (answer.starts_with("hex:")) {
-            bytes = ParseHex(answer.substr(4));
-        } else if (answer.starts_with("u32:")) {
+        std::optional<Bytes> bytes = ParseHexValue(answer);
+        if (answer.starts_with("u32:")) {
             if (std::optional<uint64_t> word = ParseNumber(answer.substr(4), 0xFFFFFFFF)) {
                 bytes = EncodeU32(static_cast<uint32_t>(*word));
             }
