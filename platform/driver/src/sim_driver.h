@@ -22,8 +22,8 @@ class Radio;
 
 struct Adapter {
     AdapterConfig config;
-    std::shared_ptr<Radio> radio;  // wireless adapters
-    std::shared_ptr<OidHandler> oids;  // the radio, or the configuration's table for other adapters
+    std::shared_ptr<Radio> radio;          // wireless adapters
+    std::shared_ptr<OidHandler> oids;      // the radio, or the configuration's table for the others
     test::FrameSink sink;                  // simulated backend
     std::shared_ptr<PacketBridge> bridge;  // bridged backend
     bool removed = false;
