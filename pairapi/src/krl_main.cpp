@@ -40,7 +40,10 @@ void SetOut(LONG* out, LONG value) {
 
 }  // namespace
 
-CKrlMain::CKrlMain() { trace_target_ = RegisterKrlTraceTarget(this); }
+CKrlMain::CKrlMain(SupplicantMainFactory supplicantMainFactory)
+    : supplicant_main_factory_(supplicantMainFactory) {
+    trace_target_ = RegisterKrlTraceTarget(this);
+}
 
 CKrlMain::~CKrlMain() {
     FinalRelease();
@@ -147,7 +150,7 @@ int CKrlMain::ModuleLevel(KrlModule module) {
 
 HRESULT CKrlMain::InitializeSupplicantMain() {
     if (!supplicant_main_) {
-        supplicant_main_ = ComPtr<ISupplicantMain>::Adopt(CreateSupplicantMain(kLibraryVersion));
+        supplicant_main_ = ComPtr<ISupplicantMain>::Adopt(supplicant_main_factory_(kLibraryVersion));
         if (!supplicant_main_) {
             TraceLine(1, u"CreateSupplicantMain() failed ...\n");
             return KrlError_Failure;

@@ -26,7 +26,10 @@ class CKrlMain final : public ComObject<CKrlMain, IKrlApi>,
                        public ISupplicantMainListener,
                        public CKrlTraceTarget {
 public:
-    CKrlMain();
+    // How the registration-protocol root is made (CreateSupplicantMain; tests give their own).
+    using SupplicantMainFactory = ISupplicantMain* (*)(DWORD requestedVersion);
+
+    explicit CKrlMain(SupplicantMainFactory supplicantMainFactory = &CreateSupplicantMain);
     ~CKrlMain() override;
 
     // IKrlApi
@@ -79,6 +82,7 @@ private:
     CPReaderWriterLock listener_lock_;  // guards listener_
     ComPtr<IKrlApiListener> listener_;
 
+    const SupplicantMainFactory supplicant_main_factory_;
     std::mutex roots_lock_;  // guards the two roots and the banner flag
     ComPtr<IImdMain> imd_main_;
     ComPtr<ISupplicantMain> supplicant_main_;
