@@ -20,7 +20,7 @@ inline std::string VendorAdapterSection() {
     return AdapterSection(kWirelessGuid, "Veltrix Wireless", "02:00:00:00:00:01") +
            "oid 0xFF00001D hex:EC17\n"
            "oid 0x00010101 hex:0101010014010100010024FF\n"
-           "oid 0x00010110 u32:0x00050001\n"
+           "oid 0x00010110 u32:0x0501\n"
            "oid 0xFF240001 hex:00\n";
 }
 
