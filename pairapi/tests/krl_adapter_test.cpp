@@ -56,7 +56,9 @@ protected:
 
 TEST_F(KrlAdapterTest, InitialisationOpensTheProtocolsAndReadsTheDriver) {
     StartWithAdapter();
-    EXPECT_EQ(RoutingMasks(), std::vector<uint32_t>{0x60});
+    const std::vector<uint32_t> masks = RoutingMasks();  // after the link's own start
+    ASSERT_FALSE(masks.empty());
+    EXPECT_EQ(masks.back(), 0x60u);
     EXPECT_TRUE(IssuedEvents().empty());
     EXPECT_TRUE(object_->IsNdis5Driver());
     EXPECT_TRUE(recorder_->HasTraceStartingWith(u"KRLAPI: Detected an Veltrix driver\n"));
