@@ -7,9 +7,33 @@
 #include <optional>
 #include <string>
 
+#include "adapter_listener.h"
 #include "api_test_support.h"
 #include "krl_adapter.h"
 #include "krl_main.h"
+
+struct InternalCall {
+    bool packet;  // OnPacketReceived, else OnAdapterEvent
+    int event;
+    std::vector<BYTE> bytes;
+};
+
+// A module-internal adapter listener, as a supplicant is.
+class CInternalRecorder final : public IAdapterListener {
+public:
+    INT OnPacketReceived(const BYTE* frame, UINT length) override {
+        calls.Add({true, 0, std::vector<BYTE>(frame, frame + length)});
+        return 0;
+    }
+    INT OnAdapterEvent(int event, const void* data, UINT length) override {
+        const BYTE* bytes = static_cast<const BYTE*>(data);
+        calls.Add({false, event, bytes ? std::vector<BYTE>(bytes, bytes + length)
+                                       : std::vector<BYTE>()});
+        return 0;
+    }
+
+    Recorded<InternalCall> calls;
+};
 
 inline const std::string kWirelessGuid = "6B29FC40-CA47-1067-B31D-00DD010662DA";
 inline const std::u16string kWirelessName = u"{6B29FC40-CA47-1067-B31D-00DD010662DA}";

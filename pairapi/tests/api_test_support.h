@@ -1,6 +1,6 @@
-// Test support for the setup API against the simulated driver: a driver started from a
-// configuration of the test's own, a recorder that is the client's API and adapter listener, an
-// internal adapter listener, and readers of the driver's request log.
+// Test support for the setup API against the simulated driver, in the test's process or in a
+// client process: a driver started from a configuration of the test's own, a recorder that is the
+// client's API and adapter listener, and readers of the driver's request log.
 #pragma once
 
 #include <unistd.h>
@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "adapter_listener.h"
 #include "com/object_base.h"
 #include "driver/channel_protocol.h"
 #include "driver/test_hooks.h"
@@ -122,29 +121,6 @@ public:
     Recorded<ApiEvent> api_events;
     Recorded<KrlAdapterEvent> adapter_events;
     std::function<void(KrlAdapterEvent)> on_adapter_event;  // set before the adapter is used
-};
-
-struct InternalCall {
-    bool packet;  // OnPacketReceived, else OnAdapterEvent
-    int event;
-    std::vector<BYTE> bytes;
-};
-
-// A module-internal adapter listener, as a supplicant is.
-class CInternalRecorder final : public IAdapterListener {
-public:
-    INT OnPacketReceived(const BYTE* frame, UINT length) override {
-        calls.Add({true, 0, std::vector<BYTE>(frame, frame + length)});
-        return 0;
-    }
-    INT OnAdapterEvent(int event, const void* data, UINT length) override {
-        const BYTE* bytes = static_cast<const BYTE*>(data);
-        calls.Add({false, event, bytes ? std::vector<BYTE>(bytes, bytes + length)
-                                       : std::vector<BYTE>()});
-        return 0;
-    }
-
-    Recorded<InternalCall> calls;
 };
 
 // ---- The driver's request log ----
