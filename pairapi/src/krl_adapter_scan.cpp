@@ -3,11 +3,10 @@
 
 #include "bssid_list_parser.h"
 #include "krl_adapter.h"
-#include "krl_attr_items.h"
-#include "krl_attr_list.h"
+#include "krl_attr_codec.h"
 #include "krl_attr_list_enum.h"
+#include "scan_entry.h"
 #include "trace_message.h"
-#include "win32/text.h"
 
 namespace {
 
@@ -18,76 +17,6 @@ constexpr DWORD kSetupOid = 0xFF240001;
 constexpr size_t kBssidListStep = 50;
 constexpr size_t kBssidListLimit = 500;
 constexpr size_t kBssidRecordGuess = 124;
-constexpr size_t kRateCount = 16;
-
-constexpr DWORD kNetworkTypeDs = 1;
-constexpr DWORD kNetworkTypeOfdm5 = 2;
-constexpr DWORD kNetworkTypeOfdm24 = 3;
-
-SHORT BandOf(DWORD network_type) {
-    if (network_type == kNetworkTypeOfdm5) return KrlRFBand_50GHz;
-    if (network_type == kNetworkTypeDs || network_type == kNetworkTypeOfdm24) {
-        return KrlRFBand_24GHz;
-    }
-    return 0;
-}
-
-SHORT ChannelOf(SHORT band, DWORD ds_config_khz) {
-    const unsigned mhz = ds_config_khz / 1000;
-    if (band == KrlRFBand_50GHz) return static_cast<SHORT>((mhz - 5000) / 5);
-    if (band == KrlRFBand_24GHz) return static_cast<SHORT>(ChannelFromFrequency(mhz));
-    return 0;
-}
-
-// The rate bytes up to the first zero; a single 0 when the first is 0.
-std::vector<USHORT> RatesOf(const BYTE (&rates)[kRateCount]) {
-    std::vector<USHORT> values;
-    for (BYTE rate : rates) {
-        if (rate == 0) break;
-        values.push_back(rate);
-    }
-    if (values.empty()) values.push_back(0);
-    return values;
-}
-
-// One scan entry, its items in the scan list's order.
-ComPtr<IKrlAttrList> ScanEntryOf(const BssRecord& bss, bool trace) {
-    ComPtr<IKrlAttrList> entry;
-    if (FAILED(CreateKrlAttrList(entry.Put()))) return entry;
-    const std::u16string ssid = AnsiToUtf16(bss.ssid);
-    const DWORD authentication = bss.elements.authentication;
-    const bool privacy = (bss.privacy & 1) != 0;
-    DWORD encryption = bss.elements.encryption;
-    if (authentication == 0) encryption = privacy ? KrlEncryptType_WEP : KrlEncryptType_None;
-    const SHORT band = BandOf(bss.networkTypeInUse);
-
-    AddTextItem(entry.Get(), KrlAttr_SSID, ssid);
-    AddBytesItem(entry.Get(), KrlAttr_MACAddress, bss.macAddress, sizeof(bss.macAddress));
-    AddI4Item(entry.Get(), KrlAttr_AuthenticationTypeFlags,
-              static_cast<LONG>(authentication ? authentication : DWORD{KrlAuthType_Open}));
-    AddI4Item(entry.Get(), KrlAttr_EncryptionTypeFlags, static_cast<LONG>(encryption));
-    AddBoolItem(entry.Get(), KrlAttr_PrivacyBitSet, privacy);
-    AddI4Item(entry.Get(), KrlAttr_ConnectionType,
-              static_cast<LONG>(bss.infrastructureMode != 0 ? KrlConnectionType_ESS : KrlConnectionType_IBSS));
-    AddI4Item(entry.Get(), KrlAttr_Rssi, bss.rssi);
-    AddUi2ArrayItem(entry.Get(), KrlAttr_SupportedRates, RatesOf(bss.supportedRates));
-    AddI2Item(entry.Get(), KrlAttr_RFBand, band);
-    AddI2Item(entry.Get(), KrlAttr_APChannel, ChannelOf(band, bss.dsConfigKhz));
-    if (!bss.elements.simpleConfig.empty()) {
-        TraceMessage(3, u"Scan found AP with WPS ies bssid: %s\n", ssid.c_str());
-        ComPtr<IKrlAttrList> nested;
-        BytesToAttrList(nested.Put(), bss.elements.simpleConfig.data(),
-                        static_cast<DWORD>(bss.elements.simpleConfig.size()));
-        if (nested) AddUnknownItem(entry.Get(), KrlAttr_SimpleConfigIEs, nested.Get());
-    }
-    if (trace) {
-        ComBstr text;
-        entry->OutputToString(text.Put());
-        TraceMessage(3, u"WPS ies in beacon/presponses:\n %s", std::u16string(text.View()).c_str());
-    }
-    return entry;
-}
-
 // The announced-elements buffer: u32 total length, u32 1, u32 1, u32 element length, elements.
 KrlBytes AnnouncedElementsBuffer(const KrlBytes& elements) {
     const uint32_t header[] = {static_cast<uint32_t>(16 + elements.size()), 1, 1,
@@ -132,7 +61,7 @@ HRESULT CKrlAdapter::FillScanList(bool onlyWps, CKrlAttrListEnum* enumerator, bo
     if (FAILED(result)) return result;
     CBssidListWalk walk(list.data(), list.size());
     while (const std::optional<BssRecord> bss = walk.Next(onlyWps)) {
-        if (ComPtr<IKrlAttrList> entry = ScanEntryOf(*bss, trace)) enumerator->Add(entry.Get());
+        if (ComPtr<IKrlAttrList> entry = BuildScanEntry(*bss, trace)) enumerator->Add(entry.Get());
     }
     return S_OK;
 }

@@ -216,7 +216,7 @@ TEST(BssidListWalk, ChecksEveryCountAndLengthBeforeItReads) {
     huge_elements.mac_last = 6;
     huge_elements.ie_length_delta = 0xFFFFFF00u;
     std::vector<BYTE> truncated = EncodeList(1, {good});
-    truncated.resize(truncated.size() - 1);
+    truncated.pop_back();
     const Case cases[] = {
         {"count larger than the records", EncodeList(5, {good}), {1}},
         {"no header", {}, {}},

@@ -64,7 +64,7 @@ TEST_F(KrlAdapterTest, InitialisationOpensTheProtocolsAndReadsTheDriver) {
     EXPECT_TRUE(recorder_->HasTraceStartingWith(u"KRLAPI: Detected an Veltrix driver\n"));
     EXPECT_TRUE(recorder_->HasTraceStartingWith(u"KRLAPI: Driver supports wps oid: 1\n"));
     EXPECT_TRUE(recorder_->HasTraceStartingWith(u"KRLAPI: Driver ndis version: 0x501\n"));
-    EXPECT_TRUE(recorder_->HasTraceStartingWith(u"KRIMD: "));  // the link's own lines
+    EXPECT_TRUE(recorder_->WaitForTraceStartingWith(u"KRIMD: "));  // the link's own lines
     ComPtr<IKrlAdapterInfo> info;
     EXPECT_EQ(adapter_->GetAdapterInfo(info.Put()), S_OK);
     EXPECT_TRUE(info);
