@@ -74,7 +74,19 @@ protected:
         return adapter;
     }
 
+    // An initialised root and the adapter object of the configuration's first adapter.
+    void StartWithAdapter(const std::string& adapters = VendorAdapterSection()) {
+        StartInitialised(adapters);
+        adapter_ = CreateFirstAdapter();
+        ASSERT_TRUE(adapter_);
+        ASSERT_EQ(adapter_->QueryInterface(IidOf<IKrlAdapter2>, adapter2_.PutVoid()), S_OK);
+        object_ = CKrlAdapter::FromInterface(adapter_.Get());
+        ASSERT_NE(object_, nullptr);
+    }
+
     void TearDown() override {
+        adapter2_.Reset();
+        adapter_.Reset();
         api_.Reset();
         driver_.reset();
     }
@@ -82,4 +94,7 @@ protected:
     std::optional<ScopedSimDriver> driver_;
     ComPtr<CClientRecorder> recorder_ = CClientRecorder::Create();
     ComPtr<CKrlMain> api_;
+    ComPtr<IKrlAdapter> adapter_;
+    ComPtr<IKrlAdapter2> adapter2_;
+    CKrlAdapter* object_ = nullptr;  // behind adapter_
 };

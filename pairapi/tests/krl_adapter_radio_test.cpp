@@ -28,12 +28,7 @@ std::string RadioSection(const std::string& extra = "driver_id 0x17EC\n") {
 
 class KrlAdapterRadioTest : public ApiFixture {
 protected:
-    void StartRadio(const std::string& section = RadioSection()) {
-        StartInitialised(section);
-        adapter_ = CreateFirstAdapter();
-        ASSERT_TRUE(adapter_);
-        ASSERT_EQ(adapter_->QueryInterface(IidOf<IKrlAdapter2>, adapter2_.PutVoid()), S_OK);
-    }
+    void StartRadio(const std::string& section = RadioSection()) { StartWithAdapter(section); }
 
     std::vector<ComPtr<IKrlAttrList>> ScanList(bool only_wps) {
         EXPECT_EQ(adapter_->RefreshApScanlist(), S_OK);
@@ -46,15 +41,6 @@ protected:
         }
         return entries;
     }
-
-    void TearDown() override {
-        adapter2_.Reset();
-        adapter_.Reset();
-        ApiFixture::TearDown();
-    }
-
-    ComPtr<IKrlAdapter> adapter_;
-    ComPtr<IKrlAdapter2> adapter2_;
 };
 
 std::vector<KrlAttr> Attributes(IKrlAttrList* list) {

@@ -18,11 +18,9 @@ constexpr LONG kOidGenMediaConnectStatus = 0x00010114;
 class KrlAdapterResetTest : public ApiFixture {
 protected:
     void StartAdapter() {
-        StartInitialised(VendorAdapterSection());
-        adapter_ = CreateFirstAdapter();
-        ASSERT_TRUE(adapter_);
-        ASSERT_EQ(adapter_->QueryInterface(IidOf<IKrlAdapter2>, adapter2_.PutVoid()), S_OK);
-        ASSERT_EQ(adapter_->AddListener(recorder_.Get(), &cookie_), S_OK);
+        StartWithAdapter();
+        LONG cookie = 0;
+        ASSERT_EQ(adapter_->AddListener(recorder_.Get(), &cookie), S_OK);
     }
 
     static void RegisterConnectionManager() {
@@ -46,16 +44,6 @@ protected:
         BytesToSafeArray(room, sizeof(room), buffer.Ptr());
         return adapter_->GetOID(kOidGenMediaConnectStatus, buffer.Ptr());
     }
-
-    void TearDown() override {
-        adapter2_.Reset();
-        adapter_.Reset();
-        ApiFixture::TearDown();
-    }
-
-    ComPtr<IKrlAdapter> adapter_;
-    ComPtr<IKrlAdapter2> adapter2_;
-    LONG cookie_ = 0;
 };
 
 TEST_F(KrlAdapterResetTest, ConnectionManagerDisablesAndEnablesTheConnectionAndTheLinkIsRebound) {
@@ -145,7 +133,7 @@ TEST_F(KrlAdapterResetTest, OidCallsDuringARebindDoNotRaceTheLinkReplacement) {
             const HRESULT result = QueryMediaState();
             EXPECT_TRUE(result == S_OK || result == KrlError_InitializedIncorrectly || FAILED(result));
             const BYTE frame[18] = {0x02, 0, 0, 0, 0, 9, 0x02, 0, 0, 0, 0, 1, 0x88, 0x8E};
-            CKrlAdapter::FromInterface(adapter_.Get())->SendLinkPacket(frame, sizeof(frame), 0);
+            object_->SendLinkPacket(frame, sizeof(frame), 0);
         }
     });
     for (int round = 0; round < 3; ++round) {

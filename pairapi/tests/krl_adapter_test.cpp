@@ -35,24 +35,7 @@ private:
     driver::Bytes last_;
 };
 
-class KrlAdapterTest : public ApiFixture {
-protected:
-    void StartWithAdapter(const std::string& section = VendorAdapterSection()) {
-        StartInitialised(section);
-        adapter_ = CreateFirstAdapter();
-        ASSERT_TRUE(adapter_);
-        object_ = CKrlAdapter::FromInterface(adapter_.Get());
-        ASSERT_NE(object_, nullptr);
-    }
-
-    void TearDown() override {
-        adapter_.Reset();
-        ApiFixture::TearDown();
-    }
-
-    ComPtr<IKrlAdapter> adapter_;
-    CKrlAdapter* object_ = nullptr;
-};
+class KrlAdapterTest : public ApiFixture {};
 
 TEST_F(KrlAdapterTest, InitialisationOpensTheProtocolsAndReadsTheDriver) {
     StartWithAdapter();
@@ -255,6 +238,7 @@ TEST_F(KrlAdapterTest, ReleaseReopensClearsRoutingAndAnnouncedElementsAndStopsTh
     StartWithAdapter();
     ASSERT_EQ(adapter_->BlockUpperProtocols(), S_OK);
     driver::test::ClearRequestLog();
+    adapter2_.Reset();
     adapter_.Reset();
     const std::vector<uint32_t> masks = RoutingMasks();  // the link's own stop sets one more
     ASSERT_GE(masks.size(), 2u);
