@@ -25,6 +25,8 @@ public:
     bool Ready() const { return m_ready; }
     bool WpsPin(const std::string& pin);
     bool WpsPbc();
+    // The control interface's folder, for hostapd_cli -p.
+    std::string ControlDirectory() const { return m_directory + "/ctrl"; }
     // hostapd's debug output so far, for failure messages.
     std::string Log() const;
 
