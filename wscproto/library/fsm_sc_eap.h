@@ -1,0 +1,91 @@
+// What the enrollee and the access-point configuration machines share: both run over EAP from
+// link up, with the same first states (waiting for the link, EAPOL-Start, the identity) and the
+// same last two (the end after a WSC_NACK this side sent, the result). This class holds the
+// current state and its trace, those states' handlers, the pending result and the steps that
+// validate a message and answer it or refuse it. The machine in between (states 4 to 8) is the
+// derived machine's.
+#pragma once
+
+#include "fsm_sc.h"
+
+class CFsmScEap : public CFsmSc {
+protected:
+    // The state indices both machines use; 4 to 8 are the derived machine's own.
+    enum SharedState : int {
+        StateInit = 0,
+        StateConnecting = 1,  // waiting for link up
+        StateEapolStart = 2,  // EAPOL-Start sent, waiting for EAP Request/Identity
+        StateReqID = 3,       // identity sent, waiting for the first message of the exchange
+        StateSendNack = 9,    // WSC_NACK sent, waiting for the end
+        StateFinished = 10,   // result reported
+        StateCount = 11,
+    };
+    using StateNames = const WCHAR* const[StateCount];
+
+    // `machine` names the machine in its trace lines ("FsmEnrollee", "FsmConfigAp"); `ownIsEnrollee`
+    // chooses the identity and the nonces of the ACK and NACK this side sends.
+    CFsmScEap(ITracer* tracer, ISupplicantListener* client, CScProtocol& protocol, ScDeviceInfo& device,
+              CScNetIo& netIo, const ScTimerPlan& timers, const WCHAR* machine, const StateNames& stateNames,
+              bool ownIsEnrollee);
+
+    // States 3 to 8: the derived machine's handler of the message that state 3 waits for, and of
+    // every event in states 4 to 8. A message it does not take goes back to Unhandled.
+    virtual void OnFirstMessage(CScMessage& message) = 0;
+    virtual void OnExchange(INT event, CScMessage* message) = 0;
+    // The result of a WSC_NACK received from the peer while the exchange runs.
+    virtual SuppResult ResultOfPeerNack(const CScMessage&) { return SuppResult_Failure; }
+
+    void EnterState(int state, bool restartTimers);
+    void Failure(SuppResult code) override;
+    void Success() { Failure(SuppResult_Success); }
+    void Unhandled(const CScMessage* message);
+    // Timer 3 or link down: failure 4. A WSC_NACK: an EAP failure goes back and the run fails with
+    // ResultOfPeerNack. True when the event was one of these.
+    bool OnPeerNack(INT event, CScMessage* message);
+    // After a validator: its `result` a success, sends the answer and enters `next`; otherwise
+    // refuses the message.
+    template <class Answer>
+    void AnswerOrRefuse(CScMessage& message, HRESULT result, Answer answer, int next);
+    // WSC_NACK with Configuration Error 18; a device-password failure makes the pending result the
+    // PIN failure.
+    void Refuse(CScMessage& message, HRESULT result);
+    // Sends WSC_NACK with the code and waits for the end, which reports the pending result.
+    void EndWithNack(CScMessage& message, WORD configurationError);
+
+    // True when the message's nonce attribute of the type is the own nonce; otherwise the message
+    // belongs to another conversation, which is traced.
+    bool CarriesOwnNonce(WORD attributeType, const CScMessage& message);
+
+    int CurrentState() const { return m_state; }
+    void SetPendingResult(SuppResult result) { m_pendingResult = result; }
+
+    static BYTE EapIdentifier(const CScMessage& message) { return static_cast<BYTE>(message.EapIdentifier()); }
+    static bool IsMessage(INT event, const CScMessage* message, DWORD type) {
+        return event == FsmEvt_Message && message->Type() == type;
+    }
+
+    const bool m_ownIsEnrollee;
+
+private:
+    void HandleEvent(INT event, CScMessage* message) override;
+    void OnInit(INT event, CScMessage* message);
+    void OnConnecting(INT event, CScMessage* message);
+    void OnEapolStart(INT event, CScMessage* message);
+    void OnReqId(INT event, CScMessage* message);
+    void OnSendNack(INT event, CScMessage* message);
+    void ReturnToConnecting();
+
+    const WCHAR* const m_machine;
+    const StateNames& m_stateNames;
+    int m_state = StateInit;
+    // Reported when the NACK exchange ends: a failure after a refused message, success after the
+    // NACK that ends a run with nothing to send.
+    SuppResult m_pendingResult = SuppResult_Failure;
+};
+
+template <class Answer>
+void CFsmScEap::AnswerOrRefuse(CScMessage& message, HRESULT result, Answer answer, int next) {
+    if (result != S_OK) return Refuse(message, result);
+    SetAnswer(answer(EapIdentifier(message)));
+    EnterState(next, true);
+}
