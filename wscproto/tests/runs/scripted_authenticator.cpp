@@ -48,14 +48,6 @@ CScMessagePtr ParseResponse(ByteSpan eapol) {
 
 }  // namespace
 
-void PutTlv(std::vector<BYTE>& out, WORD type, ByteSpan value) {
-    out.push_back(static_cast<BYTE>(type >> 8));
-    out.push_back(static_cast<BYTE>(type));
-    out.push_back(static_cast<BYTE>(value.size() >> 8));
-    out.push_back(static_cast<BYTE>(value.size()));
-    out.insert(out.end(), value.begin(), value.end());
-}
-
 ScriptedAuthenticator::ScriptedAuthenticator(RunRecorder& recorder) : m_recorder(recorder) {
     std::memcpy(m_device.MacAddress, kApMac, sizeof(kApMac));
 }

@@ -23,9 +23,6 @@ inline constexpr BYTE kStationMac[6] = {0x02, 0x5A, 0x44, 0x55, 0x66, 0x02};
 
 using Frame = std::vector<BYTE>;
 
-// One TLV appended to a run of them.
-void PutTlv(std::vector<BYTE>& out, WORD type, ByteSpan value);
-
 class ScriptedAuthenticator : public ISupplicantListener {
 public:
     // The builders and validators trace here (null: not at all).
