@@ -24,18 +24,8 @@ ScBytes ApSettingsOf(ByteSpan plain) {
 
 }  // namespace
 
-CFsmScEap::StateNames CFsmScConfigAp::kStateNames = {
-    u"StateInit",
-    u"StateConnecting",
-    u"StateEapolStart",
-    u"StateReqID",
-    u"StateIDComplete",
-    u"StateM2Complete",
-    u"StateM4Complete",
-    u"StateM6Complete",
-    u"StateSendAck",
-    u"StateSendNack",
-    u"StateFinished",
+CFsmScEap::ExchangeStateNames CFsmScConfigAp::kStateNames = {
+    u"StateIDComplete", u"StateM2Complete", u"StateM4Complete", u"StateM6Complete", u"StateSendAck",
 };
 
 CFsmScConfigAp::CFsmScConfigAp(ITracer* tracer, ISupplicantListener* client, CScProtocol& protocol,
@@ -83,21 +73,13 @@ void CFsmScConfigAp::OnExchange(INT event, CScMessage* message) {
     // States 4 to 7 wait for M3, M5, M7 and WSC_DONE; timer 3, link down and a WSC_NACK end each
     // alike, and a repeat of the request before gets the last answer again.
     if (OnPeerNack(event, message) || event != FsmEvt_Message) return;
-    struct Wait {
-        DWORD expected;
-        DWORD repeated;
-        void (CFsmScConfigAp::*take)(CScMessage&);
-    };
-    static constexpr Wait kWaits[] = {
+    static constexpr AwaitedMessage<CFsmScConfigAp> kAwaited[] = {
         {ScMsg_M3, ScMsg_M1, &CFsmScConfigAp::OnM3},
         {ScMsg_M5, ScMsg_M3, &CFsmScConfigAp::OnM5},
         {ScMsg_M7, ScMsg_M5, &CFsmScConfigAp::OnM7},
         {ScMsg_WscDone, ScMsg_M7, &CFsmScConfigAp::OnDone},
     };
-    const Wait& wait = kWaits[CurrentState() - StateIDComplete];
-    if (message->Type() == wait.repeated) return ResendAnswer(EapIdentifier(*message));
-    if (message->Type() != wait.expected) return Unhandled(message);
-    (this->*wait.take)(*message);
+    OnAwaited(kAwaited[CurrentState() - StateIDComplete], *message);
 }
 
 // The access point checks the registrar's proof of its PIN in M4 and M6; its WSC_NACK with the

@@ -21,7 +21,7 @@ private:
         StateM6Complete,      // M8 sent, waiting for WSC_DONE
         StateSendAck,         // WSC_ACK sent, waiting for the end of EAP
     };
-    static StateNames kStateNames;
+    static ExchangeStateNames kStateNames;
 
     bool AcceptMessage(CScMessage& message) override;
     bool IsAccessPointM1(const CScMessage& message);

@@ -5,11 +5,11 @@
 
 CFsmScEap::CFsmScEap(ITracer* tracer, ISupplicantListener* client, CScProtocol& protocol, ScDeviceInfo& device,
                      CScNetIo& netIo, const ScTimerPlan& timers, const WCHAR* machine,
-                     const StateNames& stateNames, bool ownIsEnrollee)
+                     const ExchangeStateNames& exchangeStateNames, bool ownIsEnrollee)
     : CFsmSc(tracer, client, protocol, device, netIo, timers),
       m_ownIsEnrollee(ownIsEnrollee),
       m_machine(machine),
-      m_stateNames(stateNames) {
+      m_exchangeStateNames(exchangeStateNames) {
     EnterState(StateInit, false);
 }
 
@@ -32,12 +32,20 @@ void CFsmScEap::HandleEvent(INT event, CScMessage* message) {
     }
 }
 
+const WCHAR* CFsmScEap::StateName(int state) const {
+    static const WCHAR* const kSharedNames[StateCount] = {
+        u"StateInit", u"StateConnecting", u"StateEapolStart", u"StateReqID", nullptr, nullptr,
+        nullptr,      nullptr,            nullptr,            u"StateSendNack", u"StateFinished",
+    };
+    return kSharedNames[state] != nullptr ? kSharedNames[state] : m_exchangeStateNames[state - kFirstExchangeState];
+}
+
 void CFsmScEap::EnterState(int state, bool restartTimers) {
     if (restartTimers) {
         KillTimer(FsmEvt_StateTimer);
         SetTimer(FsmEvt_StateTimer);
     }
-    m_tracer->Trace(SC_TRACE_INFO, u"Entering %s state: %s", m_machine, m_stateNames[state]);
+    m_tracer->Trace(SC_TRACE_INFO, u"Entering %s state: %s", m_machine, StateName(state));
     m_state = state;
 }
 
@@ -49,7 +57,7 @@ void CFsmScEap::Failure(SuppResult code) {
 void CFsmScEap::Unhandled(const CScMessage* message) {
     if (message == nullptr) return;  // events a state does not list are ignored
     m_tracer->Trace(SC_TRACE_INFO, u"Unhandled Message (%s), in State: %s", message->GetTypeName(),
-                    m_stateNames[m_state]);
+                    StateName(m_state));
 }
 
 void CFsmScEap::ReturnToConnecting() {

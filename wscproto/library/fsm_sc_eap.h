@@ -20,13 +20,24 @@ protected:
         StateFinished = 10,   // result reported
         StateCount = 11,
     };
-    using StateNames = const WCHAR* const[StateCount];
+    static constexpr int kFirstExchangeState = 4;
+    // Trace names of the derived machine's states 4 to 8.
+    using ExchangeStateNames = const WCHAR* const[StateSendNack - kFirstExchangeState];
+
+    // A message that one of states 4 to 8 waits for, the request before it (whose repeat gets the
+    // last answer again) and the derived machine's handler of it.
+    template <class Machine>
+    struct AwaitedMessage {
+        DWORD expected;
+        DWORD repeated;
+        void (Machine::*take)(CScMessage&);
+    };
 
     // `machine` names the machine in its trace lines ("FsmEnrollee", "FsmConfigAp"); `ownIsEnrollee`
     // chooses the identity and the nonces of the ACK and NACK this side sends.
     CFsmScEap(ITracer* tracer, ISupplicantListener* client, CScProtocol& protocol, ScDeviceInfo& device,
-              CScNetIo& netIo, const ScTimerPlan& timers, const WCHAR* machine, const StateNames& stateNames,
-              bool ownIsEnrollee);
+              CScNetIo& netIo, const ScTimerPlan& timers, const WCHAR* machine,
+              const ExchangeStateNames& exchangeStateNames, bool ownIsEnrollee);
 
     // States 3 to 8: the derived machine's handler of the message that state 3 waits for, and of
     // every event in states 4 to 8. A message it does not take goes back to Unhandled.
@@ -42,6 +53,10 @@ protected:
     // Timer 3 or link down: failure 4. A WSC_NACK: an EAP failure goes back and the run fails with
     // ResultOfPeerNack. True when the event was one of these.
     bool OnPeerNack(INT event, CScMessage* message);
+    // The awaited message goes to its handler; a repeat of the request before gets the last answer
+    // again; anything else is unhandled.
+    template <class Machine>
+    void OnAwaited(const AwaitedMessage<Machine>& awaited, CScMessage& message);
     // After a validator: its `result` a success, sends the answer and enters `next`; otherwise
     // refuses the message.
     template <class Answer>
@@ -74,14 +89,22 @@ private:
     void OnReqId(INT event, CScMessage* message);
     void OnSendNack(INT event, CScMessage* message);
     void ReturnToConnecting();
+    const WCHAR* StateName(int state) const;
 
     const WCHAR* const m_machine;
-    const StateNames& m_stateNames;
+    const ExchangeStateNames& m_exchangeStateNames;
     int m_state = StateInit;
     // Reported when the NACK exchange ends: a failure after a refused message, success after the
     // NACK that ends a run with nothing to send.
     SuppResult m_pendingResult = SuppResult_Failure;
 };
+
+template <class Machine>
+void CFsmScEap::OnAwaited(const AwaitedMessage<Machine>& awaited, CScMessage& message) {
+    if (message.Type() == awaited.repeated) return ResendAnswer(EapIdentifier(message));
+    if (message.Type() != awaited.expected) return Unhandled(&message);
+    (static_cast<Machine*>(this)->*awaited.take)(message);
+}
 
 template <class Answer>
 void CFsmScEap::AnswerOrRefuse(CScMessage& message, HRESULT result, Answer answer, int next) {

@@ -2,18 +2,8 @@
 
 #include "sc_net_io.h"
 
-CFsmScEap::StateNames CFsmScEnrollee::kStateNames = {
-    u"StateInit",
-    u"StateConnecting",
-    u"StateEapolStart",
-    u"StateReqID",
-    u"StateIDComplete",
-    u"StateM1Complete",
-    u"StateM3Complete",
-    u"StateM5Complete",
-    u"StateM7Complete",
-    u"StateSendNack",
-    u"StateFinished",
+CFsmScEap::ExchangeStateNames CFsmScEnrollee::kStateNames = {
+    u"StateIDComplete", u"StateM1Complete", u"StateM3Complete", u"StateM5Complete", u"StateM7Complete",
 };
 
 CFsmScEnrollee::CFsmScEnrollee(ITracer* tracer, ISupplicantListener* client, CScProtocol& protocol,
@@ -36,24 +26,16 @@ void CFsmScEnrollee::OnFirstMessage(CScMessage& message) {
 }
 
 void CFsmScEnrollee::OnExchange(INT event, CScMessage* message) {
-    switch (CurrentState()) {
-    case StateIDComplete:
-        return OnIdComplete(event, message);
-    case StateM7Complete:
-        return OnM7Complete(event, message);
-    default:
-        break;
-    }
+    if (CurrentState() == StateIDComplete) return OnIdComplete(event, message);
+    if (CurrentState() == StateM7Complete) return OnM7Complete(event, message);
     // States 5 to 7 wait for M4, M6 and M8; timer 3, link down and a WSC_NACK end each alike.
     if (OnPeerNack(event, message) || event != FsmEvt_Message) return;
-    switch (CurrentState()) {
-    case StateM1Complete:
-        return OnM1Complete(*message);
-    case StateM3Complete:
-        return OnM3Complete(*message);
-    default:
-        return OnM5Complete(*message);
-    }
+    static constexpr AwaitedMessage<CFsmScEnrollee> kAwaited[] = {
+        {ScMsg_M4, ScMsg_M2, &CFsmScEnrollee::OnM4},
+        {ScMsg_M6, ScMsg_M4, &CFsmScEnrollee::OnM6},
+        {ScMsg_M8, ScMsg_M6, &CFsmScEnrollee::OnM8},
+    };
+    OnAwaited(kAwaited[CurrentState() - StateM1Complete], *message);
 }
 
 void CFsmScEnrollee::OnIdComplete(INT event, CScMessage* message) {
@@ -82,32 +64,18 @@ void CFsmScEnrollee::OnIdComplete(INT event, CScMessage* message) {
     }
 }
 
-void CFsmScEnrollee::OnM1Complete(CScMessage& message) {
-    if (message.Type() == ScMsg_M4) {
-        HRESULT result = m_protocol.ValidateMessageM4(m_device, m_own, m_peer, message);
-        ReportReceived(message, true);
-        return AnswerOrRefuse(message, result, [&](BYTE id) { return m_netIo.SendM5(id, m_device, m_own, m_peer); },
-                              StateM3Complete);
-    }
-    if (message.Type() == ScMsg_M2) return ResendAnswer(EapIdentifier(message));
-    Unhandled(&message);
+void CFsmScEnrollee::OnM4(CScMessage& message) {
+    HRESULT result = m_protocol.ValidateMessageM4(m_device, m_own, m_peer, message);
+    ReportReceived(message, true);
+    AnswerOrRefuse(message, result, [&](BYTE id) { return m_netIo.SendM5(id, m_device, m_own, m_peer); },
+                   StateM3Complete);
 }
 
-void CFsmScEnrollee::OnM3Complete(CScMessage& message) {
-    if (message.Type() == ScMsg_M6) {
-        HRESULT result = m_protocol.ValidateMessageM6(m_device, m_own, m_peer, message);
-        ReportReceived(message, true);
-        return AnswerOrRefuse(message, result, [&](BYTE id) { return m_netIo.SendM7(id, m_device, m_own, m_peer); },
-                              StateM5Complete);
-    }
-    if (message.Type() == ScMsg_M4) return ResendAnswer(EapIdentifier(message));
-    Unhandled(&message);
-}
-
-void CFsmScEnrollee::OnM5Complete(CScMessage& message) {
-    if (message.Type() == ScMsg_M8) return OnM8(message);
-    if (message.Type() == ScMsg_M6) return ResendAnswer(EapIdentifier(message));
-    Unhandled(&message);
+void CFsmScEnrollee::OnM6(CScMessage& message) {
+    HRESULT result = m_protocol.ValidateMessageM6(m_device, m_own, m_peer, message);
+    ReportReceived(message, true);
+    AnswerOrRefuse(message, result, [&](BYTE id) { return m_netIo.SendM7(id, m_device, m_own, m_peer); },
+                   StateM5Complete);
 }
 
 void CFsmScEnrollee::OnM7Complete(INT event, CScMessage* message) {

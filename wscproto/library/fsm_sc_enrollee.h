@@ -21,16 +21,15 @@ private:
         StateM5Complete,      // M7 sent, waiting for M8
         StateM7Complete,      // WSC_DONE sent, waiting for the end of EAP
     };
-    static StateNames kStateNames;
+    static ExchangeStateNames kStateNames;
 
     bool AcceptMessage(CScMessage& message) override;
     void OnFirstMessage(CScMessage& message) override;
     void OnExchange(INT event, CScMessage* message) override;
 
     void OnIdComplete(INT event, CScMessage* message);
-    void OnM1Complete(CScMessage& message);
-    void OnM3Complete(CScMessage& message);
-    void OnM5Complete(CScMessage& message);
-    void OnM7Complete(INT event, CScMessage* message);
+    void OnM4(CScMessage& message);
+    void OnM6(CScMessage& message);
     void OnM8(CScMessage& message);
+    void OnM7Complete(INT event, CScMessage* message);
 };

@@ -162,6 +162,20 @@ TEST(ConfigApScript, RegistrarIdentityAndAddresses) {
     }
 }
 
+// Each state change is traced with the machine's and the state's name.
+TEST(ConfigApScript, StatesAreTracedByName) {
+    ConfigApRun run(ApScript::MainPath, kPin, kPin, true, Client::Empties);
+    ASSERT_EQ(run.Run(), SuppResult_Success);
+    const std::u16string prefix = u"Entering FsmConfigAp state: ";
+    std::vector<std::u16string> states;
+    for (const std::u16string& line : run.Trace().Lines()) {
+        if (line.rfind(prefix, 0) == 0) states.push_back(line.substr(prefix.size()));
+    }
+    EXPECT_EQ(states, (std::vector<std::u16string>{u"StateInit\n", u"StateConnecting\n", u"StateEapolStart\n",
+                                                    u"StateReqID\n", u"StateIDComplete\n", u"StateM2Complete\n",
+                                                    u"StateM4Complete\n", u"StateSendNack\n", u"StateFinished\n"}));
+}
+
 // Any mode value other than the enrollee's and the external registrar's runs this machine.
 TEST(ConfigApScript, OtherModeValuesConfigureAnAccessPoint) {
     ConfigApRun run(ApScript::MainPath, kPin, kPin, true, Client::Empties, static_cast<SuppMode>(7));
