@@ -3,6 +3,14 @@
 #include "sc_net_io.h"
 #include "win32/errors.h"
 
+namespace {
+
+bool IsMessage(INT event, const CScMessage* message, DWORD type) {
+    return event == FsmEvt_Message && message->Type() == type;
+}
+
+}  // namespace
+
 CFsmScEap::CFsmScEap(ITracer* tracer, ISupplicantListener* client, CScProtocol& protocol, ScDeviceInfo& device,
                      CScNetIo& netIo, const ScTimerPlan& timers, const WCHAR* machine,
                      const ExchangeStateNames& exchangeStateNames, bool ownIsEnrollee)

@@ -1,9 +1,9 @@
 // What the enrollee and the access-point configuration machines share: both run over EAP from
 // link up, with the same first states (waiting for the link, EAPOL-Start, the identity) and the
 // same last two (the end after a WSC_NACK this side sent, the result). This class holds the
-// current state and its trace, those states' handlers, the pending result and the steps that
-// validate a message and answer it or refuse it. The machine in between (states 4 to 8) is the
-// derived machine's.
+// current state and its trace, those states' handlers, the pending result, and the steps that
+// answer or refuse a validated message. The machine in between (states 4 to 8) is the derived
+// machine's.
 #pragma once
 
 #include "fsm_sc.h"
@@ -75,9 +75,6 @@ protected:
     void SetPendingResult(SuppResult result) { m_pendingResult = result; }
 
     static BYTE EapIdentifier(const CScMessage& message) { return static_cast<BYTE>(message.EapIdentifier()); }
-    static bool IsMessage(INT event, const CScMessage* message, DWORD type) {
-        return event == FsmEvt_Message && message->Type() == type;
-    }
 
     const bool m_ownIsEnrollee;
 
