@@ -43,14 +43,18 @@ void CFsmScEnrollee::OnIdComplete(INT event, CScMessage* message) {
     if (event != FsmEvt_Message) return;
     BYTE id = EapIdentifier(*message);
     switch (message->Type()) {
-    case ScMsg_M2:
-        if (m_protocol.ValidateMessageM2(m_device, m_own, m_peer, *message) == S_OK) {
+    case ScMsg_M2: {
+        HRESULT result = m_protocol.ValidateMessageM2(m_device, m_own, m_peer, *message);
+        if (result == S_OK) {
             SetAnswer(m_netIo.SendM3(id, m_device, m_own, m_peer));
             return EnterState(StateM1Complete, true);
         }
-        // A rejected M2 is acknowledged, and the machine keeps waiting for a good one.
+        // No keys can come from a public value outside the group: the run cannot go on.
+        if (result == SC_E_PEER_PUBLIC_KEY) return Failure(SuppResult_Failure);
+        // Any other rejected M2 is acknowledged, and the machine keeps waiting for a good one.
         m_netIo.SendAck(id, m_ownIsEnrollee, m_own, m_peer, false);
         return;
+    }
     case ScMsg_M2D:
         m_protocol.ValidateMessageM2D(m_own, m_peer, *message);
         m_netIo.SendAck(id, m_ownIsEnrollee, m_own, m_peer, true);

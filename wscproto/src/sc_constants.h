@@ -138,6 +138,7 @@ constexpr char SC_EAPOL_START_BODY[] = "WiFi_Protected_Setup";
 // Validator and builder results (HRESULT style).
 // S_OK: valid; E_FAIL: an attribute missing or malformed, or a check failed; and:
 constexpr HRESULT SC_E_DEVICE_PASSWORD = static_cast<HRESULT>(0x80040801u);  // hash not reproduced
+constexpr HRESULT SC_E_PEER_PUBLIC_KEY = static_cast<HRESULT>(0x80040802u);  // outside [2, p-2]: ends the run
 
 // Configuration errors that the state machines send in WSC_NACK.
 constexpr WORD SC_CONFIG_ERROR_SESSION_TIMEOUT = 17;      // ends an exchange after M7

@@ -8,7 +8,8 @@
 //
 // Validators: S_OK when the message is valid and its data stored; E_FAIL for a missing or
 // malformed attribute or a failed check; SC_E_DEVICE_PASSWORD when a revealed secret nonce does
-// not reproduce the hash received earlier. Each failure is traced with the validator's name.
+// not reproduce the hash received earlier; SC_E_PEER_PUBLIC_KEY when the peer's public value in
+// M1 or M2 lies outside [2, p-2], which ends the run. Each failure is traced with the validator's name.
 #pragma once
 
 #include "sc_device_info.h"

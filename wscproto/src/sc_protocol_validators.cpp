@@ -144,7 +144,8 @@ HRESULT CScProtocol::ValidateMessageM1(ScDeviceInfo& device, ScKeyState& own, Sc
     }
     peer.HasPublicKey = IsValidDhPublicValue(peer.PublicKey);
     if (!peer.HasPublicKey) {
-        return Mismatch(u"ValidateMessageM1() : Public key is not valid");
+        Mismatch(u"ValidateMessageM1() : Public key is not valid");
+        return SC_E_PEER_PUBLIC_KEY;
     }
     if (!TakeFixed(message, KrlAttr_EnrolleeNonce, peer.Nonce)) {
         return Missing(u"ValidateMessageM1() : Enrollee Nonce is not present in this message");
@@ -173,7 +174,8 @@ HRESULT CScProtocol::ValidateMessageM2(ScDeviceInfo& device, ScKeyState& own, Sc
     }
     peer.HasPublicKey = ComputeDhSecret(own, std::span<const BYTE, SC_PUBLIC_KEY_LEN>(peer.PublicKey));
     if (!peer.HasPublicKey) {
-        return Mismatch(u"ValidateMessageM2() : Public key is not valid");
+        Mismatch(u"ValidateMessageM2() : Public key is not valid");
+        return SC_E_PEER_PUBLIC_KEY;
     }
     if (!TakeFixed(message, KrlAttr_RegistrarNonce, peer.Nonce)) {
         return Missing(u"ValidateMessageM2() : Registrar Nonce is not present in this message");

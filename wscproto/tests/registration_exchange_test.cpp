@@ -206,7 +206,7 @@ TEST_F(ExchangeTest, PeerPublicValuesOutsideTheGroupEndTheExchange)
         value.back() = Hex(last)[0];
         ReplaceTlv(body, KrlAttr_PublicKey, &value);
         CScMessagePtr bad = CScMessage::Create(ScMsg_M1, body);
-        EXPECT_EQ(Validate(ScMsg_M1, *bad), E_FAIL);
+        EXPECT_EQ(Validate(ScMsg_M1, *bad), SC_E_PEER_PUBLIC_KEY);
         EXPECT_TRUE(tracer.Has("1: ValidateMessageM1() : Public key is not valid"));
         // Nothing can be built on it: the registrar has no peer value to agree on.
         CScMessagePtr m2;
@@ -222,7 +222,7 @@ TEST_F(ExchangeTest, PeerPublicValuesOutsideTheGroupEndTheExchange)
     const ScBytes ones(SC_PUBLIC_KEY_LEN, 0xFF);
     ReplaceTlv(body, KrlAttr_PublicKey, &ones);
     CScMessagePtr bad = CScMessage::Create(ScMsg_M2, body);
-    EXPECT_EQ(Validate(ScMsg_M2, *bad), E_FAIL);
+    EXPECT_EQ(Validate(ScMsg_M2, *bad), SC_E_PEER_PUBLIC_KEY);
     EXPECT_TRUE(tracer.Has("1: ValidateMessageM2() : Public key is not valid"));
     EXPECT_FALSE(enrollee.own.HasKeys);
     CScMessagePtr m3;

@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 
+#include "driver/bssid_list.h"
 #include "driver/channel_protocol.h"
 #include "win32/errors.h"
 #include "win32/text.h"
@@ -79,6 +80,12 @@ std::optional<Bytes> ParseHex(std::string_view text) {
     return bytes;
 }
 
+// "hex:" followed by pairs of hex digits.
+std::optional<Bytes> ParseHexValue(std::string_view text) {
+    if (!text.starts_with("hex:")) return std::nullopt;
+    return ParseHex(text.substr(4));
+}
+
 std::optional<bool> ParseBool(std::string_view text) {
     if (text == "yes" || text == "true" || text == "1") return true;
     if (text == "no" || text == "false" || text == "0") return false;
@@ -100,6 +107,26 @@ bool IsPlainName(std::string_view text, size_t max) {
            std::all_of(text.begin(), text.end(), [](char c) {
                return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-';
            });
+}
+
+// "MODE/STATUS", such as "wpa2psk/aes".
+std::optional<AuthEncryption> ParseAuthEncryption(std::string_view text) {
+    static const std::map<std::string_view, uint32_t, std::less<>> kModes = {
+        {"open", Ndis802_11AuthModeOpen},       {"shared", Ndis802_11AuthModeShared},
+        {"autoswitch", Ndis802_11AuthModeAutoSwitch}, {"wpa", Ndis802_11AuthModeWPA},
+        {"wpapsk", Ndis802_11AuthModeWPAPSK},   {"wpanone", Ndis802_11AuthModeWPANone},
+        {"wpa2", Ndis802_11AuthModeWPA2},       {"wpa2psk", Ndis802_11AuthModeWPA2PSK},
+    };
+    static const std::map<std::string_view, uint32_t, std::less<>> kStatuses = {
+        {"wep", Ndis802_11Encryption1Enabled},  {"disabled", Ndis802_11EncryptionDisabled},
+        {"tkip", Ndis802_11Encryption2Enabled}, {"aes", Ndis802_11Encryption3Enabled},
+    };
+    size_t slash = text.find('/');
+    if (slash == std::string_view::npos) return std::nullopt;
+    auto mode = kModes.find(text.substr(0, slash));
+    auto status = kStatuses.find(text.substr(slash + 1));
+    if (mode == kModes.end() || status == kStatuses.end()) return std::nullopt;
+    return AuthEncryption{mode->second, status->second};
 }
 
 constexpr size_t kInterfaceNameMax = 15;  // IFNAMSIZ - 1
@@ -139,18 +166,33 @@ private:
             {"mac", &Parser::Mac},                 {"ndis_version", &Parser::NdisVersion},
             {"wireless", &Parser::Wireless},       {"backend", &Parser::Backend},
             {"netns", &Parser::Netns},             {"oid", &Parser::Oid},
+            {"driver_id", &Parser::DriverId},      {"announced_ies", &Parser::AnnouncedIes},
+            {"capabilities", &Parser::Capabilities},
+        };
+        static const std::map<std::string_view, Handler, std::less<>> kAccessPointKeys = {
+            {"ssid", &Parser::Ssid},   {"channel", &Parser::Channel}, {"rssi", &Parser::Rssi},
+            {"privacy", &Parser::Privacy}, {"mode", &Parser::Mode},   {"rates", &Parser::Rates},
+            {"ie", &Parser::Element},
         };
         if (key == "adapter") return Adapter(value);
-        const auto& keys = adapter_ ? kAdapterKeys : kGlobalKeys;
+        if (key == "access_point" && adapter_) return AccessPoint(value);
+        const auto& keys = access_point_ ? kAccessPointKeys : adapter_ ? kAdapterKeys : kGlobalKeys;
         auto handler = keys.find(key);
         if (handler == keys.end()) {
-            bool known = kAdapterKeys.contains(key) || kGlobalKeys.contains(key);
-            return Fail("'" + std::string(key) + "' " +
-                        (known ? (adapter_ ? "belongs before the first adapter" : "belongs in an adapter section")
-                               : "is not a known key"));
+            if (kGlobalKeys.contains(key)) return Fail("'" + std::string(key) + "' belongs before the first adapter");
+            if (kAdapterKeys.contains(key)) {
+                return Fail("'" + std::string(key) + "' belongs " +
+                            (adapter_ ? "before the adapter's first access_point" : "in an adapter section"));
+            }
+            if (kAccessPointKeys.contains(key) || key == "access_point") {
+                return Fail("'" + std::string(key) + "' belongs in " +
+                            (key == "access_point" ? "an adapter section" : "an access_point section"));
+            }
+            return Fail("'" + std::string(key) + "' is not a known key");
         }
-        if (key != "oid" && adapter_ && !seen_keys_.insert(std::string(key)).second) {
-            return Fail("'" + std::string(key) + "' given twice for this adapter");
+        auto& seen = access_point_ ? access_point_seen_keys_ : seen_keys_;
+        if (key != "oid" && key != "ie" && adapter_ && !seen.insert(std::string(key)).second) {
+            return Fail("'" + std::string(key) + "' given twice for this " + (access_point_ ? "access point" : "adapter"));
         }
         return (this->*(handler->second))(value);
     }
@@ -188,6 +230,7 @@ private:
     // its defaults.
     bool FinishAdapter() {
         if (!adapter_) return true;
+        if (!FinishAccessPoint()) return false;
         std::string name = "adapter " + Utf16ToUtf8(adapter_->name) + ": ";
         if (!seen_keys_.contains("mac")) return FailAt(adapter_line_, name + "no mac given");
         if (adapter_->backend == AdapterBackend::Simulated && !adapter_->netns.empty()) {
@@ -197,7 +240,121 @@ private:
         if (adapter_->symbolicName.size() > kAdapterTextChars) {
             return FailAt(adapter_line_, name + "the default symbolic name is longer than 256 characters");
         }
+        for (std::string_view key : {"driver_id", "announced_ies", "capabilities"}) {
+            if (!adapter_->wireless && seen_keys_.contains(key)) {
+                return FailAt(adapter_line_, name + std::string(key) + " needs a wireless adapter");
+            }
+        }
+        if (!seen_keys_.contains("announced_ies")) adapter_->radio.announcedIes = adapter_->radio.driverId.has_value();
+        if (!seen_keys_.contains("capabilities")) adapter_->radio.capabilities = DefaultCapabilities();
         adapter_ = nullptr;
+        return true;
+    }
+
+    bool AccessPoint(std::string_view value) {
+        if (!FinishAccessPoint()) return false;
+        std::optional<MacAddress> bssid = ParseMac(value);
+        if (!bssid) return Fail("access_point: expected its BSSID, six hex bytes such as 02:00:00:00:01:01");
+        if (!adapter_->wireless) return Fail("access_point: the adapter is not wireless");
+        for (const AccessPointConfig& other : adapter_->radio.accessPoints) {
+            if (other.bssid == *bssid) return Fail("access_point: " + std::string(value) + " given twice for this adapter");
+        }
+        access_point_ = &adapter_->radio.accessPoints.emplace_back();
+        access_point_->bssid = *bssid;
+        access_point_line_ = line_;
+        access_point_text_ = std::string(value);
+        access_point_seen_keys_.clear();
+        return true;
+    }
+
+    bool FinishAccessPoint() {
+        if (!access_point_) return true;
+        if (!access_point_seen_keys_.contains("ssid")) {
+            return FailAt(access_point_line_, "access_point " + access_point_text_ + ": no ssid given");
+        }
+        access_point_ = nullptr;
+        return true;
+    }
+
+    bool DriverId(std::string_view value) {
+        std::optional<uint64_t> id = ParseNumber(value, 0xFFFF);
+        if (!id) return Fail("driver_id: expected a 16-bit PCI vendor identifier such as 0x17EC");
+        adapter_->radio.driverId = static_cast<uint16_t>(*id);
+        return true;
+    }
+
+    bool AnnouncedIes(std::string_view value) { return Flag("announced_ies", value, adapter_->radio.announcedIes); }
+
+    bool Capabilities(std::string_view value) {
+        if (value.empty()) return Fail("capabilities: expected 'none' or a list of pairs");
+        if (value == "none") {
+            adapter_->radio.capabilities.reset();
+            return true;
+        }
+        std::vector<AuthEncryption> pairs;
+        for (std::string_view rest = value; !rest.empty();) {
+            auto [word, next] = SplitWord(rest);
+            std::optional<AuthEncryption> pair = ParseAuthEncryption(word);
+            if (!pair) {
+                return Fail("capabilities: expected 'none' or pairs such as open/disabled wpa2psk/aes (open, shared, "
+                            "autoswitch, wpa, wpapsk, wpanone, wpa2, wpa2psk; wep, disabled, tkip, aes)");
+            }
+            pairs.push_back(*pair);
+            rest = next;
+        }
+        adapter_->radio.capabilities = std::move(pairs);
+        return true;
+    }
+
+    bool Ssid(std::string_view value) {
+        std::optional<std::u16string> text = ParseText(value, kSsidMaxLength);
+        std::string bytes = text ? Utf16ToAnsi(*text) : std::string();
+        if (value.empty() || !text || AnsiToUtf16(bytes) != *text) {
+            return Fail("ssid: expected 1 to 32 characters of Windows-1252");
+        }
+        access_point_->ssid.assign(bytes.begin(), bytes.end());
+        return true;
+    }
+
+    bool Channel(std::string_view value) {
+        std::optional<uint64_t> channel = ParseNumber(value, 0xFF);
+        if (!channel || !ChannelFrequencyMhz(static_cast<uint8_t>(*channel))) {
+            return Fail("channel: expected 1 to 14 (2.4 GHz) or 32 to 177 (5 GHz)");
+        }
+        access_point_->channel = static_cast<uint8_t>(*channel);
+        return true;
+    }
+
+    bool Rssi(std::string_view value) {
+        bool negative = value.starts_with('-');
+        std::optional<uint64_t> magnitude = ParseNumber(negative ? value.substr(1) : value, negative ? 127 : 0);
+        if (!magnitude) return Fail("rssi: expected dBm from -127 to 0");
+        access_point_->rssi = -static_cast<int32_t>(*magnitude);
+        return true;
+    }
+
+    bool Privacy(std::string_view value) { return Flag("privacy", value, access_point_->privacy); }
+
+    bool Mode(std::string_view value) {
+        if (value != "infrastructure" && value != "ibss") return Fail("mode: expected infrastructure or ibss");
+        access_point_->infrastructure = value == "infrastructure";
+        return true;
+    }
+
+    bool Rates(std::string_view value) {
+        std::optional<Bytes> rates = ParseHexValue(value);
+        if (!rates || rates->empty() || rates->size() > kSupportedRatesSize ||
+            std::find(rates->begin(), rates->end(), 0) != rates->end()) {
+            return Fail("rates: expected hex: and 1 to 16 non-zero rate bytes");
+        }
+        access_point_->rates = std::move(*rates);
+        return true;
+    }
+
+    bool Element(std::string_view value) {
+        std::optional<Bytes> bytes = ParseHexValue(value);
+        if (!bytes || bytes->empty()) return Fail("ie: expected hex: and the element's bytes");
+        PutBytes(access_point_->elements, *bytes);
         return true;
     }
 
@@ -229,12 +386,15 @@ private:
         return true;
     }
 
-    bool Wireless(std::string_view value) {
-        std::optional<bool> wireless = ParseBool(value);
-        if (!wireless) return Fail("wireless: expected yes or no");
-        adapter_->wireless = *wireless;
+    // A yes or no value of `key`.
+    bool Flag(std::string_view key, std::string_view value, bool& flag) {
+        std::optional<bool> parsed = ParseBool(value);
+        if (!parsed) return Fail(std::string(key) + ": expected yes or no");
+        flag = *parsed;
         return true;
     }
+
+    bool Wireless(std::string_view value) { return Flag("wireless", value, adapter_->wireless); }
 
     bool Backend(std::string_view value) {
         auto [kind, interface] = SplitWord(value);
@@ -259,10 +419,8 @@ private:
     bool Oid(std::string_view value) {
         auto [number, answer] = SplitWord(value);
         std::optional<uint64_t> oid = ParseNumber(number, 0xFFFFFFFF);
-        std::optional<Bytes> bytes;
-        if (answer.starts_with("hex:")) {
-            bytes = ParseHex(answer.substr(4));
-        } else if (answer.starts_with("u32:")) {
+        std::optional<Bytes> bytes = ParseHexValue(answer);
+        if (answer.starts_with("u32:")) {
             if (std::optional<uint64_t> word = ParseNumber(answer.substr(4), 0xFFFFFFFF)) {
                 bytes = EncodeU32(static_cast<uint32_t>(*word));
             }
@@ -278,11 +436,26 @@ private:
     AdapterConfig* adapter_ = nullptr;  // the section being read
     size_t adapter_line_ = 0;
     std::set<std::string, std::less<>> seen_keys_;
+    AccessPointConfig* access_point_ = nullptr;  // the access point section being read, within adapter_
+    size_t access_point_line_ = 0;
+    std::string access_point_text_;
+    std::set<std::string, std::less<>> access_point_seen_keys_;
     size_t line_ = 0;
     std::string error_;
 };
 
 }  // namespace
+
+std::vector<AuthEncryption> DefaultCapabilities() {
+    return {
+        {Ndis802_11AuthModeOpen, Ndis802_11EncryptionDisabled},    {Ndis802_11AuthModeOpen, Ndis802_11Encryption1Enabled},
+        {Ndis802_11AuthModeShared, Ndis802_11Encryption1Enabled},  {Ndis802_11AuthModeWPA, Ndis802_11Encryption2Enabled},
+        {Ndis802_11AuthModeWPA, Ndis802_11Encryption3Enabled},     {Ndis802_11AuthModeWPAPSK, Ndis802_11Encryption2Enabled},
+        {Ndis802_11AuthModeWPAPSK, Ndis802_11Encryption3Enabled},  {Ndis802_11AuthModeWPA2, Ndis802_11Encryption2Enabled},
+        {Ndis802_11AuthModeWPA2, Ndis802_11Encryption3Enabled},    {Ndis802_11AuthModeWPA2PSK, Ndis802_11Encryption2Enabled},
+        {Ndis802_11AuthModeWPA2PSK, Ndis802_11Encryption3Enabled},
+    };
+}
 
 std::optional<DriverConfig> ParseDriverConfig(std::string_view text, std::string& error) {
     return Parser().Run(text, error);

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "packet_bridge.h"
+#include "radio.h"
 #include "win32/errors.h"
 #include "win32/text.h"
 
@@ -130,11 +131,17 @@ SimDriver::~SimDriver() {
 std::shared_ptr<Adapter> SimDriver::MakeAdapter(const AdapterConfig& config, std::string& error) {
     auto adapter = std::make_shared<Adapter>();
     adapter->config = config;
-    adapter->oids = std::make_shared<OidTable>(config.oids);
+    // The radio and the bridge go with their adapter, whose files keep this driver alive, so their
+    // callbacks may keep plain references.
+    Adapter& self = *adapter;
+    if (config.wireless) {
+        adapter->radio = std::make_shared<Radio>(config, [this, &self](uint32_t event) { RaiseRadioEvent(self, event); });
+        adapter->oids = adapter->radio;
+    } else {
+        adapter->oids = std::make_shared<OidTable>(config.oids);
+    }
     if (config.backend == AdapterBackend::Bridge) {
-        // The bridge goes before its adapter (the destructor above, RemoveAdapter), so the receiver
-        // may keep a plain reference.
-        Adapter& self = *adapter;
+        // The bridge goes before its adapter (the destructor above, RemoveAdapter).
         adapter->bridge = PacketBridge::Open(
             config.interfaceName, config.netns, [this, &self](ByteView frame) { FrameArrived(self, frame); }, error);
         if (!adapter->bridge) return nullptr;
@@ -400,6 +407,11 @@ void SimDriver::QueueAdapterMessage(const Adapter& adapter, ByteView message) {
     }
 }
 
+void SimDriver::RaiseRadioEvent(const Adapter& adapter, uint32_t event) {
+    std::lock_guard lock(mutex_);
+    if (!adapter.removed) QueueAdapterMessage(adapter, EncodeMessage(ImdMsg_AdapterEvent, EncodeAdapterEvent(event)));
+}
+
 void SimDriver::QueuePnpMessage(ByteView message) {
     for (const auto& file : files_) {
         if (file->adapter) continue;
@@ -466,7 +478,9 @@ bool SimDriver::ReceiveFrame(std::u16string_view name, ByteView frame) {
 bool SimDriver::AddAdapter(const AdapterConfig& config, std::string& error) {
     {
         std::lock_guard lock(mutex_);
-        if (FindAdapter(config.name)) {
+        bool disabled = std::any_of(disabled_.begin(), disabled_.end(),
+                                    [&](const AdapterConfig& other) { return other.name == config.name; });
+        if (FindAdapter(config.name) || disabled) {
             error = "an adapter named " + Utf16ToUtf8(config.name) + " exists already";
             return false;
         }
@@ -479,19 +493,60 @@ bool SimDriver::AddAdapter(const AdapterConfig& config, std::string& error) {
     return true;
 }
 
-bool SimDriver::RemoveAdapter(std::u16string_view name) {
+bool SimDriver::RemoveAdapter(std::u16string_view name, bool keep) {
     std::shared_ptr<PacketBridge> bridge;
     {
         std::lock_guard lock(mutex_);
         std::shared_ptr<Adapter> adapter = FindAdapter(name);
         if (!adapter) return false;
         std::erase(adapters_, adapter);
+        if (keep) disabled_.push_back(adapter->config);
         QueueAdapterMessage(*adapter, EncodeMessage(ImdMsg_AdapterEvent, EncodeAdapterEvent(GavexAdptEvt_AdapterUnbound)));
         adapter->removed = true;
         bridge = std::move(adapter->bridge);
         QueuePnpMessage(EncodePnpMessage(ImdPnpEvt_AdapterRemoved, name));
     }
     return true;  // the bridge stops here, outside the lock its receive thread may be waiting for
+}
+
+std::vector<Connection> SimDriver::Connections() {
+    std::vector<Connection> connections;
+    std::vector<std::shared_ptr<OidHandler>> handlers;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& adapter : adapters_) {
+            const AdapterConfig& config = adapter->config;
+            connections.push_back({config.name, config.description, config.wireless, true, false});
+            handlers.push_back(adapter->oids);
+        }
+        for (const AdapterConfig& config : disabled_) {
+            connections.push_back({config.name, config.description, config.wireless, false, false});
+        }
+    }
+    for (size_t i = 0; i < handlers.size(); ++i) {
+        std::optional<Bytes> status = handlers[i]->Query(OID_GEN_MEDIA_CONNECT_STATUS);
+        connections[i].mediaConnected = !status || DecodeU32Value(*status) == NdisMediaStateConnected;
+    }
+    return connections;
+}
+
+bool SimDriver::EnableAdapter(std::u16string_view name, std::string& error) {
+    AdapterConfig config;
+    {
+        std::lock_guard lock(mutex_);
+        auto disabled = std::find_if(disabled_.begin(), disabled_.end(),
+                                     [&](const AdapterConfig& candidate) { return candidate.name == name; });
+        if (disabled == disabled_.end()) {
+            error = "no adapter named " + Utf16ToUtf8(name);
+            return FindAdapter(name) != nullptr;
+        }
+        config = std::move(*disabled);
+        disabled_.erase(disabled);
+    }
+    if (AddAdapter(config, error)) return true;
+    std::lock_guard lock(mutex_);
+    disabled_.push_back(std::move(config));
+    return false;
 }
 
 bool SimDriver::SetFrameSink(std::u16string_view name, test::FrameSink sink) {
@@ -507,6 +562,12 @@ bool SimDriver::SetOidHandler(std::u16string_view name, std::shared_ptr<OidHandl
     if (!adapter || !handler) return false;
     adapter->oids = std::move(handler);
     return true;
+}
+
+std::shared_ptr<Radio> SimDriver::FindRadio(std::u16string_view name) const {
+    std::lock_guard lock(mutex_);
+    std::shared_ptr<Adapter> adapter = FindAdapter(name);
+    return adapter ? adapter->radio : nullptr;
 }
 
 void SimDriver::AddRule(const test::RequestSelector& selector, bool hold, uint32_t error) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "driver/channel_protocol.h"
+#include "driver/connections.h"
 #include "driver/driver_config.h"
 #include "driver/oid_handler.h"
 #include "driver/test_hooks.h"
@@ -17,10 +18,12 @@
 namespace driver {
 
 class PacketBridge;
+class Radio;
 
 struct Adapter {
     AdapterConfig config;
-    std::shared_ptr<OidHandler> oids;
+    std::shared_ptr<Radio> radio;          // wireless adapters
+    std::shared_ptr<OidHandler> oids;      // the radio, or the configuration's table for the others
     test::FrameSink sink;                  // simulated backend
     std::shared_ptr<PacketBridge> bridge;  // bridged backend
     bool removed = false;
@@ -59,9 +62,15 @@ public:
     void InjectPnpMessage(ByteView message);
     bool ReceiveFrame(std::u16string_view adapter, ByteView frame);
     bool AddAdapter(const AdapterConfig& config, std::string& error);
-    bool RemoveAdapter(std::u16string_view adapter);
+    // With `keep`, the adapter's configuration stays as a disabled connection.
+    bool RemoveAdapter(std::u16string_view adapter, bool keep = false);
+    // Network connections (driver/connections.h).
+    std::vector<Connection> Connections();
+    bool EnableAdapter(std::u16string_view adapter, std::string& error);
     bool SetFrameSink(std::u16string_view adapter, test::FrameSink sink);
     bool SetOidHandler(std::u16string_view adapter, std::shared_ptr<OidHandler> handler);
+    // The radio of a present adapter; its operations are called outside the driver's lock.
+    std::shared_ptr<Radio> FindRadio(std::u16string_view adapter) const;
     void AddRule(const test::RequestSelector& selector, bool hold, uint32_t error);
     bool WaitForHeld(const test::RequestSelector& selector, std::chrono::milliseconds timeout);
     bool ReleaseHeld(const test::RequestSelector& selector);
@@ -99,6 +108,8 @@ private:
     std::optional<Rule> TakeRule(const FileState& file, const win32::IoRequest& request);
     std::shared_ptr<Adapter> FindAdapter(std::u16string_view name) const;
     void QueueAdapterMessage(const Adapter& adapter, ByteView message);
+    // Takes mutex_: the radio's events, raised with the radio's lock held (lock order: radio, driver).
+    void RaiseRadioEvent(const Adapter& adapter, uint32_t event);
     void QueuePnpMessage(ByteView message);
     void FrameArrived(const Adapter& adapter, ByteView frame);
     void UpdateFilter(const Adapter& adapter);
@@ -110,6 +121,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;  // the log or the held requests changed
     std::vector<std::shared_ptr<Adapter>> adapters_;   // present adapters, guarded by mutex_
+    std::vector<AdapterConfig> disabled_;              // disabled adapters, guarded by mutex_
     std::vector<std::shared_ptr<FileState>> files_;    // open files, guarded by mutex_
     uint64_t next_file_id_ = 1;                        // guarded by mutex_
     std::deque<Rule> rules_;                           // guarded by mutex_

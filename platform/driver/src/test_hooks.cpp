@@ -2,6 +2,7 @@
 #include "driver/test_hooks.h"
 
 #include "driver_host.h"
+#include "radio.h"
 
 namespace driver::test {
 namespace {
@@ -52,6 +53,23 @@ bool SetFrameSink(std::u16string_view adapter, FrameSink sink) {
 
 bool SetOidHandler(std::u16string_view adapter, std::shared_ptr<OidHandler> handler) {
     return OnDriver([&](SimDriver& driver) { return driver.SetOidHandler(adapter, std::move(handler)); });
+}
+
+bool PutAccessPoint(std::u16string_view adapter, const AccessPointConfig& accessPoint) {
+    std::shared_ptr<driver::Radio> radio = OnDriver([&](SimDriver& driver) { return driver.FindRadio(adapter); });
+    if (radio) radio->PutAccessPoint(accessPoint);
+    return radio != nullptr;
+}
+
+bool LoseAccessPoint(std::u16string_view adapter, const MacAddress& bssid) {
+    std::shared_ptr<driver::Radio> radio = OnDriver([&](SimDriver& driver) { return driver.FindRadio(adapter); });
+    return radio && radio->LoseAccessPoint(bssid);
+}
+
+std::optional<RadioStatus> GetRadioStatus(std::u16string_view adapter) {
+    std::shared_ptr<driver::Radio> radio = OnDriver([&](SimDriver& driver) { return driver.FindRadio(adapter); });
+    if (!radio) return std::nullopt;
+    return radio->Status();
 }
 
 void HoldNext(const RequestSelector& selector) {

@@ -1,13 +1,14 @@
 // A bridged adapter against a real peer: hostapd as a wired authenticator at the other end of a
-// veth pair answers the EAPOL-Start the client writes with its EAP-Request/Identity, which reaches
-// the client as an adapter message of type 0.
+// veth pair. The client associates with the access point the configuration puts at that end
+// (media connect), and hostapd answers the EAPOL-Start the client writes with its
+// EAP-Request/Identity, which reaches the client as an adapter message of type 0.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
-#include "driver_fixture.h"
 #include "hex.h"
 #include "peer_network.h"
+#include "radio_fixture.h"
 
 namespace driver::testing {
 namespace {
@@ -16,7 +17,7 @@ constexpr uint8_t kEapolPacket = 0;
 constexpr uint8_t kEapRequest = 1;
 constexpr uint8_t kEapIdentity = 1;
 
-class BridgePeer : public DriverTest {
+class BridgePeer : public RadioTest {
 protected:
     void SetUp() override {
         if (geteuid() != 0 && std::getenv("CI") == nullptr) GTEST_SKIP() << "needs root";
@@ -45,10 +46,15 @@ TEST_F(BridgePeer, EapolStartIsAnsweredWithEapRequestIdentity) {
     char mac_text[18];
     std::snprintf(mac_text, sizeof mac_text, "%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1], mac[2], mac[3], mac[4],
                   mac[5]);
+    const std::string ssid = "krl-peer-" + network.id();
     UseConfig(std::string("adapter {6B29FC40-CA47-1067-B31D-00DD010662DA}\n") + "mac " + mac_text + "\n" +
-              "backend bridge " + network.clientInterface() + "\nnetns " + network.clientNamespace() + "\n");
+              "backend bridge " + network.clientInterface() + "\nnetns " + network.clientNamespace() + "\n" +
+              "access_point 02:00:00:00:01:01\n  ssid " + ssid + "\n  privacy yes\n");
     HANDLE link = OpenAdapter();
     ASSERT_NE(link, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(Set(link, OID_802_11_ENCRYPTION_STATUS, EncodeU32(Ndis802_11Encryption1Enabled)));
+    ASSERT_TRUE(Set(link, OID_802_11_SSID, Ssid(ssid)));
+    ASSERT_EQ(Events(link), std::vector<uint32_t>{kConnect});
 
     const Bytes start = Join(Hex("0180C2000003"), mac, Hex("888E 01010000"));
     PendingIo write;

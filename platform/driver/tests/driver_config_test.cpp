@@ -61,6 +61,70 @@ adapter {B}
     EXPECT_EQ(second.netns, "krl-ns1");
 }
 
+TEST(DriverConfig, RadioAndAccessPointSections) {
+    const char* text = R"(adapter {A}
+  mac 00:11:22:33:44:55
+  driver_id 0x17EC
+  capabilities open/disabled wpa2psk/aes
+  access_point 02:00:00:00:01:01
+    ssid Café Net
+    channel 36
+    rssi -67
+    privacy yes
+    rates hex:8C 12 98
+    ie hex:30 02 0100
+    ie hex:DD05 0050F204 AA
+  access_point 02-00-00-00-01-02
+    ssid Open
+    mode ibss
+adapter {B}
+  mac 00:11:22:33:44:66
+  driver_id 0x1234
+  announced_ies no
+  capabilities none
+adapter {C}
+  mac 00:11:22:33:44:77
+)";
+    std::string error;
+    std::optional<DriverConfig> config = ParseDriverConfig(text, error);
+    ASSERT_TRUE(config) << error;
+    ASSERT_EQ(config->adapters.size(), 3u);
+
+    const RadioConfig& first = config->adapters[0].radio;
+    EXPECT_EQ(first.driverId, 0x17EC);
+    EXPECT_TRUE(first.announcedIes);  // with driver_id unless said otherwise
+    EXPECT_EQ(first.capabilities, (std::vector<AuthEncryption>{{0, 1}, {7, 6}}));
+    ASSERT_EQ(first.accessPoints.size(), 2u);
+    AccessPointConfig full;
+    full.bssid = {0x02, 0, 0, 0, 0x01, 0x01};
+    full.ssid = {'C', 'a', 'f', 0xE9, ' ', 'N', 'e', 't'};  // Windows-1252
+    full.channel = 36;
+    full.rssi = -67;
+    full.privacy = true;
+    full.rates = Hex("8C1298");
+    full.elements = Hex("30020100 DD050050F204AA");
+    EXPECT_EQ(first.accessPoints[0], full);
+    AccessPointConfig defaults;
+    defaults.bssid = {0x02, 0, 0, 0, 0x01, 0x02};
+    defaults.ssid = {'O', 'p', 'e', 'n'};
+    defaults.infrastructure = false;
+    EXPECT_EQ(first.accessPoints[1], defaults);
+    EXPECT_EQ(defaults.channel, 6);
+    EXPECT_EQ(defaults.rssi, -50);
+
+    const RadioConfig& second = config->adapters[1].radio;
+    EXPECT_EQ(second.driverId, 0x1234);
+    EXPECT_FALSE(second.announcedIes);
+    EXPECT_EQ(second.capabilities, std::nullopt);
+
+    const RadioConfig& third = config->adapters[2].radio;
+    EXPECT_EQ(third.driverId, std::nullopt);
+    EXPECT_FALSE(third.announcedIes);
+    EXPECT_EQ(third.capabilities, DefaultCapabilities());
+    EXPECT_EQ(DefaultCapabilities().size(), 11u);
+    EXPECT_TRUE(third.accessPoints.empty());
+}
+
 TEST(DriverConfig, WithoutDeviceLinesTheDeviceIsGavex) {
     std::string error;
     std::optional<DriverConfig> config = ParseDriverConfig("# nothing else\n", error);
@@ -100,6 +164,40 @@ TEST(DriverConfig, FirstFaultIsReportedWithItsLine) {
         {adapter + "oid 0x10110 u32:1\noid 65808 u32:2\n", "line 4: oid: 65808 given twice"},
         {adapter + "description " + std::string(257, 'x') + "\n", "line 3: description: expected UTF-8 text"},
         {adapter + "description bad \xC3\x28 byte\n", "line 3: description: expected UTF-8 text"},
+        {adapter + "access_point 02:00:00:00:01:01\nmac 00:11:22:33:44:66\n",
+         "line 4: 'mac' belongs before the adapter's first access_point"},
+        {adapter + "ssid Net\n", "line 3: 'ssid' belongs in an access_point section"},
+        {"access_point 02:00:00:00:01:01\n", "line 1: 'access_point' belongs in an adapter section"},
+        {adapter + "access_point 02:00:00:00:01\n", "line 3: access_point: expected its BSSID"},
+        {adapter + "wireless no\naccess_point 02:00:00:00:01:01\n", "line 4: access_point: the adapter is not wireless"},
+        {adapter + "access_point 02:00:00:00:01:01\nssid A\naccess_point 02:00:00:00:01:01\n",
+         "line 5: access_point: 02:00:00:00:01:01 given twice for this adapter"},
+        {adapter + "access_point 02:00:00:00:01:01\nchannel 1\n",
+         "line 3: access_point 02:00:00:00:01:01: no ssid given"},
+        {adapter + "access_point 02:00:00:00:01:01\nchannel 1\nadapter {B}\n",
+         "line 3: access_point 02:00:00:00:01:01: no ssid given"},
+        {adapter + "access_point 02:00:00:00:01:01\nssid A\nssid B\n", "line 5: 'ssid' given twice for this access point"},
+        {adapter + "access_point 02:00:00:00:01:01\nssid " + std::string(33, 's') + "\n", "line 4: ssid: expected 1 to 32"},
+        {adapter + "access_point 02:00:00:00:01:01\nssid \xE2\x82\xAC\xE2\x80\x9C\xC4\x80\n",
+         "line 4: ssid: expected 1 to 32 characters of Windows-1252"},
+        {adapter + "access_point 02:00:00:00:01:01\nchannel 15\n", "line 4: channel: expected 1 to 14"},
+        {adapter + "access_point 02:00:00:00:01:01\nchannel 0\n", "line 4: channel: expected 1 to 14"},
+        {adapter + "access_point 02:00:00:00:01:01\nrssi -128\n", "line 4: rssi: expected dBm from -127 to 0"},
+        {adapter + "access_point 02:00:00:00:01:01\nrssi 5\n", "line 4: rssi: expected dBm from -127 to 0"},
+        {adapter + "access_point 02:00:00:00:01:01\nrssi --5\n", "line 4: rssi: expected dBm from -127 to 0"},
+        {adapter + "access_point 02:00:00:00:01:01\nprivacy on\n", "line 4: privacy: expected yes or no"},
+        {adapter + "access_point 02:00:00:00:01:01\nmode mesh\n", "line 4: mode: expected infrastructure or ibss"},
+        {adapter + "access_point 02:00:00:00:01:01\nrates hex:8C00\n", "line 4: rates: expected hex: and 1 to 16"},
+        {adapter + "access_point 02:00:00:00:01:01\nrates hex:" + std::string(34, '2') + "\n",
+         "line 4: rates: expected hex: and 1 to 16"},
+        {adapter + "access_point 02:00:00:00:01:01\nie DD00\n", "line 4: ie: expected hex: and the element's bytes"},
+        {adapter + "access_point 02:00:00:00:01:01\nie hex:\n", "line 4: ie: expected hex: and the element's bytes"},
+        {adapter + "driver_id 0x10000\n", "line 3: driver_id: expected a 16-bit PCI vendor identifier"},
+        {adapter + "announced_ies sometimes\n", "line 3: announced_ies: expected yes or no"},
+        {adapter + "capabilities\n", "line 3: capabilities: expected 'none' or a list"},
+        {adapter + "capabilities open/disabled wpa3/aes\n", "line 3: capabilities: expected 'none' or pairs"},
+        {adapter + "capabilities open\n", "line 3: capabilities: expected 'none' or pairs"},
+        {adapter + "wireless no\ndriver_id 0x17EC\n", "line 1: adapter {A}: driver_id needs a wireless adapter"},
         {"adapter " + std::string(250, 'n') + "\nmac 00:11:22:33:44:55\n",
          "line 1: adapter " + std::string(250, 'n') + ": the default symbolic name is longer than 256 characters"},
     };

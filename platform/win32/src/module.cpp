@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -26,7 +28,35 @@ std::optional<std::string> ProgramPath() {
 struct Search {
     uintptr_t address;
     std::optional<std::string> name;  // set when found; empty for the program itself
+    uintptr_t image_start = 0;        // start of the found object's first loaded segment
 };
+
+// The file mapped at an address, from /proc/self/maps ("start-end perms offset dev inode path").
+std::optional<std::string> MappedFilePath(uintptr_t address) {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        unsigned long start = 0, end = 0;
+        int path_at = 0;
+        if (std::sscanf(line.c_str(), "%lx-%lx %*s %*s %*s %*s %n", &start, &end, &path_at) < 2 ||
+            path_at <= 0) {
+            continue;
+        }
+        if (address >= start && address < end && line[static_cast<size_t>(path_at)] == '/') {
+            return line.substr(static_cast<size_t>(path_at));
+        }
+    }
+    return std::nullopt;
+}
+
+uintptr_t FirstSegmentStart(const dl_phdr_info& info) {
+    for (ElfW(Half) i = 0; i < info.dlpi_phnum; ++i) {
+        if (info.dlpi_phdr[i].p_type == PT_LOAD) {
+            return info.dlpi_addr + info.dlpi_phdr[i].p_vaddr;
+        }
+    }
+    return 0;
+}
 
 int VisitObject(dl_phdr_info* info, size_t /*size*/, void* data) {
     auto* search = static_cast<Search*>(data);
@@ -36,6 +66,7 @@ int VisitObject(dl_phdr_info* info, size_t /*size*/, void* data) {
         if (header.p_type == PT_LOAD && search->address >= start &&
             search->address - start < header.p_memsz) {
             search->name = info->dlpi_name == nullptr ? "" : info->dlpi_name;
+            search->image_start = FirstSegmentStart(*info);
             return 1;
         }
     }
@@ -50,6 +81,11 @@ std::optional<std::string> ModulePath(HMODULE module) {
     dl_iterate_phdr(VisitObject, &search);
     if (search.name && search.name->empty()) {
         return ProgramPath();
+    }
+    // The loader keeps the name it was given, which may be relative to a directory that is no
+    // longer current; Windows answers full paths, so ask the kernel which file is mapped there.
+    if (search.name && search.name->front() != '/') {
+        return MappedFilePath(search.image_start);
     }
     return search.name;
 }

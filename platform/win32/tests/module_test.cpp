@@ -1,7 +1,9 @@
 // GetModuleFileNameW for the program and for a library, with Windows truncation.
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <climits>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,25 @@ TEST(ModuleFileName, EachModuleAnswersItsOwnFile) {
     EXPECT_NE(Win32TestModuleHandle(), KrlThisModule());
     EXPECT_TRUE(library.ends_with(u"/libwin32_test_module.so")) << Utf16ToUtf8(library);
     EXPECT_EQ(u'/', library[0]);
+}
+
+TEST(ModuleFileName, LibraryLoadedByRelativePathAnswersItsFullPath) {
+    // A copy under another name is a new object for the loader, which keeps the relative name.
+    const std::filesystem::path original(Utf16ToUtf8(PathOf(Win32TestModuleHandle())));
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("win32_module_test_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(original, folder / "libcopy.so");
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    void* library = dlopen("./libcopy.so", RTLD_NOW | RTLD_LOCAL);
+    std::filesystem::current_path(previous);
+    ASSERT_NE(nullptr, library) << dlerror();
+    auto handle = reinterpret_cast<HMODULE (*)()>(dlsym(library, "Win32TestModuleHandle"));
+    ASSERT_NE(nullptr, handle);
+    EXPECT_EQ(Utf8ToUtf16(std::filesystem::canonical(folder / "libcopy.so").string()), PathOf(handle()));
+    dlclose(library);
+    std::filesystem::remove_all(folder);
 }
 
 TEST(ModuleFileName, TruncatesAsWindowsVistaDoes) {

@@ -26,6 +26,7 @@ const ScriptRow kRows[] = {
     {"WrongPinAtM6", Script::MainPath, "12349999", SuppResult_FailurePIN, {240, 242, 4, 7, 9, 14}},
     {"NoPinAnswersM2D", Script::NoPin, kPin, SuppResult_Failure, {240, 242, 4, 13}},
     {"AccessPointNack", Script::NackInsteadOfM4, kPin, SuppResult_Failure, {240, 242, 4, 7, 16}},
+    {"PublicKeyOutOfGroupEndsTheRun", Script::PublicKeyOutOfGroup, kPin, SuppResult_Failure, {240, 242, 4}},
     {"LinkDownBeforeIdentity", Script::LinkDownBeforeIdentity, kPin, SuppResult_Success,
      {240, 240, 242, 4, 7, 9, 11, 15}},
     {"LinkDownAfterIdentity", Script::LinkDownAfterIdentity, kPin, SuppResult_FailureTimeout, {240, 242, 4}},

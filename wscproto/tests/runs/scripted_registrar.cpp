@@ -1,7 +1,9 @@
 #include "scripted_registrar.h"
 
 #include "sc_constants.h"
+#include "tlv_reader.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace wsctest {
@@ -12,6 +14,19 @@ ByteSpan Text(const char* text) { return ByteSpan(reinterpret_cast<const BYTE*>(
 void PutWord(std::vector<BYTE>& out, WORD value) {
     out.push_back(static_cast<BYTE>(value >> 8));
     out.push_back(static_cast<BYTE>(value));
+}
+
+// The message with its Public Key value replaced by 1, the smallest value outside [2, p-2].
+CScMessagePtr WithPublicValueOne(const CScMessage& message) {
+    ScBytes body(message.Body().begin(), message.Body().end());
+    size_t position = 0;
+    TlvView key;
+    if (FindTlv(body, KrlAttr_PublicKey, position, key)) {
+        BYTE* value = body.data() + key.offset + 4;
+        std::fill(value, value + key.value.size(), BYTE{0});
+        value[key.value.size() - 1] = 1;
+    }
+    return CScMessage::Create(message.Type(), body);
 }
 
 }  // namespace
@@ -70,6 +85,7 @@ void ScriptedRegistrar::Respond(CScMessage& message) {
         } else {
             m_protocol.CreateMessageM2(m_device, m_own, m_peer, answer);
         }
+        if (m_script == Script::PublicKeyOutOfGroup) answer = WithPublicValueOne(*answer);
         return SendMessage(answer);
     case ScMsg_M3:
         // A registrar takes the first M3 and treats a repeat as a duplicate.

@@ -13,6 +13,7 @@
 
 #include "driver/driver_api.h"
 #include "driver/little_endian.h"
+#include "driver/ndis_wlan.h"
 
 namespace driver {
 
@@ -28,6 +29,36 @@ enum class AdapterBackend {
     Bridge,     // frames go to and come from a Linux interface through an AF_PACKET socket
 };
 
+// An access point within the radio's reach: what its beacons and probe responses carry.
+struct AccessPointConfig {
+    MacAddress bssid{};
+    Bytes ssid;  // 1 to 32 bytes (the configured text in Windows-1252)
+    uint8_t channel = 6;  // 1 to 14 (2.4 GHz) or 32 to 177 (5 GHz)
+    int32_t rssi = -50;   // dBm
+    bool privacy = false;
+    bool infrastructure = true;  // false: an independent (ad hoc) network
+    Bytes rates;     // up to 16 rate bytes; empty: the band's usual set
+    Bytes elements;  // information elements after the generated SSID, rates and channel elements
+    bool operator==(const AccessPointConfig&) const = default;
+};
+
+// The simulated radio of a wireless adapter.
+struct RadioConfig {
+    // The maker's driver identification answers this PCI vendor identifier; none: a foreign driver,
+    // which answers neither that OID nor the maker's scan OID.
+    std::optional<uint16_t> driverId;
+    // Whether the maker's OID for the announced Simple Configuration elements is supported.
+    bool announcedIes = false;
+    // The pairs OID_802_11_CAPABILITY lists; none: that OID is not answered and every
+    // authentication mode and encryption status is accepted.
+    std::optional<std::vector<AuthEncryption>> capabilities;
+    std::vector<AccessPointConfig> accessPoints;
+    bool operator==(const RadioConfig&) const = default;
+};
+
+// The capability pairs of a radio whose configuration names none.
+KRL_DRIVER_API std::vector<AuthEncryption> DefaultCapabilities();
+
 struct AdapterConfig {
     std::u16string name;  // the adapter's GUID in braces, as the enumeration reports it
     std::u16string description;
@@ -38,7 +69,8 @@ struct AdapterConfig {
     AdapterBackend backend = AdapterBackend::Simulated;
     std::string interfaceName;  // Bridge: the Linux interface
     std::string netns;          // Bridge: the network namespace of the interface, empty for our own
-    std::map<uint32_t, Bytes> oids;  // answers of the OID table
+    std::map<uint32_t, Bytes> oids;  // answers of the OID table; they take precedence over the radio's
+    RadioConfig radio;               // wireless adapters only
     bool operator==(const AdapterConfig&) const = default;
 };
 

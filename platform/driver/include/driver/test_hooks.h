@@ -18,6 +18,7 @@
 #include "driver/channel_protocol.h"
 #include "driver/driver_api.h"
 #include "driver/driver_config.h"
+#include "driver/ndis_wlan.h"
 #include "driver/oid_handler.h"
 
 namespace driver::test {
@@ -49,6 +50,26 @@ using FrameSink = std::function<void(ByteView frame)>;
 KRL_DRIVER_API bool SetFrameSink(std::u16string_view adapter, FrameSink sink);
 // Replaces the adapter's OID handler (the configuration's table by default).
 KRL_DRIVER_API bool SetOidHandler(std::u16string_view adapter, std::shared_ptr<OidHandler> handler);
+
+// ---- The radio of a wireless adapter ----
+// Puts an access point within the radio's reach, or replaces the one with its BSSID; scans from
+// then on list it. An association with it stays.
+KRL_DRIVER_API bool PutAccessPoint(std::u16string_view adapter, const AccessPointConfig& accessPoint);
+// The access point goes out of reach: scans from then on leave it out, and when the adapter is
+// associated with it, the association ends with GavexAdptEvt_MediaDisconnect. False when the
+// radio has no such access point.
+KRL_DRIVER_API bool LoseAccessPoint(std::u16string_view adapter, const MacAddress& bssid);
+
+struct RadioStatus {
+    std::optional<MacAddress> associatedBssid;
+    uint32_t scans = 0;  // scans started since the adapter arrived
+    uint32_t infrastructureMode = 0;
+    uint32_t authenticationMode = 0;
+    uint32_t encryptionStatus = 0;
+    std::optional<Bytes> announcedIes;  // the element bytes last announced; none before the first
+};
+// None for an adapter without a radio.
+KRL_DRIVER_API std::optional<RadioStatus> GetRadioStatus(std::u16string_view adapter);
 
 // ---- Holding and failing single requests ----
 enum class RequestKind { Open, Close, Read, Write, Control };

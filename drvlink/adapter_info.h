@@ -1,0 +1,52 @@
+// One adapter of the driver's enumeration, and the forward-only snapshot that hands them out.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "drvlink/adapter_info.h"
+#include "ref_managed.h"
+
+class CAdapterInfo final : public CRefManaged<IAdapterInfo2> {
+public:
+    struct Fields {
+        std::u16string name;
+        std::u16string description;
+        std::u16string symbolicName;
+        std::array<uint8_t, 6> macAddress{};
+        bool wireless = false;
+        uint16_t ndisVersion = 0;
+    };
+
+    explicit CAdapterInfo(Fields fields) : m_fields(std::move(fields)) {}
+
+    const char16_t* GetName() override { return m_fields.name.c_str(); }
+    const char16_t* GetDescription() override { return m_fields.description.c_str(); }
+    const char16_t* GetSymbolicName() override { return m_fields.symbolicName.c_str(); }
+    int GetDeviceType() override;
+    const uint8_t* GetMacAddress() override { return m_fields.macAddress.data(); }
+    uint16_t GetDriverNdisVersion() override { return m_fields.ndisVersion; }
+
+private:
+    ~CAdapterInfo() override = default;
+
+    const Fields m_fields;
+};
+
+class CAdapterInfoIter final : public CRefManaged<IAdapterInfoIter> {
+public:
+    CAdapterInfoIter() = default;
+
+    IAdapterInfo* Next() override;
+
+    // Takes over the record's first reference.
+    void Append(IAdapterInfo* record) { m_records.push_back(record); }
+
+private:
+    ~CAdapterInfoIter() override;
+
+    uint32_t m_position = 0;
+    std::vector<IAdapterInfo*> m_records;  // one reference held on each
+};

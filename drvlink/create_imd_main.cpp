@@ -1,0 +1,17 @@
+// The library's only export.
+#include "drvlink/imd_main.h"
+#include "imd_link.h"
+
+namespace {
+
+constexpr unsigned kOldestRefusedVersion = 0x1000;
+
+}  // namespace
+
+extern "C" IImdMain* CreateImdMain(unsigned requestedVersion)
+{
+    if (requestedVersion <= kOldestRefusedVersion) {
+        return nullptr;
+    }
+    return new CImdLink;
+}

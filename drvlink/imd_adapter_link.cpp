@@ -1,0 +1,370 @@
+#include "imd_adapter_link.h"
+
+#include <algorithm>
+#include <cstring>
+#include <span>
+
+#include "adapter_message_dispatch.h"
+#include "driver/channel_protocol.h"
+#include "imd_device.h"
+#include "imd_link.h"
+#include "oid_answer.h"
+#include "overlapped_read_loop.h"
+#include "packet_dump.h"
+#include "worker_thread_body.h"
+#include "win32/device_io.h"
+#include "win32/errors.h"
+#include "win32/sync.h"
+
+namespace {
+
+constexpr DWORD kThreadStopMs = 2000;
+constexpr size_t kInitialReceiveBufferBytes = 2048;
+constexpr uint16_t kEapolEtherTypes[] = {driver::kEtherTypeEapol, driver::kEtherTypePreauth};
+
+}  // namespace
+
+CImdAdapterLink::CImdAdapterLink(CImdLink* root, IAdapterInfo* info, HANDLE adapterHandle)
+    : m_root(root),
+      m_adapterHandle(adapterHandle),
+      m_adapterInfo(info)
+{
+    m_root->AddRef();
+    m_adapterInfo->AddRef();
+}
+
+CImdAdapterLink::~CImdAdapterLink()
+{
+    // No thread holds a reference any more, so none can still be inside the link.
+    Stop(false);
+}
+
+void CImdAdapterLink::DeliverTrace(const char16_t* line)
+{
+    m_listener.OnLinkTrace(line);
+}
+
+bool CImdAdapterLink::Initialize()
+{
+    if (m_handlesClosed) {
+        return false;
+    }
+    if (m_initialized) {
+        return true;
+    }
+    // Threads that did not stop in time still see the stop event: they are not started again.
+    if (!m_receiveThread.Wait(0) || !m_sendThread.Wait(0)) {
+        Trace(1, u"CImdAdapterLink threads are still running, not started again\n");
+        return false;
+    }
+    m_stopEvent.Reset();
+    AddRef();
+    if (!m_receiveThread.Start(static_cast<IRunnable*>(this))) {
+        Release();
+    }
+    AddRef();
+    if (!m_sendThread.Start(static_cast<IRunnable2*>(this))) {
+        Release();
+    }
+    SetEapolEtherTypes(kEapolEtherTypes, std::size(kEapolEtherTypes));
+    m_initialized = true;
+    return true;
+}
+
+void CImdAdapterLink::UnInitialize()
+{
+    Stop(true);
+}
+
+void CImdAdapterLink::Stop(bool threadsMayRun)
+{
+    Trace(3, u"Entering CImdAdapterLink::UnInitialize\n");
+    if (m_initialized) {
+        Trace(3, u"Stopping CImdAdapterLink Threads\n");
+        m_stopEvent.Set();
+        if (threadsMayRun) {
+            if (!m_receiveThread.Wait(kThreadStopMs)) {
+                Trace(1, u"Adapter Receive thread didn't exit\n");
+            }
+            if (!m_sendThread.Wait(kThreadStopMs)) {
+                Trace(1, u"Adapter Send thread didn't exit\n");
+            }
+        }
+        AcknowledgeQueuedPackets();
+        m_initialized = false;
+    }
+    if (!m_handlesClosed && ReferenceCount() <= 1) {
+        CloseImdHandles();
+    }
+    Trace(3, u"Exiting CImdAdapterLink::UnInitialize\n");
+}
+
+void CImdAdapterLink::AcknowledgeQueuedPackets()
+{
+    SendPacketPointer record;
+    while (m_sendQueue.TryPop(record)) {
+        AcknowledgeSendPacket(record->packetId, ImdSendPacket_Failed);
+    }
+}
+
+void CImdAdapterLink::CloseImdHandles()
+{
+    Trace(3, u"Entering CImdAdapterLink::CloseImdHandles\n");
+    const bool closedAdapter = ImdRequest(m_adapterHandle, driver::IOCTL_GAVEX_CLOSE_ADAPTER, {});
+    Trace(3, u"Closed IMD adapter(IOCTL_GAVEX_CLOSE_ADAPTER), retval: %i\n", closedAdapter ? 1 : 0);
+    const BOOL closed = CloseHandle(m_adapterHandle);
+    Trace(3, u"Closed adapter IMD handle: %X, retval: %i\n", HandleTraceValue(m_adapterHandle), closed);
+    m_adapterHandle = INVALID_HANDLE_VALUE;
+    m_adapterInfo->Release();
+    m_adapterInfo = nullptr;
+    m_root->Release();
+    m_root = nullptr;
+    m_handlesClosed = true;
+    Trace(3, u"Exiting CImdAdapterLink::CloseImdHandles\n");
+}
+
+void CImdAdapterLink::SetTraceLevel(int level, int driverLevel)
+{
+    CImdTracer::SetTraceLevel(level);
+    m_driverTraceLevel = driverLevel;
+    SendConfigure();
+}
+
+void CImdAdapterLink::Configure(int value)
+{
+    m_configureValue = value;
+    SendConfigure();
+}
+
+void CImdAdapterLink::SendConfigure()
+{
+    const driver::Bytes request = driver::EncodeConfigure(
+        {static_cast<uint32_t>(m_driverTraceLevel), static_cast<uint32_t>(m_configureValue), 0xFFFFFFFFu});
+    if (!ImdRequest(m_adapterHandle, driver::IOCTL_GAVEX_CONFIGURE, request)) {
+        Trace(1, u"Configure IMD call to IMD FAILED\n");
+    }
+}
+
+void CImdAdapterLink::RegisterListener(IImdAdapterLinkListener* listener)
+{
+    m_listener.Set(listener);
+}
+
+bool CImdAdapterLink::UnregisterListener(IImdAdapterLinkListener* /*listener*/)
+{
+    m_listener.Set(nullptr);
+    return true;
+}
+
+int CImdAdapterLink::SetImdRouting(unsigned mask)
+{
+    Trace(3, u"SetImdRouting Mask: %X\n", mask);
+    if (!ImdRequest(m_adapterHandle, driver::IOCTL_GAVEX_SET_ROUTING, driver::EncodeU32(mask))) {
+        Trace(1, u"SetImdRouting Mask: %X Failed, Win Error: %i\n", mask, static_cast<int>(GetLastError()));
+        return 1;
+    }
+    return 0;
+}
+
+int CImdAdapterLink::IssueEvent(int eventType, int /*unused1*/, int /*unused2*/)
+{
+    if (eventType != 0 && eventType != 1) {
+        Trace(1, u"IssueEvent called with an unsupported eventType\n");
+        return 1;
+    }
+    if (!ImdRequest(m_adapterHandle, driver::IOCTL_GAVEX_ISSUE_EVENT,
+                    driver::EncodeIssueEvent({static_cast<uint32_t>(eventType), 0, 0}))) {
+        Trace(1, u"IssueEvent type: %i Failed, Win Error: %i\n", eventType, static_cast<int>(GetLastError()));
+        return 1;
+    }
+    return 0;
+}
+
+int CImdAdapterLink::SetEapolEtherTypes(const uint16_t* types, unsigned count)
+{
+    if (count != 0 && types == nullptr) {
+        return ImdResult_InvalidParameter;
+    }
+    if (!ImdRequest(m_adapterHandle, driver::IOCTL_GAVEX_SET_EAPOL_TYPES,
+                    driver::EncodeEtherTypes(std::span<const uint16_t>(types, count)))) {
+        Trace(1, u"Set Eapol Ether Types to IMD FAILED\n");
+        return ImdResult_Failure;
+    }
+    return ImdResult_Success;
+}
+
+void CImdAdapterLink::SetSendTimeout(unsigned ms)
+{
+    m_sendTimeout.store(ms, std::memory_order_relaxed);
+}
+
+ImdResult CImdAdapterLink::SetOid(unsigned oid, const void* data, unsigned length)
+{
+    if (length != 0 && data == nullptr) {
+        return ImdResult_InvalidParameter;
+    }
+    if (!ImdRequest(m_adapterHandle, driver::IOCTL_GAVEX_SET_OID,
+                    driver::EncodeOidRequest({oid, length},
+                                             driver::ByteView(static_cast<const uint8_t*>(data), length)))) {
+        Trace(4, u"SetOid called, oid: 0x%X, Failed, error: %i\n", oid, static_cast<int>(GetLastError()));
+        return ImdResult_Failure;
+    }
+    Trace(5, u"SetOid called, oid: 0x%X, Success\n", oid);
+    return ImdResult_Success;
+}
+
+ImdResult CImdAdapterLink::GetOid(unsigned oid, void* data, unsigned* length)
+{
+    if (length == nullptr) {
+        return ImdResult_InvalidParameter;
+    }
+    const unsigned room = *length;
+    *length = 0;
+    int error = 0;
+    const ImdResult result = QueryOid(oid, room, data, length, error);
+    const bool succeeded = result == ImdResult_Success;
+    Trace(succeeded || result == ImdResult_BufferTooSmall ? 5 : 4,
+          u"GetOid called, oid: 0x%X, BufSizeIn: %i, BufSizeOut: %i, %s, error: %i\n", oid,
+          static_cast<int>(room), static_cast<int>(*length), succeeded ? u"Succeeded" : u"Failed", error);
+    return result;
+}
+
+ImdResult CImdAdapterLink::QueryOid(unsigned oid, unsigned room, void* data, unsigned* length, int& error)
+{
+    const uint64_t answerBytes = driver::kOidHeaderSize + uint64_t{room};
+    if (answerBytes > 0xFFFFFFFFu) {
+        return ImdResult_InvalidParameter;  // more room than one request can carry
+    }
+    std::vector<uint8_t> answer(answerBytes);
+    DWORD transferred = 0;
+    if (!ImdRequest(m_adapterHandle, driver::IOCTL_GAVEX_QUERY_OID, driver::EncodeOidRequest({oid, room}),
+                    answer.data(), static_cast<DWORD>(answer.size()), &transferred)) {
+        error = static_cast<int>(GetLastError());
+        return ImdResult_Failure;
+    }
+    const OidQueryOutcome outcome = ReadOidQueryAnswer(
+        driver::ByteView(answer.data(), std::min<size_t>(transferred, answer.size())), room, *this);
+    if (outcome.result == ImdResult_BufferTooSmall) {
+        *length = outcome.length;
+    }
+    if (outcome.result != ImdResult_Success) {
+        return outcome.result;
+    }
+    if (data == nullptr) {
+        return ImdResult_InvalidParameter;
+    }
+    std::memcpy(data, outcome.data.data(), outcome.data.size());
+    *length = outcome.length;
+    return ImdResult_Success;
+}
+
+int CImdAdapterLink::SendPacket(const uint8_t* frame, unsigned length, unsigned packetId)
+{
+    if (frame == nullptr || length < driver::kEthernetHeaderSize) {
+        return ImdResult_InvalidParameter;
+    }
+    // A link whose handles are closed is never started again: nothing would write the frame.
+    if (m_handlesClosed.load()) {
+        Trace(1, u"SendPacket on a closed CImdAdapterLink refused, id: %X\n", packetId);
+        return ImdResult_Failure;
+    }
+    SendPacketPointer record(new SendPacketRecord{packetId, std::vector<uint8_t>(frame, frame + length)});
+    Trace(3, u"Queueing SendPacket, id: %X, size: %i\n", packetId, static_cast<int>(length));
+    m_sendQueue.Post(record);
+    Trace(4, u"Dump Packet: %s\n", DumpPacketBytes(frame, length).c_str());
+    return ImdResult_Success;
+}
+
+void CImdAdapterLink::AcknowledgeSendPacket(uint32_t packetId, uint32_t result)
+{
+    if (packetId == 0) {
+        return;
+    }
+    Trace(4, u"CImdAdapterLink::NotifySendPacketAck, packet: %X, result: %i\n", packetId, static_cast<int>(result));
+    const ImdSendPacketAck ack{packetId, result};
+    m_listener.OnLinkAdapterEvent(GavexAdptEvt_SendPacketAck, &ack, sizeof ack);
+}
+
+DWORD CImdAdapterLink::Run2()
+{
+    return RunWorkerThreadBody(*this, [this] {
+        Trace(4, u"Start CImdAdapterLink write thread\n");
+        SendLoop();
+        Trace(4, u"Exiting CImdAdapterLink write thread\n");
+    });
+}
+
+void CImdAdapterLink::SendLoop()
+{
+    const HANDLE waits[] = {m_stopEvent.Handle(), m_sendQueue.NotEmptyEvent()};
+    while (WaitForMultipleObjects(2, waits, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) {
+        SendPacketPointer record;
+        if (m_sendQueue.TryPop(record) && !WritePacket(*record)) {
+            return;
+        }
+    }
+}
+
+bool CImdAdapterLink::WritePacket(const SendPacketRecord& record)
+{
+    OVERLAPPED overlapped{};
+    overlapped.hEvent = m_sendIoEvent.Handle();
+    if (!WriteFile(m_adapterHandle, record.frame.data(), static_cast<DWORD>(record.frame.size()), nullptr,
+                   &overlapped) &&
+        GetLastError() != ERROR_IO_PENDING) {
+        Trace(2, u"ImdAdapterLink Packet Write failed, error: %i\n", static_cast<int>(GetLastError()));
+        AcknowledgeSendPacket(record.packetId, ImdSendPacket_Failed);
+        return true;
+    }
+    const HANDLE waits[] = {m_stopEvent.Handle(), m_sendIoEvent.Handle()};
+    const DWORD waited = WaitForMultipleObjects(2, waits, FALSE, m_sendTimeout.load(std::memory_order_relaxed));
+    DWORD written = 0;
+    if (waited == WAIT_OBJECT_0 + 1) {
+        if (GetOverlappedResult(m_adapterHandle, &overlapped, &written, FALSE)) {
+            Trace(3, u"SendPacket Completed, written: %i\n", static_cast<int>(written));
+            AcknowledgeSendPacket(record.packetId, ImdSendPacket_Written);
+        } else {
+            Trace(2, u"ImdAdptLink sendpacket error retrieving Overlapped result %i\n",
+                  static_cast<int>(GetLastError()));
+            AcknowledgeSendPacket(record.packetId, ImdSendPacket_Failed);
+        }
+        return true;
+    }
+    // The write is collected before its frame and OVERLAPPED go away.
+    CancelIo(m_adapterHandle);
+    GetOverlappedResult(m_adapterHandle, &overlapped, &written, TRUE);
+    if (waited == WAIT_TIMEOUT) {
+        Trace(2, u"SendPacket TimeOut, PacketID: %i\n", static_cast<int>(record.packetId));
+        AcknowledgeSendPacket(record.packetId, ImdSendPacket_TimedOut);
+        return true;
+    }
+    AcknowledgeSendPacket(record.packetId, ImdSendPacket_Failed);
+    return false;
+}
+
+DWORD CImdAdapterLink::Run()
+{
+    return RunWorkerThreadBody(*this, [this] {
+        Trace(4, u"Start CImdAdapterLink read thread\n");
+        ReceiveLoop();
+        Trace(4, u"Exiting CImdAdapterLink read thread\n");
+    });
+}
+
+void CImdAdapterLink::ReceiveLoop()
+{
+    static constexpr ReadLoopTexts kTexts{u"ImdAdapterLink Read failed, error: %i\n",
+                                          u"ImdAdptLink error retrieving Overlapped result: %i\n"};
+    std::vector<uint8_t> buffer(kInitialReceiveBufferBytes);
+    RunOverlappedReadLoop(
+        m_adapterHandle, m_stopEvent.Handle(), m_receiveIoEvent.Handle(), *this, kTexts, buffer,
+        [this](std::vector<uint8_t>& into, OVERLAPPED* overlapped) {
+            return ReadFile(m_adapterHandle, into.data(), static_cast<DWORD>(into.size()), nullptr, overlapped);
+        },
+        [this](std::vector<uint8_t>& message, size_t bytes) {
+            const uint32_t requested = DispatchAdapterMessage(message.data(), bytes, *this, m_listener);
+            if (requested != 0) {
+                message.resize(requested);
+            }
+        });
+}

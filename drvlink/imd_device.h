@@ -1,0 +1,24 @@
+// The driver's device: the open sequence run for every handle, and the device-control call that
+// every request goes through.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "imd_tracer.h"
+#include "win32/types.h"
+
+// Opens "\\.\NAME", else "\\.\Globals\NAME", then announces the client's protocol version, reads
+// the driver's and waits for adapters to bind. INVALID_HANDLE_VALUE when neither path opens.
+HANDLE OpenImdDevice(const std::u16string& deviceName, CImdTracer& tracer);
+
+// A handle as the trace lines print it ("%X").
+inline unsigned HandleTraceValue(HANDLE handle)
+{
+    return static_cast<unsigned>(reinterpret_cast<uintptr_t>(handle));
+}
+
+// One device-control request. On failure the system error is left in GetLastError.
+bool ImdRequest(HANDLE device, DWORD code, const std::vector<uint8_t>& input,
+                void* output = nullptr, DWORD outputBytes = 0, DWORD* transferred = nullptr);

@@ -1,0 +1,215 @@
+#include "imd_link.h"
+
+#include <vector>
+
+#include "adapter_info.h"
+#include "driver/channel_protocol.h"
+#include "imd_adapter_link.h"
+#include "imd_device.h"
+#include "overlapped_read_loop.h"
+#include "pnp_message_dispatch.h"
+#include "worker_thread_body.h"
+#include "runtime/version_helpers.h"
+#include "win32/device_io.h"
+#include "win32/errors.h"
+#include "win32/module.h"
+#include "win32/sync.h"
+
+namespace {
+
+constexpr int kImdMainVersion = 0x1001;
+constexpr DWORD kPnpThreadStopMs = 1000;
+constexpr uint32_t kPnpRoutingMask = 0x80;
+
+// Enumeration buffers: room for 5 entries at first, 5 more at each retry, 50 at most.
+const size_t kEnumFirstBytes = driver::EnumerationSize(5);
+const size_t kEnumGrowBytes = 5 * driver::kAdapterEntrySize;
+const size_t kEnumMaxBytes = driver::EnumerationSize(50);
+
+}  // namespace
+
+CImdLink::CImdLink()
+    : m_deviceName(driver::kDefaultDeviceName)
+{
+}
+
+CImdLink::~CImdLink()
+{
+    // No thread holds a reference any more, so the plug-and-play thread is past its last use.
+    Stop(false);
+}
+
+void CImdLink::DeliverTrace(const char16_t* line)
+{
+    m_listeners.OnImdMainTrace(line);
+}
+
+int CImdLink::GetVersion()
+{
+    return kImdMainVersion;
+}
+
+bool CImdLink::GetBuildVersion(int* major, int* minor, int* build, int* revision)
+{
+    constexpr DWORD kPathUnits = 1024;
+    WCHAR path[kPathUnits] = {};
+    GetModuleFileNameW(KrlThisModule(), path, kPathUnits);
+    return GetFileBuildVersion(path, major, minor, build, revision);
+}
+
+void CImdLink::SetTraceLevel(int level, int driverLevel)
+{
+    CImdTracer::SetTraceLevel(level);
+    m_driverTraceLevel = driverLevel;
+}
+
+void CImdLink::RegisterListener(IImdMainListener* listener)
+{
+    m_listeners.Register(listener);
+}
+
+bool CImdLink::UnregisterListener(IImdMainListener* listener)
+{
+    return m_listeners.Unregister(listener);
+}
+
+bool CImdLink::Initialize(const char16_t* deviceName, bool enableEvents)
+{
+    Trace(3, u"Entering CImdLink::Initialize\n");
+    m_deviceName = deviceName != nullptr ? std::u16string(deviceName) : std::u16string(driver::kDefaultDeviceName);
+    if (m_initialized) {
+        return true;
+    }
+    m_eventsEnabled = enableEvents;
+    m_device = OpenImdDevice(m_deviceName, *this);
+    if (m_device == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    if (m_eventsEnabled) {
+        SendConfigure();
+        m_stopEvent.Reset();
+        AddRef();
+        if (!m_pnpThread.Start(static_cast<IRunnable*>(this))) {
+            Release();
+        }
+    }
+    m_initialized = true;
+    return true;
+}
+
+void CImdLink::UnInitialize()
+{
+    Stop(true);
+}
+
+void CImdLink::Stop(bool threadMayRun)
+{
+    if (!m_initialized) {
+        return;
+    }
+    Trace(3, u"Entering CImdLink::UnInitialize\n");
+    if (m_eventsEnabled) {
+        m_stopEvent.Set();
+        // The thread still reads the root handle: it stays open until the thread has ended.
+        if (threadMayRun && !m_pnpThread.Wait(kPnpThreadStopMs)) {
+            Trace(1, u"IMD PnP thread didn't exit, handle kept open\n");
+            return;
+        }
+    }
+    if (m_device != INVALID_HANDLE_VALUE) {
+        const BOOL closed = CloseHandle(m_device);
+        Trace(3, u"Closed main IMD handle: %X, retval: %i\n", HandleTraceValue(m_device), closed);
+        m_device = INVALID_HANDLE_VALUE;
+    }
+    m_initialized = false;
+    Trace(3, u"Exiting CImdLink::UnInitialize\n");
+}
+
+void CImdLink::Configure(int first, int second)
+{
+    m_configureFirst = first;
+    m_configureSecond = second;
+    SendConfigure();
+}
+
+void CImdLink::SendConfigure()
+{
+    const driver::Bytes request = driver::EncodeConfigure(
+        {0, static_cast<uint32_t>(m_configureFirst), static_cast<uint32_t>(m_configureSecond)});
+    if (!ImdRequest(m_device, driver::IOCTL_GAVEX_CONFIGURE, request)) {
+        Trace(1, u"Configure IMD call to IMD FAILED\n");
+    }
+}
+
+IAdapterInfoIter* CImdLink::EnumAdapters()
+{
+    std::vector<uint8_t> answer(kEnumFirstBytes);
+    DWORD transferred = 0;
+    while (!ImdRequest(m_device, driver::IOCTL_GAVEX_ENUM_ADAPTERS, {}, answer.data(), static_cast<DWORD>(answer.size()),
+                       &transferred)) {
+        if (GetLastError() != ERROR_MORE_DATA || answer.size() >= kEnumMaxBytes) {
+            Trace(1, u"Error enumerating adapters in IMD\n");
+            return nullptr;
+        }
+        answer.resize(answer.size() + kEnumGrowBytes);
+    }
+    auto* iterator = new CAdapterInfoIter;
+    for (const driver::AdapterEntry& entry : driver::DecodeEnumeration(driver::ByteView(answer.data(), transferred))) {
+        iterator->Append(new CAdapterInfo(
+            {entry.name, entry.description, entry.symbolicName, entry.mac, entry.wireless != 0, entry.ndisVersion}));
+    }
+    return iterator;
+}
+
+IImdAdapterLink* CImdLink::CreateAdapterLink(IAdapterInfo* info)
+{
+    if (info == nullptr) {
+        Trace(1, u"CreateAdapterLink called NULL pAdapterInfo");
+        return nullptr;
+    }
+    const HANDLE adapter = OpenImdDevice(m_deviceName, *this);
+    if (adapter == INVALID_HANDLE_VALUE) {
+        return nullptr;
+    }
+    Trace(3, u"Opening IMD Adapter(IOCTL_GAVEX_OPEN_ADAPTER): %s\n", info->GetName());
+    if (!ImdRequest(adapter, driver::IOCTL_GAVEX_OPEN_ADAPTER, driver::EncodeAdapterName(info->GetName()))) {
+        Trace(1, u"open adapter call to IMD FAILED\n");
+        CloseHandle(adapter);
+        return nullptr;
+    }
+    return new CImdAdapterLink(this, info, adapter);
+}
+
+void CImdLink::SetRouting(uint32_t mask)
+{
+    if (!ImdRequest(m_device, driver::IOCTL_GAVEX_SET_ROUTING, driver::EncodeU32(mask))) {
+        Trace(1, u"Set IMD routing mask FAILED\n");
+    }
+}
+
+DWORD CImdLink::Run()
+{
+    return RunWorkerThreadBody(*this, [this] {
+        Trace(4, u"Start CImdLink read thread\n");
+        SetRouting(kPnpRoutingMask);
+        ReadPnpMessages();
+        SetRouting(0);
+        Trace(4, u"Exiting CImdLink read thread\n");
+    });
+}
+
+void CImdLink::ReadPnpMessages()
+{
+    static constexpr ReadLoopTexts kTexts{u"ImdLink Read failed, error: %i\n",
+                                          u"ImdLink error retrieving Overlapped result, error: %i\n"};
+    std::vector<uint8_t> buffer(driver::kPnpReadBufferSize);
+    RunOverlappedReadLoop(
+        m_device, m_stopEvent.Handle(), m_pnpIoEvent.Handle(), *this, kTexts, buffer,
+        [this](std::vector<uint8_t>& into, OVERLAPPED* overlapped) {
+            return DeviceIoControl(m_device, driver::IOCTL_GAVEX_READ_PNP_EVENT, nullptr, 0, into.data(),
+                                   static_cast<DWORD>(into.size()), nullptr, overlapped);
+        },
+        [this](std::vector<uint8_t>& message, size_t bytes) {
+            DispatchPnpMessage(message.data(), bytes, *this, m_listeners);
+        });
+}

@@ -1,0 +1,34 @@
+// Trace formatter shared by the root and the adapter links: lines above the object's trace level
+// are dropped, level-1 lines begin "ERROR: ", and a line is at most 1024 UTF-16 units, a cut one
+// ending " ...\n". The owner decides where a composed line goes.
+#pragma once
+
+#include <atomic>
+#include <cstdarg>
+#include <string>
+
+class CImdTracer {
+public:
+    static constexpr int kErrorLevel = 1;
+
+    void SetTraceLevel(int level) { m_traceLevel.store(level, std::memory_order_relaxed); }
+
+    // Formats with the wide printf family (Windows semantics: %s is a wide string).
+    void Trace(int level, const char16_t* format, ...);
+    void TraceV(int level, const char16_t* format, va_list args);
+
+    // A line of someone else's text, delivered whatever the trace level ("IMD: %s\n").
+    void Forward(const char16_t* format, ...);
+
+protected:
+    CImdTracer() = default;
+    ~CImdTracer() = default;
+
+    virtual void DeliverTrace(const char16_t* line) = 0;
+
+private:
+    std::atomic<int> m_traceLevel{0};
+};
+
+// Composes one line: the prefix, then the formatted text, cut to the 1024-unit buffer.
+std::u16string ComposeImdTraceLine(const char16_t* prefix, const char16_t* format, va_list args);

@@ -1,0 +1,41 @@
+#include "trace_message.h"
+
+#include <mutex>
+
+namespace {
+
+struct ProcessTrace {
+    std::recursive_mutex lock;  // guards target and every line's delivery
+    CKrlTraceTarget* target = nullptr;
+};
+
+ProcessTrace& Trace() {
+    static ProcessTrace trace;
+    return trace;
+}
+
+}  // namespace
+
+bool RegisterKrlTraceTarget(CKrlTraceTarget* target) {
+    ProcessTrace& trace = Trace();
+    std::lock_guard guard(trace.lock);
+    if (trace.target) return false;
+    trace.target = target;
+    return true;
+}
+
+void UnregisterKrlTraceTarget(CKrlTraceTarget* target) {
+    ProcessTrace& trace = Trace();
+    std::lock_guard guard(trace.lock);
+    if (trace.target == target) trace.target = nullptr;
+}
+
+void TraceMessage(int level, const WCHAR* format, ...) {
+    ProcessTrace& trace = Trace();
+    std::lock_guard guard(trace.lock);
+    if (!trace.target) return;
+    va_list args;
+    va_start(args, format);
+    trace.target->Trace(level, format, args);
+    va_end(args);
+}

@@ -1,0 +1,126 @@
+// The 802.11 OIDs of NDIS 5.1 that the radio answers, the maker's private OIDs, their value sets
+// and their small record layouts (little-endian). Decoders check every length before they read and
+// answer nothing for a malformed buffer.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "driver/little_endian.h"
+
+namespace driver {
+
+// General OIDs.
+inline constexpr uint32_t OID_GEN_SUPPORTED_LIST = 0x00010101;
+inline constexpr uint32_t OID_GEN_MEDIA_CONNECT_STATUS = 0x00010114;
+
+// 802.11 OIDs.
+inline constexpr uint32_t OID_802_11_BSSID = 0x0D010101;
+inline constexpr uint32_t OID_802_11_SSID = 0x0D010102;
+inline constexpr uint32_t OID_802_11_INFRASTRUCTURE_MODE = 0x0D010108;
+inline constexpr uint32_t OID_802_11_DISASSOCIATE = 0x0D010115;
+inline constexpr uint32_t OID_802_11_AUTHENTICATION_MODE = 0x0D010118;
+inline constexpr uint32_t OID_802_11_BSSID_LIST_SCAN = 0x0D01011A;
+inline constexpr uint32_t OID_802_11_ENCRYPTION_STATUS = 0x0D01011B;
+inline constexpr uint32_t OID_802_11_CAPABILITY = 0x0D010122;
+inline constexpr uint32_t OID_802_11_NETWORK_TYPES_SUPPORTED = 0x0D010203;
+inline constexpr uint32_t OID_802_11_BSSID_LIST = 0x0D010217;
+
+// The maker's private OIDs: driver identification (query), start of a scan (set, no data), and
+// the Simple Configuration elements the station announces in its probe requests (set).
+inline constexpr uint32_t OID_VENDOR_DRIVER_IDENTIFICATION = 0xFF00001D;
+inline constexpr uint32_t OID_VENDOR_START_SCAN = 0xFF21000E;
+inline constexpr uint32_t OID_VENDOR_ANNOUNCED_IES = 0xFF240001;
+
+// Driver identification answer: the maker's PCI vendor identifier in its first 16 bits, then zeros.
+inline constexpr size_t kDriverIdentificationSize = 32;
+
+// OID_GEN_MEDIA_CONNECT_STATUS values.
+inline constexpr uint32_t NdisMediaStateConnected = 0;
+inline constexpr uint32_t NdisMediaStateDisconnected = 1;
+
+// NDIS_802_11_NETWORK_INFRASTRUCTURE.
+inline constexpr uint32_t Ndis802_11IBSS = 0;
+inline constexpr uint32_t Ndis802_11Infrastructure = 1;
+inline constexpr uint32_t Ndis802_11AutoUnknown = 2;
+
+// NDIS_802_11_AUTHENTICATION_MODE.
+inline constexpr uint32_t Ndis802_11AuthModeOpen = 0;
+inline constexpr uint32_t Ndis802_11AuthModeShared = 1;
+inline constexpr uint32_t Ndis802_11AuthModeAutoSwitch = 2;
+inline constexpr uint32_t Ndis802_11AuthModeWPA = 3;
+inline constexpr uint32_t Ndis802_11AuthModeWPAPSK = 4;
+inline constexpr uint32_t Ndis802_11AuthModeWPANone = 5;
+inline constexpr uint32_t Ndis802_11AuthModeWPA2 = 6;
+inline constexpr uint32_t Ndis802_11AuthModeWPA2PSK = 7;
+
+// NDIS_802_11_ENCRYPTION_STATUS: the values a client sets (the key-absent states are answers only).
+inline constexpr uint32_t Ndis802_11Encryption1Enabled = 0;  // WEP
+inline constexpr uint32_t Ndis802_11EncryptionDisabled = 1;
+inline constexpr uint32_t Ndis802_11Encryption2Enabled = 4;  // TKIP
+inline constexpr uint32_t Ndis802_11Encryption3Enabled = 6;  // AES
+
+// NDIS_802_11_NETWORK_TYPE.
+inline constexpr uint32_t Ndis802_11FH = 0;
+inline constexpr uint32_t Ndis802_11DS = 1;
+inline constexpr uint32_t Ndis802_11OFDM5 = 2;
+inline constexpr uint32_t Ndis802_11OFDM24 = 3;
+
+using MacAddress = std::array<uint8_t, 6>;
+inline constexpr MacAddress kBroadcastBssid{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+// NDIS_802_11_SSID: u32 SsidLength, 32 bytes Ssid.
+inline constexpr size_t kSsidMaxLength = 32;
+inline constexpr size_t kSsidRecordSize = 4 + kSsidMaxLength;
+// The record of an SSID of at most 32 bytes (longer ones are cut), zero-padded.
+Bytes EncodeSsid(ByteView ssid);
+// The SSID bytes of a record of at least 36 bytes whose SsidLength is at most 32.
+std::optional<Bytes> DecodeSsid(ByteView record);
+
+// A u32 value of a set: at least 4 bytes, the first 4 taken.
+std::optional<uint32_t> DecodeU32Value(ByteView data);
+// A MAC address of a set: at least 6 bytes, the first 6 taken.
+std::optional<MacAddress> DecodeMacAddress(ByteView data);
+
+// One pair of NDIS_802_11_AUTHENTICATION_ENCRYPTION.
+struct AuthEncryption {
+    uint32_t authenticationMode = Ndis802_11AuthModeOpen;
+    uint32_t encryptionStatus = Ndis802_11EncryptionDisabled;
+    bool operator==(const AuthEncryption&) const = default;
+};
+
+// NDIS_802_11_CAPABILITY: u32 Length (of the record), u32 Version (2), u32 NoOfPMKIDs,
+// u32 NoOfAuthEncryptPairsSupported, then the pairs (two u32 each).
+inline constexpr uint32_t kCapabilityVersion = 2;
+Bytes EncodeCapability(uint32_t pmkids, std::span<const AuthEncryption> pairs);
+
+// NDIS_802_11_NETWORK_TYPE_LIST: u32 NumberOfItems, then the u32 types.
+Bytes EncodeNetworkTypeList(std::span<const uint32_t> types);
+
+// The value of OID_VENDOR_ANNOUNCED_IES: u32 total length of the buffer (header included), u32 1,
+// u32 1, u32 length of the element bytes, then the element bytes.
+inline constexpr size_t kAnnouncedIesHeaderSize = 16;
+Bytes EncodeAnnouncedIes(ByteView elements);
+// The element bytes of a buffer whose header fields agree with its size and whose elements are
+// whole (each id and length byte followed by that many data bytes).
+std::optional<Bytes> DecodeAnnouncedIes(ByteView buffer);
+
+// The centre frequency of an 802.11 channel: 1 to 14 in the 2.4 GHz band, 32 to 177 in the 5 GHz
+// band; none for other numbers.
+std::optional<uint32_t> ChannelFrequencyMhz(uint8_t channel);
+
+// Information elements: one byte id, one byte length, then the data.
+inline constexpr uint8_t kIeSsid = 0;
+inline constexpr uint8_t kIeSupportedRates = 1;
+inline constexpr uint8_t kIeDsParameterSet = 3;
+inline constexpr uint8_t kIeExtendedRates = 50;
+inline constexpr size_t kIeMaxData = 255;
+// Appends one element; data longer than 255 bytes is cut.
+void PutElement(Bytes& out, uint8_t id, ByteView data);
+// Whether `elements` is a sequence of whole elements.
+bool AreWholeElements(ByteView elements);
+
+}  // namespace driver

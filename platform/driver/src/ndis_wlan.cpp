@@ -1,0 +1,101 @@
+#include "driver/ndis_wlan.h"
+
+#include <algorithm>
+
+namespace driver {
+
+Bytes EncodeSsid(ByteView ssid) {
+    size_t length = std::min(ssid.size(), kSsidMaxLength);
+    Bytes record;
+    PutU32(record, static_cast<uint32_t>(length));
+    PutBytes(record, ssid.first(length));
+    record.resize(kSsidRecordSize, 0);
+    return record;
+}
+
+std::optional<Bytes> DecodeSsid(ByteView record) {
+    std::optional<uint32_t> length = GetU32(record, 0);
+    if (!length || record.size() < kSsidRecordSize || *length > kSsidMaxLength) return std::nullopt;
+    ByteView ssid = record.subspan(4, *length);
+    return Bytes(ssid.begin(), ssid.end());
+}
+
+std::optional<uint32_t> DecodeU32Value(ByteView data) { return GetU32(data, 0); }
+
+std::optional<MacAddress> DecodeMacAddress(ByteView data) {
+    if (data.size() < 6) return std::nullopt;
+    MacAddress mac{};
+    std::copy_n(data.begin(), mac.size(), mac.begin());
+    return mac;
+}
+
+Bytes EncodeCapability(uint32_t pmkids, std::span<const AuthEncryption> pairs) {
+    Bytes record;
+    PutU32(record, static_cast<uint32_t>(16 + 8 * pairs.size()));
+    PutU32(record, kCapabilityVersion);
+    PutU32(record, pmkids);
+    PutU32(record, static_cast<uint32_t>(pairs.size()));
+    for (const AuthEncryption& pair : pairs) {
+        PutU32(record, pair.authenticationMode);
+        PutU32(record, pair.encryptionStatus);
+    }
+    return record;
+}
+
+Bytes EncodeNetworkTypeList(std::span<const uint32_t> types) {
+    Bytes record;
+    PutU32(record, static_cast<uint32_t>(types.size()));
+    for (uint32_t type : types) PutU32(record, type);
+    return record;
+}
+
+Bytes EncodeAnnouncedIes(ByteView elements) {
+    Bytes buffer;
+    PutU32(buffer, static_cast<uint32_t>(kAnnouncedIesHeaderSize + elements.size()));
+    PutU32(buffer, 1);
+    PutU32(buffer, 1);
+    PutU32(buffer, static_cast<uint32_t>(elements.size()));
+    PutBytes(buffer, elements);
+    return buffer;
+}
+
+std::optional<Bytes> DecodeAnnouncedIes(ByteView buffer) {
+    std::optional<uint32_t> total = GetU32(buffer, 0);
+    std::optional<uint32_t> first = GetU32(buffer, 4);
+    std::optional<uint32_t> second = GetU32(buffer, 8);
+    std::optional<uint32_t> length = GetU32(buffer, 12);
+    if (!total || !first || !second || !length || *total != buffer.size() || *first != 1 || *second != 1 ||
+        *length != buffer.size() - kAnnouncedIesHeaderSize) {
+        return std::nullopt;
+    }
+    ByteView elements = buffer.subspan(kAnnouncedIesHeaderSize);
+    if (!AreWholeElements(elements)) return std::nullopt;
+    return Bytes(elements.begin(), elements.end());
+}
+
+std::optional<uint32_t> ChannelFrequencyMhz(uint8_t channel) {
+    if (channel >= 1 && channel <= 13) return 2407 + 5 * channel;
+    if (channel == 14) return 2484;
+    if (channel >= 32 && channel <= 177) return 5000 + 5 * channel;
+    return std::nullopt;
+}
+
+void PutElement(Bytes& out, uint8_t id, ByteView data) {
+    size_t length = std::min(data.size(), kIeMaxData);
+    out.push_back(id);
+    out.push_back(static_cast<uint8_t>(length));
+    PutBytes(out, data.first(length));
+}
+
+bool AreWholeElements(ByteView elements) {
+    size_t offset = 0;
+    while (offset < elements.size()) {
+        if (!InRange(elements.size(), offset, 2)) return false;
+        size_t length = elements[offset + 1];
+        if (!InRange(elements.size(), offset + 2, length)) return false;
+        offset += 2 + length;
+    }
+    return true;
+}
+
+}  // namespace driver
