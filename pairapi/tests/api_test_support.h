@@ -94,6 +94,7 @@ class CClientRecorder final
 public:
     HRESULT OnKrlApiTraceMessage(LONG, BSTR message) override {
         traces.Add(message ? std::u16string(message, SysStringLen(message)) : std::u16string());
+        if (on_trace) on_trace();
         return S_OK;
     }
     HRESULT OnKrlApiEvent(KrlApiEvent event, BSTR evtString) override {
@@ -121,6 +122,7 @@ public:
     Recorded<ApiEvent> api_events;
     Recorded<KrlAdapterEvent> adapter_events;
     std::function<void(KrlAdapterEvent)> on_adapter_event;  // set before the adapter is used
+    std::function<void()> on_trace;                          // set before the root is used
 };
 
 // ---- The driver's request log ----
