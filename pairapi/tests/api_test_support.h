@@ -135,10 +135,12 @@ inline std::vector<driver::test::LoggedRequest> ControlRequests(uint32_t code) {
     return requests;
 }
 
-// The routing masks set, in order.
+// The routing masks set on adapter handles, in order (the root's own handle sets its
+// plug-and-play mask from its thread at any time).
 inline std::vector<uint32_t> RoutingMasks() {
     std::vector<uint32_t> masks;
     for (const auto& request : ControlRequests(driver::IOCTL_GAVEX_SET_ROUTING)) {
+        if (request.adapter.empty()) continue;
         if (auto mask = driver::DecodeU32(request.input)) masks.push_back(*mask);
     }
     return masks;
