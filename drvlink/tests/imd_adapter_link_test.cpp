@@ -220,7 +220,7 @@ TEST_F(AdapterLinkTest, GetOidReportsTheNeededLengthThenTheData)
     EXPECT_EQ(length, 8u);
     EXPECT_EQ(m_link->GetOid(kTestOid, data, nullptr), ImdResult_InvalidParameter);
     length = 8;
-    EXPECT_EQ(m_link->GetOid(0x0D010102, data, &length), ImdResult_Failure);
+    EXPECT_EQ(m_link->GetOid(0x00020101, data, &length), ImdResult_Failure);  // an OID nothing answers
     EXPECT_EQ(length, 0u);
     EXPECT_TRUE(m_listener.HasTrace(u"GetOid called, oid: 0xD010101, BufSizeIn: 4, BufSizeOut: 8, Failed, error: 0\n"));
 }

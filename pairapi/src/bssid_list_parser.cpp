@@ -16,7 +16,6 @@ constexpr BYTE kWpaHeader[6] = {0x00, 0x50, 0xF2, 0x01, 0x01, 0x00};  // OUI, ty
 constexpr BYTE kSimpleConfigType = 0x04;
 constexpr size_t kSuiteBytes = 4;
 constexpr size_t kCountBytes = 2;
-constexpr size_t kRsnSuitesOffset = 2 + kSuiteBytes + kCountBytes;  // version, group, count
 constexpr size_t kWpaSuitesOffset = sizeof(kWpaHeader) + kSuiteBytes + kCountBytes;
 constexpr size_t kMaxSimpleConfigChunk = 250;
 

@@ -1,23 +1,22 @@
 // The adapter object's connection reset: the adapter's network connection disabled and enabled
 // again through the network-connections manager, and the driver link rebound.
-#include <cstdlib>
-
 #include "com/co_create.h"
+#include "com/task_memory.h"
 #include "krl_adapter.h"
 #include "netcon/netcon.h"
 #include "trace_message.h"
 
 namespace {
 
-// NETCON_PROPERTIES as GetProperties hands them out, freed as its allocator wants.
+// NETCON_PROPERTIES as GetProperties hands them out: the record and its texts in task memory.
 class CConnectionProperties {
 public:
     CConnectionProperties() = default;
     ~CConnectionProperties() {
         if (!record_) return;
-        std::free(record_->pszwName);
-        std::free(record_->pszwDeviceName);
-        std::free(record_);
+        CoTaskMemFree(record_->pszwName);
+        CoTaskMemFree(record_->pszwDeviceName);
+        CoTaskMemFree(record_);
     }
     CConnectionProperties(const CConnectionProperties&) = delete;
     CConnectionProperties& operator=(const CConnectionProperties&) = delete;

@@ -83,7 +83,9 @@ private:
     ComPtr<IKrlApiListener> listener_;
 
     const SupplicantMainFactory supplicant_main_factory_;
-    std::mutex roots_lock_;  // guards the two roots and the banner flag
+    // Guards the two roots and the banner flag; recursive, because a client may call back into
+    // this object from a trace line that a root delivers while the lock is held.
+    std::recursive_mutex roots_lock_;
     ComPtr<IImdMain> imd_main_;
     ComPtr<ISupplicantMain> supplicant_main_;
     bool supplicant_main_initialised_ = false;

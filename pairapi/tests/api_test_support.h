@@ -94,6 +94,7 @@ class CClientRecorder final
 public:
     HRESULT OnKrlApiTraceMessage(LONG, BSTR message) override {
         traces.Add(message ? std::u16string(message, SysStringLen(message)) : std::u16string());
+        if (on_trace) on_trace();
         return S_OK;
     }
     HRESULT OnKrlApiEvent(KrlApiEvent event, BSTR evtString) override {
@@ -121,6 +122,7 @@ public:
     Recorded<ApiEvent> api_events;
     Recorded<KrlAdapterEvent> adapter_events;
     std::function<void(KrlAdapterEvent)> on_adapter_event;  // set before the adapter is used
+    std::function<void()> on_trace;                          // set before the root is used
 };
 
 // ---- The driver's request log ----
@@ -133,10 +135,12 @@ inline std::vector<driver::test::LoggedRequest> ControlRequests(uint32_t code) {
     return requests;
 }
 
-// The routing masks set, in order.
+// The routing masks set on adapter handles, in order (the root's own handle sets its
+// plug-and-play mask from its thread at any time).
 inline std::vector<uint32_t> RoutingMasks() {
     std::vector<uint32_t> masks;
     for (const auto& request : ControlRequests(driver::IOCTL_GAVEX_SET_ROUTING)) {
+        if (request.adapter.empty()) continue;
         if (auto mask = driver::DecodeU32(request.input)) masks.push_back(*mask);
     }
     return masks;

@@ -1,5 +1,6 @@
 // The API root: initialisation of the two library roots, the trace formatter and target, the
 // listener, the factories' checks and the adapter enumeration, against the simulated driver.
+#include <atomic>
 #include <string>
 
 #include "api_fixture.h"
@@ -92,6 +93,19 @@ TEST_F(KrlMainTest, InitializeOpensTheDriverAndTracesTheBanner) {
     EXPECT_EQ(version, 0x1001);
     EXPECT_EQ(api_->GetModuleVersion(KrlModule_Supplicant, &version), S_OK);
     EXPECT_EQ(version, 0);
+}
+
+TEST_F(KrlMainTest, AClientMayCallBackFromATraceLineDeliveredDuringInitialize) {
+    Start(AdapterSection(kWirelessGuid, "Wireless", "02:00:00:00:00:01"));
+    std::atomic<int> calls{0};
+    recorder_->on_trace = [&] {
+        LONG version = 0;
+        api_->GetModuleVersion(KrlModule_Drvlink, &version);  // takes the lock Initialize holds
+        ++calls;
+    };
+    EXPECT_EQ(api_->Initialize(), S_OK);
+    EXPECT_GT(calls.load(), 0);
+    api_->SetListener(nullptr);
 }
 
 TEST_F(KrlMainTest, InitializeWithoutADriverReportsTheLinkFailure) {

@@ -4,60 +4,32 @@
 // request gets the last answer again. Only EAPOL-Start is repeated by timer.
 #pragma once
 
-#include "fsm_sc.h"
+#include "fsm_sc_eap.h"
 
-class CFsmScEnrollee : public CFsmSc {
+class CFsmScEnrollee : public CFsmScEap {
 public:
     CFsmScEnrollee(ITracer* tracer, ISupplicantListener* client, CScProtocol& protocol, ScDeviceInfo& device,
                    CScNetIo& netIo, const ScTimerPlan& timers = ScTimerPlan());
     ~CFsmScEnrollee() override;
 
 private:
+    // States 4 to 8; the others are the shared ones.
     enum State : int {
-        StateInit,
-        StateConnecting,  // waiting for link up
-        StateEapolStart,  // EAPOL-Start sent, waiting for EAP Request/Identity
-        StateReqID,       // identity sent, waiting for WSC_START
-        StateIDComplete,  // M1 sent, waiting for M2 or M2D
-        StateM1Complete,  // M3 sent, waiting for M4
-        StateM3Complete,  // M5 sent, waiting for M6
-        StateM5Complete,  // M7 sent, waiting for M8
-        StateM7Complete,  // WSC_DONE sent, waiting for the end of EAP
-        StateSendNack,    // WSC_NACK sent, waiting for the end
-        StateFinished,    // result reported
-        StateCount,
+        StateIDComplete = 4,  // M1 sent, waiting for M2 or M2D
+        StateM1Complete,      // M3 sent, waiting for M4
+        StateM3Complete,      // M5 sent, waiting for M6
+        StateM5Complete,      // M7 sent, waiting for M8
+        StateM7Complete,      // WSC_DONE sent, waiting for the end of EAP
     };
-    static const WCHAR* const kStateNames[StateCount];
+    static ExchangeStateNames kStateNames;
 
-    void HandleEvent(INT event, CScMessage* message) override;
     bool AcceptMessage(CScMessage& message) override;
-    void Failure(SuppResult code) override;
-    void Success();
-    void EnterState(State state, bool restartTimers);
-    void Unhandled(CScMessage* message);
-    void ReturnToConnecting();
+    void OnFirstMessage(CScMessage& message) override;
+    void OnExchange(INT event, CScMessage* message) override;
 
-    void OnInit(INT event, CScMessage* message);
-    void OnConnecting(INT event, CScMessage* message);
-    void OnEapolStart(INT event, CScMessage* message);
-    void OnReqId(INT event, CScMessage* message);
     void OnIdComplete(INT event, CScMessage* message);
-    void OnM1Complete(INT event, CScMessage* message);
-    void OnM3Complete(INT event, CScMessage* message);
-    void OnM5Complete(INT event, CScMessage* message);
-    void OnM7Complete(INT event, CScMessage* message);
-    void OnSendNack(INT event, CScMessage* message);
-    void OnFinished(INT event, CScMessage* message);
-
-    // The shared steps of the states that wait for M4, M6 and M8.
-    bool OnPeerNack(INT event, CScMessage* message);
-    // `result` is the validator's; `answer` sends the next message with an EAP identifier.
-    template <class Answer>
-    void ValidateAndAnswer(CScMessage& message, HRESULT result, Answer answer, State next);
+    void OnM4(CScMessage& message);
+    void OnM6(CScMessage& message);
     void OnM8(CScMessage& message);
-    void SendNack(CScMessage& message);
-
-    State m_state = StateInit;
-    // Reported when the NACK exchange ends.
-    SuppResult m_pendingResult = SuppResult_Failure;
+    void OnM7Complete(INT event, CScMessage* message);
 };

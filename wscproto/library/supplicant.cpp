@@ -1,5 +1,6 @@
 #include "supplicant.h"
 
+#include "fsm_sc_config_ap.h"
 #include "fsm_sc_enrollee.h"
 
 #include "win32/errors.h"
@@ -42,11 +43,15 @@ INT CSupplicant::SetEnrolleeInfo(const EnrolleeInfo* info) {
 }
 
 std::unique_ptr<CFsmSc> CSupplicant::MakeStateMachine() {
-    if (m_mode != SuppMode_Enrollee) {
+    switch (m_mode) {
+    case SuppMode_Enrollee:
+        return std::make_unique<CFsmScEnrollee>(m_tracer, this, m_protocol, m_device, m_netIo, m_timers);
+    case SuppMode_ExtReg:
         m_tracer->Trace(SC_TRACE_ERROR, u"StartProtocol(): no state machine for mode %d in this build", m_mode);
         return nullptr;
+    default:  // every other value runs as SuppMode_ConfigAp
+        return std::make_unique<CFsmScConfigAp>(m_tracer, this, m_protocol, m_device, m_netIo, m_timers);
     }
-    return std::make_unique<CFsmScEnrollee>(m_tracer, this, m_protocol, m_device, m_netIo, m_timers);
 }
 
 INT CSupplicant::StartProtocol() {

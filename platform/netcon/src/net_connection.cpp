@@ -1,9 +1,9 @@
 #include "net_connection.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <optional>
 
+#include "com/task_memory.h"
 #include "driver/connections.h"
 
 namespace {
@@ -28,9 +28,9 @@ GUID AdapterGuid(const std::u16string& adapter) {
     return guid;
 }
 
-// A terminated copy in the memory CoTaskMemFree releases; null when out of memory.
+// A terminated copy in task memory; null when out of memory.
 LPWSTR CopyToTaskMemory(const std::u16string& text) {
-    auto* copy = static_cast<LPWSTR>(std::malloc((text.size() + 1) * sizeof(WCHAR)));
+    auto* copy = static_cast<LPWSTR>(CoTaskMemAlloc((text.size() + 1) * sizeof(WCHAR)));
     if (copy) std::copy(text.c_str(), text.c_str() + text.size() + 1, copy);
     return copy;
 }
@@ -62,13 +62,13 @@ HRESULT NetConnection::GetProperties(NETCON_PROPERTIES** properties) {
     std::optional<driver::Connection> connection = FindConnection(adapter_);
     if (!connection) return E_FAIL;
 
-    auto* record = static_cast<NETCON_PROPERTIES*>(std::malloc(sizeof(NETCON_PROPERTIES)));
+    auto* record = static_cast<NETCON_PROPERTIES*>(CoTaskMemAlloc(sizeof(NETCON_PROPERTIES)));
     LPWSTR name = CopyToTaskMemory(name_);
     LPWSTR device = CopyToTaskMemory(connection->description);
     if (!record || !name || !device) {
-        std::free(record);
-        std::free(name);
-        std::free(device);
+        CoTaskMemFree(record);
+        CoTaskMemFree(name);
+        CoTaskMemFree(device);
         return E_OUTOFMEMORY;
     }
     *record = {AdapterGuid(adapter_), name, device, StatusOf(*connection), NCM_LAN, 0, GUID_NULL, GUID_NULL};

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "com/co_create.h"
+#include "com/task_memory.h"
 #include "driver/channel_protocol.h"
 #include "driver/connections.h"
 #include "driver/test_hooks.h"
@@ -35,14 +36,14 @@ const char* const kConfig =
     "description Wired Card\nmac 00:11:22:33:44:66\nwireless no\n"
     "adapter {B}\ndescription Second Wireless\nmac 00:11:22:33:44:77\n";
 
-// The properties GetProperties handed out, freed as CoTaskMemFree frees them.
+// Frees the properties GetProperties handed out, as its caller must.
 struct Properties {
     NETCON_PROPERTIES* record = nullptr;
     ~Properties() {
         if (!record) return;
-        std::free(record->pszwName);
-        std::free(record->pszwDeviceName);
-        std::free(record);
+        CoTaskMemFree(record->pszwName);
+        CoTaskMemFree(record->pszwDeviceName);
+        CoTaskMemFree(record);
     }
 };
 

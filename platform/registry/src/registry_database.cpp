@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <cstdlib>
 
 #include "name_fold.h"
@@ -140,7 +142,7 @@ RegistryDatabase::RegistryDatabase(const std::string& path) {
     }
     try {
         sqlite3_busy_timeout(db_, kBusyTimeoutMs);
-        Execute("PRAGMA journal_mode=WAL");
+        EnterWalMode();
         Begin(true);
         Execute(kSchema);
         Commit();
@@ -151,6 +153,20 @@ RegistryDatabase::RegistryDatabase(const std::string& path) {
 }
 
 RegistryDatabase::~RegistryDatabase() { sqlite3_close(db_); }
+
+// Switching the journal mode needs the database to itself and does not wait in the busy handler,
+// so two processes opening a new database at once retry it until the busy timeout has passed.
+void RegistryDatabase::EnterWalMode() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+    for (;;) {
+        const int code = sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        if (code == SQLITE_OK) return;
+        if ((code != SQLITE_BUSY && code != SQLITE_LOCKED) || std::chrono::steady_clock::now() > deadline) {
+            Fail(db_);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
 
 void RegistryDatabase::Execute(const char* sql) {
     if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) Fail(db_);

@@ -109,6 +109,7 @@ private:
     explicit RegistryDatabase(const std::string& path);
     ~RegistryDatabase();
 
+    void EnterWalMode();
     void Execute(const char* sql);
     void Begin(bool write);
     void Commit();

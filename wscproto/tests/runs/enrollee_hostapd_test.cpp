@@ -2,22 +2,17 @@
 // veth pair (fresh addresses) and hostapd, and removes them again.
 #include "enrollee_setup.h"
 #include "hostapd_peer.h"
-#include "packet_channel.h"
-#include "peer_network.h"
+#include "peer_run.h"
 
 #include <gtest/gtest.h>
 
 #include <openssl/evp.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
-#include <sstream>
 
 namespace wsctest {
 namespace {
-
-using namespace std::chrono_literals;
 
 constexpr char kApPin[] = "12345670";
 constexpr char kPushButtonPassword[] = "00000000";
@@ -39,71 +34,30 @@ std::string PreSharedKeyText(const ApNetwork& ap) {
     return text;
 }
 
-struct RunOutcome {
-    INT result = 0;
-    std::vector<INT> received;
-    std::vector<uint8_t> credentials;
-    std::string trace;
-};
-
-class EnrolleeHostapd : public ::testing::Test {
+class EnrolleeHostapd : public PeerTest {
 protected:
-    void SetUp() override {
-        if (!PeerTestsPossible()) {
-            if (UnderCi()) FAIL() << "peer tests need root";
-            GTEST_SKIP() << "peer tests need root";
-        }
-    }
-
     // One whole enrollee run against hostapd; `prepare` arms hostapd's registrar (or not).
     template <class Prepare>
-    RunOutcome Run(const char* pin, DWORD passwordId, Prepare prepare) {
-        RunOutcome outcome;
-        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        PeerNetwork network(std::to_string(test->line() % 1000));
+    PeerRunOutcome Run(const char* pin, DWORD passwordId, Prepare prepare) {
+        PeerNetwork network(Tag());
         HostapdPeer hostapd(network, m_ap);
         if (!network.Ready() || !hostapd.Ready()) {
             ADD_FAILURE() << "peer network or hostapd did not come up\n" << hostapd.Log();
-            return outcome;
+            return {};
         }
         if (!prepare(hostapd)) {
             ADD_FAILURE() << "hostapd_cli refused\n" << hostapd.Log();
-            return outcome;
+            return {};
         }
-        RunRecorder recorder;
-        TraceCapture trace;
-        PacketChannel channel(network.StationNamespace(), network.StationInterface(), recorder);
-        if (!channel.Ready()) {
-            ADD_FAILURE() << "no packet socket on " << network.StationInterface();
-            return outcome;
-        }
-        ISupplicantMain* root = CreateSupplicantMain(0x1001);
-        root->SetListener(&trace);
-        root->SetTraceLevel(5);
-        ISupplicant* supplicant = nullptr;
-        root->CreateSupplicant(SuppMode_Enrollee, &supplicant);
-        supplicant->SetListener(&channel);
         EnrolleeInfo info =
             MakeEnrolleeInfo(network.StationMac().data(), network.ApMac().data(), pin, passwordId);
-        supplicant->SetEnrolleeInfo(&info);
-        supplicant->StartProtocol();
-        channel.Attach(supplicant);
-        supplicant->LinkEvent(SuppLink_Up, nullptr, 0);
-        outcome.result = recorder.WaitForResult(60s);
-        supplicant->StopProtocol();
-        channel.Detach();
-        supplicant->Release();
-        root->UnInitialize();
-        root->Release();
-        outcome.received = recorder.Messages(SuppEvent_MessageReceived);
-        outcome.credentials = recorder.Credentials();
-        outcome.trace = trace.Text();
+        PeerRunOutcome outcome = RunOverPeerNetwork(network, SuppMode_Enrollee, info);
         if (outcome.result == 0) ADD_FAILURE() << "no result\n" << hostapd.Log();
         return outcome;
     }
 
     // The credential delivered holds hostapd's network.
-    void ExpectApCredential(const RunOutcome& outcome) {
+    void ExpectApCredential(const PeerRunOutcome& outcome) {
         std::vector<uint8_t> credential, ssid, authentication, encryption, key;
         ASSERT_TRUE(FindAttribute(outcome.credentials, 0x100E, &credential));
         ASSERT_TRUE(FindAttribute(credential, 0x1045, &ssid));
@@ -120,19 +74,19 @@ protected:
 };
 
 TEST_F(EnrolleeHostapd, PinRunDeliversTheApCredentialAndSucceeds) {
-    RunOutcome outcome = Run(kApPin, 0, [](HostapdPeer& ap) { return ap.WpsPin(kApPin); });
+    PeerRunOutcome outcome = Run(kApPin, 0, [](HostapdPeer& ap) { return ap.WpsPin(kApPin); });
     EXPECT_EQ(outcome.result, SuppResult_Success);
     ExpectApCredential(outcome);
 }
 
 TEST_F(EnrolleeHostapd, WrongPinEndsWithThePinFailure) {
-    RunOutcome outcome = Run("87654325", 0, [](HostapdPeer& ap) { return ap.WpsPin(kApPin); });
+    PeerRunOutcome outcome = Run("87654325", 0, [](HostapdPeer& ap) { return ap.WpsPin(kApPin); });
     EXPECT_EQ(outcome.result, SuppResult_FailurePIN);
     EXPECT_TRUE(outcome.credentials.empty());
 }
 
 TEST_F(EnrolleeHostapd, NoPinAtTheApEndsAfterM2D) {
-    RunOutcome outcome = Run(kApPin, 0, [](HostapdPeer&) { return true; });
+    PeerRunOutcome outcome = Run(kApPin, 0, [](HostapdPeer&) { return true; });
     EXPECT_EQ(outcome.result, SuppResult_Failure);
     ASSERT_FALSE(outcome.received.empty());
     EXPECT_NE(std::find(outcome.received.begin(), outcome.received.end(), 6), outcome.received.end());
@@ -140,34 +94,16 @@ TEST_F(EnrolleeHostapd, NoPinAtTheApEndsAfterM2D) {
 }
 
 TEST_F(EnrolleeHostapd, PushButtonRunDeliversTheApCredential) {
-    RunOutcome outcome =
+    PeerRunOutcome outcome =
         Run(kPushButtonPassword, kPushButtonPasswordId, [](HostapdPeer& ap) { return ap.WpsPbc(); });
     EXPECT_EQ(outcome.result, SuppResult_Success);
     ExpectApCredential(outcome);
 }
 
-// The bytes of every packet-dump line of a trace, joined, so that a secret split over two lines
-// is still found.
-std::string DumpedBytes(const std::string& trace) {
-    std::string bytes;
-    std::istringstream lines(trace);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("<< ", 0) != 0 && line.rfind(">> ", 0) != 0 && line.rfind("   ", 0) != 0) continue;
-        std::istringstream tokens(line.substr(3));
-        for (std::string token; tokens >> token;) {
-            if (token.size() == 2 && std::isxdigit(static_cast<unsigned char>(token[0])) &&
-                std::isxdigit(static_cast<unsigned char>(token[1]))) {
-                bytes.push_back(static_cast<char>(std::stoi(token, nullptr, 16)));
-            }
-        }
-    }
-    return bytes;
-}
-
 // The whole level-5 trace of a run, packet dumps included, holds neither the PIN nor the
 // network's passphrase or key, as text or as dumped bytes.
 TEST_F(EnrolleeHostapd, TraceOfAWholeRunHoldsNoSecret) {
-    RunOutcome outcome = Run(kApPin, 0, [](HostapdPeer& ap) { return ap.WpsPin(kApPin); });
+    PeerRunOutcome outcome = Run(kApPin, 0, [](HostapdPeer& ap) { return ap.WpsPin(kApPin); });
     ASSERT_EQ(outcome.result, SuppResult_Success);
     ASSERT_NE(outcome.trace.find("Packet Dump"), std::string::npos);
     EXPECT_EQ(outcome.trace.find(kApPin), std::string::npos);

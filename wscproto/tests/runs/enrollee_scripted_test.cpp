@@ -60,7 +60,7 @@ TEST(EnrolleeScript, MainPathDeliversTheCredentialBeforeDoneAndResult) {
     };
     EXPECT_LT(position(SuppEvent_CredentialsRaw, 0), position(SuppEvent_MessageSent, 15));
     EXPECT_LT(position(SuppEvent_MessageSent, 15), position(SuppEvent_ProtocolResult, SuppResult_Success));
-    EXPECT_EQ(run.Recorder().Credentials(), ScriptedAuthenticator::Credential());
+    EXPECT_EQ(run.Recorder().Credentials(), ScriptedRegistrar::Credential());
     // Received M1 to M8 are reported; M4, M6 and M8 only once their settings are decrypted.
     EXPECT_EQ(run.Recorder().Messages(SuppEvent_MessageReceived),
               (std::vector<INT>{241, 243, 5, 8, 10, 12, 16}));

@@ -1,4 +1,4 @@
-// The device record a test hands to an enrollee run.
+// The device records a test hands to an enrollee run and to an access-point configuration run.
 #pragma once
 
 #include "wscproto/enrollee_info.h"
@@ -26,6 +26,15 @@ inline EnrolleeInfo MakeEnrolleeInfo(const BYTE* ownMac, const BYTE* apMac, cons
     info.OSVersion = 0x80000000;
     info.ConfigMethods = 0x0084;            // label, push button
     std::memcpy(info.PeerMacAddress, apMac, sizeof(info.PeerMacAddress));
+    return info;
+}
+
+// The registrar's record for reading or configuring the access point at apMac with its PIN.
+inline EnrolleeInfo MakeRegistrarInfo(const BYTE* ownMac, const BYTE* apMac, const char* apPin) {
+    EnrolleeInfo info = MakeEnrolleeInfo(ownMac, apMac, apPin);
+    info.ModelName = "TestRegistrar";
+    info.DeviceName = "TestRegistrar";
+    info.ConfigureAp = true;
     return info;
 }
 

@@ -27,12 +27,15 @@ void WriteConfig(const std::string& path, const PeerNetwork& network, const ApNe
            << "eapol_version=2\n"
            << "use_pae_group_addr=1\n"
            << "eap_server=1\n"
-           << "ssid=" << ap.ssid << "\n"
-           << "wpa=2\n"
-           << "wpa_key_mgmt=WPA-PSK\n"
-           << "wpa_pairwise=CCMP\n"
-           << "wpa_passphrase=" << ap.passphrase << "\n"
-           << "wps_state=2\n"
+           << "ssid=" << ap.ssid << "\n";
+    if (ap.configured) {
+        config << "wpa=2\n"
+               << "wpa_key_mgmt=WPA-PSK\n"
+               << "wpa_pairwise=CCMP\n"
+               << "wpa_passphrase=" << ap.passphrase << "\n";
+    }
+    if (!ap.apPin.empty()) config << "ap_pin=" << ap.apPin << "\n";
+    config << "wps_state=" << (ap.configured ? 2 : 1) << "\n"
            << "uuid=87654321-9abc-def0-1234-56789abcdef0\n"
            << "device_name=PeerAp\n"
            << "manufacturer=PeerMaker\n"
@@ -75,18 +78,25 @@ bool HostapdPeer::WaitUntilAnswering() {
     return false;
 }
 
-bool HostapdPeer::Control(const std::string& command, const std::string& argument) {
+bool HostapdPeer::Control(const std::string& command, const std::string& argument, std::string* answer) {
     std::vector<std::string> argv = {"hostapd_cli", "-p", m_directory + "/ctrl", "-i", m_network.ApInterface(),
                                      command};
     if (command == "wps_pin") argv.push_back("any");
     if (!argument.empty()) argv.push_back(argument);
-    std::string answer;
-    return RunCommand(argv, &answer) == 0 && answer.find("FAIL") == std::string::npos;
+    std::string text;
+    bool done = RunCommand(argv, &text) == 0 && text.find("FAIL") == std::string::npos;
+    if (answer != nullptr) *answer = text;
+    return done;
 }
 
 bool HostapdPeer::WpsPin(const std::string& pin) { return Control("wps_pin", pin); }
 
 bool HostapdPeer::WpsPbc() { return Control("wps_pbc"); }
+
+std::string HostapdPeer::GetConfig() {
+    std::string answer;
+    return Control("get_config", std::string(), &answer) ? answer : std::string();
+}
 
 std::string HostapdPeer::Log() const {
     std::ifstream log(m_directory + "/hostapd.log");

@@ -1,4 +1,6 @@
-// hostapd as the access point's registrar over a wired link, started in the test's namespace.
+// hostapd as the access point over a wired link, started in the test's namespace with a
+// configuration file of its own: the registrar for an enrollee run, or, with an access-point PIN,
+// the enrollee toward a registrar.
 #pragma once
 
 #include "peer_network.h"
@@ -8,10 +10,14 @@
 
 namespace wsctest {
 
-// The network that hostapd hands out as its credential.
+// The network that hostapd hands out as its credential, and how it takes part in the protocol.
 struct ApNetwork {
     std::string ssid = "KrlPeerNet";
     std::string passphrase = "peer-Passphrase-7391";
+    // Not empty: hostapd is an enrollee toward an external registrar that knows this PIN.
+    std::string apPin;
+    // False: an unconfigured open network (wps_state=1), which a registrar configures.
+    bool configured = true;
 };
 
 class HostapdPeer {
@@ -27,11 +33,14 @@ public:
     bool WpsPbc();
     // The control interface's folder, for hostapd_cli -p.
     std::string ControlDirectory() const { return m_directory + "/ctrl"; }
+    // hostapd_cli get_config: "name=value" lines of the running configuration; empty on failure.
+    std::string GetConfig();
     // hostapd's debug output so far, for failure messages.
     std::string Log() const;
 
 private:
-    bool Control(const std::string& command, const std::string& argument = std::string());
+    bool Control(const std::string& command, const std::string& argument = std::string(),
+                 std::string* answer = nullptr);
     bool WaitUntilAnswering();
 
     const PeerNetwork& m_network;

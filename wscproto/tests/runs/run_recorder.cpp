@@ -2,6 +2,9 @@
 
 #include "win32/text.h"
 
+#include <cctype>
+#include <sstream>
+
 namespace wsctest {
 
 INT RunRecorder::OnEvent(SuppEvent kind, INT code, const BYTE* data, UINT length) {
@@ -100,6 +103,30 @@ std::string TraceCapture::Text() const {
     std::string text;
     for (const std::u16string& line : m_lines) text += Utf16ToUtf8(line);
     return text;
+}
+
+std::string DumpedBytes(const std::string& trace) {
+    std::string bytes;
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("<< ", 0) != 0 && line.rfind(">> ", 0) != 0 && line.rfind("   ", 0) != 0) continue;
+        std::istringstream tokens(line.substr(3));
+        for (std::string token; tokens >> token;) {
+            if (token.size() == 2 && std::isxdigit(static_cast<unsigned char>(token[0])) &&
+                std::isxdigit(static_cast<unsigned char>(token[1]))) {
+                bytes.push_back(static_cast<char>(std::stoi(token, nullptr, 16)));
+            }
+        }
+    }
+    return bytes;
+}
+
+void PutTlv(std::vector<uint8_t>& out, uint16_t type, std::span<const uint8_t> value) {
+    out.push_back(static_cast<uint8_t>(type >> 8));
+    out.push_back(static_cast<uint8_t>(type));
+    out.push_back(static_cast<uint8_t>(value.size() >> 8));
+    out.push_back(static_cast<uint8_t>(value.size()));
+    out.insert(out.end(), value.begin(), value.end());
 }
 
 bool FindAttribute(const std::vector<uint8_t>& tlvs, uint16_t type, std::vector<uint8_t>* value) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,13 @@ private:
     std::condition_variable m_changed;
     std::vector<std::u16string> m_lines;
 };
+
+// The bytes of every packet-dump line of a trace, joined, so that a secret split over two lines
+// is still found.
+std::string DumpedBytes(const std::string& trace);
+
+// One TLV appended to a run of them.
+void PutTlv(std::vector<uint8_t>& out, uint16_t type, std::span<const uint8_t> value);
 
 // The value of the first attribute of `type` in a run of TLVs; false when there is none or a
 // length runs past the end.

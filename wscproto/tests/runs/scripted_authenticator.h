@@ -1,7 +1,8 @@
-// A hand-framed authenticator with this library's own registrar builders and validators behind
-// it, answering an enrollee's frames as its script says. Its thread takes the enrollee's frames
-// from SendPacket and answers through ISupplicant::PacketReceived and ISupplicant::LinkEvent, as
-// a client's receive thread would.
+// A hand-framed authenticator with this library's own builders and validators behind it, for the
+// other side of a run: its thread takes the run's frames from SendPacket and answers through
+// ISupplicant::PacketReceived and ISupplicant::LinkEvent, as a client's receive thread would. What
+// it answers is its derived class's: a registrar for an enrollee run, an access point for an
+// access-point configuration run.
 #pragma once
 
 #include "run_recorder.h"
@@ -17,17 +18,6 @@
 
 namespace wsctest {
 
-enum class Script {
-    MainPath,
-    RepeatedM2,              // M2 is sent again after the first M3; the M3 repeat is a duplicate
-    NoPin,                   // the registrar answers M1 with M2D, the enrollee's ACK with EAP failure
-    NackInsteadOfM4,         // the registrar refuses M3
-    PublicKeyOutOfGroup,     // M2 carries the public value 1, from which no keys can come
-    Silent,                  // EAPOL-Start is never answered
-    LinkDownBeforeIdentity,  // the first EAPOL-Start is answered by link down and up
-    LinkDownAfterIdentity,   // M1 is answered by link down
-};
-
 inline constexpr BYTE kApMac[6] = {0x02, 0xA0, 0x11, 0x22, 0x33, 0x01};
 inline constexpr BYTE kStationMac[6] = {0x02, 0x5A, 0x44, 0x55, 0x66, 0x02};
 
@@ -35,45 +25,45 @@ using Frame = std::vector<BYTE>;
 
 class ScriptedAuthenticator : public ISupplicantListener {
 public:
-    ScriptedAuthenticator(Script script, const std::string& registrarPin, RunRecorder& recorder);
-    ~ScriptedAuthenticator();
-
-    // The registrar's builders and validators trace here (null: not at all).
+    // The builders and validators trace here (null: not at all).
     void SetTracer(ITracer* tracer) { m_protocol.SetTracer(tracer); }
-    // Starts answering the run's frames; Detach (or the destructor) stops it.
+    // Starts answering the run's frames; Detach stops it. What the derived class records is read
+    // after Detach.
     void Attach(ISupplicant* supplicant);
     void Detach();
-    // Every frame the enrollee sent, whole, in order.
+    // Every frame the run sent, whole, in order.
     std::vector<Frame> Frames() const;
-    // The Credential attribute that M8 carries.
-    static std::vector<BYTE> Credential();
 
     INT OnEvent(SuppEvent kind, INT code, const BYTE* data, UINT length) override;
     bool SendPacket(const BYTE* frame, UINT length, UINT packetId) override;
 
-private:
-    void Loop();
-    void Answer(const Frame& frame);
-    void OnMessage(CScMessage& message);
+protected:
+    explicit ScriptedAuthenticator(RunRecorder& recorder);
+    // The derived destructor detaches: the thread calls Respond.
+    ~ScriptedAuthenticator() = default;
+
+    // One message of the run, parsed by hand from its frame; runs on the authenticator's thread.
+    virtual void Respond(CScMessage& message) = 0;
+
     void Deliver(const Frame& eapol);
     void SendRequest(BYTE opCode, ByteSpan body);
     void SendMessage(const CScMessagePtr& message);
     void SendIdentityRequest();
     void SendEapFailure();
 
-    Script m_script;
-    RunRecorder& m_recorder;
     ISupplicant* m_supplicant = nullptr;
-    // Registrar side of the run; peer thread only.
+    // This side of the run; authenticator thread only.
     CScProtocol m_protocol;
     ScDeviceInfo m_device;
     ScKeyState m_own;
     ScKeyState m_peer;
-    BYTE m_identifier = 0x30;
-    int m_eapolStarts = 0;
-    int m_m3s = 0;
     Frame m_lastRequest;
 
+private:
+    void Loop();
+
+    RunRecorder& m_recorder;
+    BYTE m_identifier = 0x30;
     mutable std::mutex m_mutex;
     std::condition_variable m_arrived;
     std::deque<Frame> m_inbox;

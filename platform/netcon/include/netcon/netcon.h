@@ -33,7 +33,7 @@ enum NETCONMGR_ENUM_FLAGS : DWORD {
 };
 
 // GetProperties hands out the record and its two texts in memory that the caller frees with
-// CoTaskMemFree, each text and then the record (the allocator is the C heap's).
+// CoTaskMemFree, each text and then the record.
 struct NETCON_PROPERTIES {
     GUID guidId;           // the adapter's GUID
     LPWSTR pszwName;       // the connection's name

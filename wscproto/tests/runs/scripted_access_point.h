@@ -1,0 +1,69 @@
+// An access point acting as enrollee toward an access-point configuration run: it answers the
+// registrar's identity with M1 and exchanges M1 to M8 as its script says, with its own PIN and,
+// when configured, its own settings in M7.
+#pragma once
+
+#include "scripted_authenticator.h"
+
+#include <string>
+
+namespace wsctest {
+
+enum class ApScript {
+    MainPath,
+    ForeignM1First,    // another device's M1 comes before the access point's own, and an M1 of the
+                       // access point with another nonce follows the registrar's M2
+    RepeatedRequests,  // M1, M7 and WSC_DONE are each sent again after their first answer
+    NackInsteadOfM3,   // the access point refuses M2 as a locked one does (Configuration Error 15)
+    IgnoresPinProof,   // M5 follows an M4 whose PIN proof failed; the registrar's WSC_NACK is
+                       // answered by M5 again, then by EAP failure
+};
+
+inline constexpr BYTE kForeignMac[6] = {0x02, 0xF0, 0x77, 0x88, 0x99, 0x03};
+inline constexpr WORD kConfigErrorSetupLocked = 15;
+
+class ScriptedAccessPoint : public ScriptedAuthenticator {
+public:
+    ScriptedAccessPoint(ApScript script, const std::string& apPin, bool configured, RunRecorder& recorder);
+    ~ScriptedAccessPoint() { Detach(); }
+
+    // The settings a configured access point sends in M7: SSID, authentication and encryption
+    // type, network key and MAC address.
+    static std::vector<BYTE> Settings();
+
+    // Read after Detach. The identity the registrar gave; the Configuration Error of each WSC_NACK
+    // it sent; the settings of its M8 (the plaintext without its Key Wrap Authenticator), empty
+    // when no M8 passed the access point's checks.
+    const std::string& Identity() const { return m_identity; }
+    const std::vector<WORD>& NackErrors() const { return m_nackErrors; }
+    const std::vector<BYTE>& ReceivedSettings() const { return m_receivedSettings; }
+
+private:
+    void Respond(CScMessage& message) override;
+    void OnIdentity(CScMessage& message);
+    void OnM2(CScMessage& message);
+    void OnM4(CScMessage& message);
+    void OnM6(CScMessage& message);
+    void OnM8(CScMessage& message);
+    void OnAck();
+    void OnNack(CScMessage& message);
+    // An M1 from another device, or from this one in another conversation.
+    CScMessagePtr OtherM1(const BYTE* mac);
+    bool TakeSettings(CScMessage& m8);
+    void SendNack(WORD configurationError);
+    // With the script `repeating`, the first of the messages counted by `count` gets the last
+    // request again instead of its reply; true when that happened.
+    bool RepeatFirst(ApScript repeating, int count);
+
+    ApScript m_script;
+    bool m_configured;
+    int m_m2s = 0;
+    int m_m8s = 0;
+    int m_acks = 0;
+    int m_nacks = 0;
+    std::string m_identity;
+    std::vector<WORD> m_nackErrors;
+    std::vector<BYTE> m_receivedSettings;
+};
+
+}  // namespace wsctest

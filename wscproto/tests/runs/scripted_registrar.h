@@ -1,0 +1,37 @@
+// The access point's registrar for an enrollee run, answering as its script says.
+#pragma once
+
+#include "scripted_authenticator.h"
+
+#include <string>
+
+namespace wsctest {
+
+enum class Script {
+    MainPath,
+    RepeatedM2,              // M2 is sent again after the first M3; the M3 repeat is a duplicate
+    NoPin,                   // the registrar answers M1 with M2D, the enrollee's ACK with EAP failure
+    NackInsteadOfM4,         // the registrar refuses M3
+    PublicKeyOutOfGroup,     // M2 carries the public value 1, from which no keys can come
+    Silent,                  // EAPOL-Start is never answered
+    LinkDownBeforeIdentity,  // the first EAPOL-Start is answered by link down and up
+    LinkDownAfterIdentity,   // M1 is answered by link down
+};
+
+class ScriptedRegistrar : public ScriptedAuthenticator {
+public:
+    ScriptedRegistrar(Script script, const std::string& registrarPin, RunRecorder& recorder);
+    ~ScriptedRegistrar() { Detach(); }
+
+    // The Credential attribute that M8 carries.
+    static std::vector<BYTE> Credential();
+
+private:
+    void Respond(CScMessage& message) override;
+
+    Script m_script;
+    int m_eapolStarts = 0;
+    int m_m3s = 0;
+};
+
+}  // namespace wsctest
