@@ -5,4 +5,5 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 bash scripts/install-deps.sh
 bash scripts/build.sh build/plain
-echo "no demonstration yet"
+# Joins hostapd's network by PIN through the setup API, in network namespaces of its own.
+exec bash examples/join_by_pin.sh build/plain "$@"
