@@ -8,7 +8,7 @@ packages=(
   libssl-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
-  hostapd wpasupplicant iproute2 util-linux
+  hostapd wpasupplicant iproute2 util-linux python3
 )
 
 missing=()
