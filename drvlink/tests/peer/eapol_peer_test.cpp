@@ -99,20 +99,25 @@ TEST_F(EapolPeerTest, EapolStartThroughTheLinkIsAnsweredWithRequestIdentity)
 
     const std::vector<uint8_t> start = EapolStart(station);
     EXPECT_EQ(link->SendPacket(start.data(), static_cast<unsigned>(start.size()), 1), ImdResult_Success);
+    // The answer comes on the receive thread and the write's acknowledgement on the send thread,
+    // in either order: wait for both.
     const bool answered = listener.WaitFor(
         [](const std::vector<ListenerCall>& calls) {
+            bool identity = false, acknowledged = false;
             for (const ListenerCall& call : calls) {
-                if (call.operation == "eapol" && IsEapRequestIdentity(call.bytes)) {
-                    return true;
-                }
+                identity = identity || (call.operation == "eapol" && IsEapRequestIdentity(call.bytes));
+                acknowledged = acknowledged || call.operation == "event";
             }
-            return false;
+            return identity && acknowledged;
         },
         std::chrono::seconds(15));
-    EXPECT_TRUE(answered) << "no EAP-Request/Identity; hostapd said:\n" << hostapd.Log();
+    EXPECT_TRUE(answered) << "no EAP-Request/Identity and acknowledgement; hostapd said:\n" << hostapd.Log();
     const std::vector<ListenerCall> acks = listener.Calls("event");
-    ASSERT_FALSE(acks.empty());
-    EXPECT_EQ(acks[0].bytes, (std::vector<uint8_t>{1, 0, 0, 0, 0, 0, 0, 0}));  // packet 1 written
+    if (acks.empty()) {
+        ADD_FAILURE() << "the write was not acknowledged";
+    } else {
+        EXPECT_EQ(acks[0].bytes, (std::vector<uint8_t>{1, 0, 0, 0, 0, 0, 0, 0}));  // packet 1 written
+    }
 
     link->UnInitialize();
     link->Release();
