@@ -1,0 +1,187 @@
+// The engine and its EAP mode against the simulated radio, without a registrar at the other end:
+// run-mode selection, scans without candidates, association timeouts, the order in which
+// candidates are tried, refused access-point entries, and an engine released from inside its own
+// event.
+#include <gtest/gtest.h>
+
+#include "eng_fsm_eap.h"
+#include "engine_fixture.h"
+#include "krl_attr_items.h"
+#include "krl_pin.h"
+
+namespace {
+
+const std::string kMac = "02:00:00:00:00:01";
+
+class KrlEngineTest : public EngineFixture {
+protected:
+    void StartRadio(const std::string& access_points) {
+        StartWithAdapter(EngineAdapterSection(kMac) + access_points);
+    }
+
+    std::vector<ComPtr<IKrlAttrList>> WpsScan() {
+        EXPECT_EQ(adapter_->RefreshApScanlist(), S_OK);
+        ComPtr<IKrlAttrListEnum> scan;
+        EXPECT_EQ(adapter_->GetApScanlist(VARIANT_TRUE, scan.Put()), S_OK);
+        std::vector<ComPtr<IKrlAttrList>> entries;
+        for (ComPtr<IKrlAttrList> entry; scan && scan->GetNext(entry.Put()) == S_OK && entry;) {
+            entries.push_back(entry);
+        }
+        return entries;
+    }
+
+    // The SSIDs of the candidates an enrollee run of `password_id` tries, in order, and how many
+    // announce that password.
+    std::vector<std::u16string> Candidates(WORD password_id, int* matching) {
+        EXPECT_EQ(adapter_->RefreshApScanlist(), S_OK);
+        ComPtr<IKrlAttrListEnum> scan;
+        EXPECT_EQ(adapter_->GetApScanlist(VARIANT_TRUE, scan.Put()), S_OK);
+        ComPtr<IKrlAttrListEnum> ordered = CEngFsmEap::OrderCandidates(scan.Get(), password_id, matching);
+        std::vector<std::u16string> ssids;
+        for (ComPtr<IKrlAttrList> entry; ordered->GetNext(entry.Put()) == S_OK && entry;) {
+            ssids.push_back(TextItem(entry.Get(), KrlAttr_SSID));
+        }
+        return ssids;
+    }
+};
+
+TEST_F(KrlEngineTest, StopBeforeAnyStartFiresInitializingOnly) {
+    StartRadio("");
+    ComPtr<IKrlEngine2> engine = CreateEngine(KrlEngMode_JoinNetworkPin);
+    ASSERT_EQ(engine->Stop(), S_OK);
+    ASSERT_TRUE(events_->WaitForEvent(KrlEngEvt_Initializing));
+    engine.Reset();  // waits for the engine thread, which handled everything queued
+    EXPECT_EQ(events_->Numbers(), std::vector<int>{KrlEngEvt_Initializing});
+}
+
+TEST_F(KrlEngineTest, ScanWithoutActiveRegistrarFindsNoCandidateAndScansAgain) {
+    ScElement idle;
+    idle.selected_registrar = false;
+    StartRadio(AccessPointSection("02:00:00:00:01:01", "Idle", &idle));
+    ComPtr<IKrlEngine2> engine = CreateEngine(KrlEngMode_JoinNetworkPin);
+    ASSERT_EQ(engine->Start(), S_OK);
+    ASSERT_TRUE(events_->WaitForCount(KrlEngEvt_ScanningForAps, 2));
+    const std::vector<int> expected = {KrlEngEvt_Initializing, KrlEngEvt_Starting, KrlEngEvt_ScanningForAps,
+                                       KrlEngEvt_NoCandidateApsFound, KrlEngEvt_ScanningForAps};
+    std::vector<int> seen = events_->Numbers();
+    seen.resize(std::min(seen.size(), expected.size()));
+    EXPECT_EQ(seen, expected);
+}
+
+TEST_F(KrlEngineTest, AccessPointThatNeverAssociatesFailsAndIsTriedAgain) {
+    ScElement pin;
+    StartRadio(AccessPointSection("02:00:00:00:01:01", "Home", &pin));
+    std::vector<ComPtr<IKrlAttrList>> scan = WpsScan();
+    ASSERT_EQ(scan.size(), 1u);
+    // The same entry under an SSID that no access point in reach uses.
+    LONG index = -1;
+    ASSERT_EQ(scan[0]->FindItemIndex(0, KrlAttr_SSID, &index), S_OK);
+    ComVariant ssid;
+    ssid.Get().vt = VT_BSTR;
+    ssid.Get().bstrVal = SysAllocString(u"Nowhere");
+    ASSERT_EQ(scan[0]->SetIndex(index, KrlAttr_SSID, ssid.Get()), S_OK);
+
+    ComPtr<IKrlEngine2> engine = CreateEngine(KrlEngMode_JoinNetworkPin);
+    ASSERT_EQ(engine->SetFeatureValue(KrlEngFeatureType_ApAssociateTimeout, 300), S_OK);
+    ASSERT_EQ(engine->SetAp(scan[0].Get()), S_OK);
+    ASSERT_EQ(engine->Start(), S_OK);
+    ASSERT_TRUE(events_->WaitForCount(KrlEngEvt_Associating, 2));
+    const std::vector<int> expected = {KrlEngEvt_Initializing, KrlEngEvt_Starting, KrlEngEvt_SelectedAp,
+                                       KrlEngEvt_Associating, KrlEngEvt_AssociationFailed,
+                                       KrlEngEvt_SelectedAp, KrlEngEvt_Associating};
+    std::vector<int> seen = events_->Numbers(false);
+    seen.resize(std::min(seen.size(), expected.size()));
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(events_->events.Items()[2].text, u"Nowhere");
+}
+
+TEST_F(KrlEngineTest, CandidatesAnnouncingTheModesPasswordComeFirstLaterEntriesFirst) {
+    ScElement push, pin;
+    push.password_id = KrlDevicePasswordID_PushButton;
+    ScElement idle;
+    idle.selected_registrar = false;
+    StartRadio(AccessPointSection("02:00:00:00:01:01", "A", &push) +
+               AccessPointSection("02:00:00:00:02:01", "B", &pin) +
+               AccessPointSection("02:00:00:00:03:01", "Off", &idle) +
+               AccessPointSection("02:00:00:00:04:01", "C", &pin));
+    int matching = 0;
+    EXPECT_EQ(Candidates(KrlDevicePasswordID_Default, &matching),
+              (std::vector<std::u16string>{u"C", u"B", u"A"}));
+    EXPECT_EQ(matching, 2);
+    EXPECT_EQ(Candidates(KrlDevicePasswordID_PushButton, &matching),
+              (std::vector<std::u16string>{u"A", u"C", u"B"}));
+    EXPECT_EQ(matching, 1);
+}
+
+TEST_F(KrlEngineTest, PushButtonAccessPointOnTwoBandsCountsOnce) {
+    struct Case {
+        int second_channel;
+        std::string second_uuid;
+        int matching;
+    };
+    const std::string uuid = ScElement().uuid_e;
+    for (const Case& row : {Case{36, uuid, 1}, Case{1, uuid, 2}, Case{36, std::string(32, '2'), 2}}) {
+        SCOPED_TRACE(row.second_channel);
+        ScElement first, second;
+        first.password_id = second.password_id = KrlDevicePasswordID_PushButton;
+        second.uuid_e = row.second_uuid;
+        StartRadio(AccessPointSection("02:00:00:00:01:01", "A", &first, 1) +
+                   AccessPointSection("02:00:00:00:02:01", "A5", &second, row.second_channel));
+        int matching = 0;
+        Candidates(KrlDevicePasswordID_PushButton, &matching);
+        EXPECT_EQ(matching, row.matching);
+        TearDown();
+    }
+}
+
+TEST_F(KrlEngineTest, AccessPointEntryWithShortMacIsRefused) {
+    StartRadio("");
+    ComPtr<IKrlAttrList> entry;
+    ASSERT_EQ(api_->CreateAttrList(entry.Put()), S_OK);
+    const BYTE mac[5] = {2, 0, 0, 0, 1};
+    AddBytesItem(entry.Get(), KrlAttr_MACAddress, mac, sizeof mac);
+
+    ComPtr<IKrlEngine2> engine = CreateEngine(KrlEngMode_JoinNetworkPin);
+    EXPECT_EQ(engine->SetAp(entry.Get()), E_INVALIDARG);
+    ComPtr<IKrlSupplicant> enrollee;
+    ASSERT_EQ(api_->CreateSupplicant(adapter_.Get(), nullptr, KrlSuppType_Enrollee, enrollee.Put()), S_OK);
+    EXPECT_EQ(enrollee->SetAp(entry.Get()), E_INVALIDARG);
+    // Without an access point the enrollee starts nothing.
+    EXPECT_EQ(enrollee->StartProtocol(), E_FAIL);
+}
+
+TEST_F(KrlEngineTest, ReleasingTheLastReferenceInsideAnEngineEventEndsTheEngine) {
+    StartRadio("");
+    ComPtr<IKrlEngine2> engine = CreateEngine(KrlEngMode_JoinNetworkPin);
+    IKrlEngine2* last = engine.Detach();
+    events_->on_event = [&](KrlEngineEvents event, LONG) {
+        if (event == KrlEngEvt_Initializing) last->Release();  // on the engine thread
+    };
+    ASSERT_EQ(last->Start(), S_OK);
+    EXPECT_TRUE(recorder_->WaitForTraceStartingWith(u"KRLAPI: ~KrlEngine completed"));
+}
+
+TEST(KrlPinTest, ChecksumDigitOfKnownPins) {
+    struct Case {
+        DWORD pin7;
+        DWORD digit;
+    };
+    for (const Case& row : {Case{1234567, 0}, Case{0, 0}, Case{1, 7}, Case{9999999, 5}, Case{4714812, 3}}) {
+        EXPECT_EQ(PinChecksum(row.pin7), row.digit) << row.pin7;
+    }
+}
+
+TEST(KrlPinTest, GeneratedPinsAreEightDigitsWithTheirChecksum) {
+    for (int i = 0; i < 200; ++i) {
+        const std::u16string pin = GenerateEnrolleePin();
+        ASSERT_EQ(pin.size(), 8u);
+        DWORD number = 0;
+        for (char16_t digit : pin) {
+            ASSERT_TRUE(digit >= u'0' && digit <= u'9');
+            number = number * 10 + (digit - u'0');
+        }
+        EXPECT_EQ(PinChecksum(number / 10), number % 10) << std::string(pin.begin(), pin.end());
+    }
+}
+
+}  // namespace
