@@ -1,6 +1,7 @@
 #include "krl_engine.h"
 
 #include "eng_fsm_eap.h"
+#include "krl_credential_list.h"
 #include "krl_enrollee.h"
 #include "krl_engine_factory.h"
 #include "trace_message.h"
@@ -343,6 +344,7 @@ HRESULT CKrlEngine::SetAp(IKrlAttrList* pApInfo) {
 }
 
 HRESULT CKrlEngine::SetCredentials(IKrlAttrList* pApCredentials) {
+    if (!ValidateCredentialList(pApCredentials)) return E_INVALIDARG;
     std::lock_guard lock(values_lock_);
     credentials_ = ComPtr<IKrlAttrList>(pApCredentials);
     return S_OK;
