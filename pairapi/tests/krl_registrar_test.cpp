@@ -52,7 +52,10 @@ TEST_F(KrlRegistrarTest, CredentialListShapes) {
     ComPtr<IKrlAttrList> number_credential = NewList();
     AddI4Item(number_credential.Get(), KrlAttr_Credential, 7);
     ComPtr<IKrlAttrList> null_credential = NewList();
-    AddUnknownItem(null_credential.Get(), KrlAttr_Credential, nullptr);
+    ComVariant null_unknown;
+    null_unknown.Get().vt = VT_UNKNOWN;
+    null_unknown.Get().punkVal = nullptr;
+    null_credential->AddItem(KrlAttr_Credential, null_unknown.Get());
 
     const Case cases[] = {
         {"null list", nullptr, true, false},
