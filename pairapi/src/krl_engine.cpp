@@ -202,9 +202,11 @@ HRESULT CKrlEngine::StartSupplicant() {
     ComPtr<IKrlSupplicant2> supplicant;
     result = created->QueryInterface(IidOf<IKrlSupplicant2>, supplicant.PutVoid());
     if (FAILED(result)) return result;
+    // Hooked up before the engine's lock is taken: the supplicant's listener lock comes first.
+    // The new supplicant has no run yet, so no event can come before it is kept.
+    supplicant->SetListener(&thunk_);
     std::lock_guard lock(supplicant_lock_);
     supplicant_ = supplicant;
-    supplicant_->SetListener(&thunk_);
     for (int type_index = KrlMsgType_M1; type_index <= KrlMsgType_M8; ++type_index) {
         for (bool encrypted : {false, true}) {
             if (IKrlAttrList* extra = extras_[ExtraIndex(type_index, encrypted)].Get()) {

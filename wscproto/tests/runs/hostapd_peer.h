@@ -31,10 +31,10 @@ public:
     bool Ready() const { return m_ready; }
     bool WpsPin(const std::string& pin);
     bool WpsPbc();
-    // hostapd_cli get_config: "name=value" lines of the running configuration; empty on failure.
-    std::string GetConfig();
     // The control interface's folder, for hostapd_cli -p.
     std::string ControlDirectory() const { return m_directory + "/ctrl"; }
+    // hostapd_cli get_config: "name=value" lines of the running configuration; empty on failure.
+    std::string GetConfig();
     // hostapd's debug output so far, for failure messages.
     std::string Log() const;
 

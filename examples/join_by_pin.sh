@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# join_by_pin.sh [BUILD_DIR] [--push-button]: joins hostapd's network through the setup API.
+#
+# It makes a private network namespace (with `unshare -rn`, so that it also works for a user
+# without root where the kernel allows unprivileged user namespaces), a veth pair inside it and a
+# second namespace for hostapd's end; hostapd runs there as the access point's registrar. The
+# simulated driver's adapter is bridged to the other end and its radio announces hostapd's
+# network. krl_join, the example setup application, then joins by PIN (or push button) and prints
+# the engine's events and the received credential. Everything lives in the namespaces and a
+# scratch folder, which go when the script ends.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+build=${1:-$here/../build/plain}
+build=$(cd "$build" && pwd)
+mode=${2:---pin}
+
+# Run the rest inside a fresh user and network namespace of our own.
+if [[ ${KRL_JOIN_INSIDE:-} != 1 ]]; then
+    exec env KRL_JOIN_INSIDE=1 unshare -rn "$0" "$build" "$mode"
+fi
+
+for program in hostapd hostapd_cli ip nsenter python3; do
+    command -v "$program" >/dev/null || { echo "join_by_pin.sh: $program is missing" >&2; exit 3; }
+done
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/krl-join.XXXXXX")
+holder="" hostapd_pid=""
+cleanup() {
+    [[ -n $hostapd_pid ]] && kill "$hostapd_pid" 2>/dev/null && wait "$hostapd_pid" 2>/dev/null
+    [[ -n $holder ]] && kill "$holder" 2>/dev/null && wait "$holder" 2>/dev/null
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+ssid=KrlDemoNet
+passphrase=demo-Passphrase-4711
+pin=12345670
+ap_mac=02:4b:52:00:00:01
+station_mac=02:4b:52:00:00:02
+
+# hostapd's namespace: a child namespace held by a sleeping process, entered by its pid.
+unshare -n sleep infinity &
+holder=$!
+ip link set lo up
+ip link add krl-sta type veth peer name krl-ap
+until ip link set krl-ap netns "$holder" 2>/dev/null; do sleep 0.05; done
+ip link set krl-sta up
+nsenter -t "$holder" -n ip link set krl-ap address "$ap_mac" up
+
+cat > "$scratch/hostapd.conf" <<CONF
+interface=krl-ap
+driver=wired
+ctrl_interface=$scratch/ctrl
+ieee8021x=1
+eapol_version=2
+use_pae_group_addr=1
+eap_server=1
+ssid=$ssid
+wpa=2
+wpa_key_mgmt=WPA-PSK
+wpa_pairwise=CCMP
+wpa_passphrase=$passphrase
+wps_state=2
+uuid=4b524c00-0000-4000-8000-000000000001
+device_name=Demo AP
+manufacturer=Demo
+model_name=Wired AP
+model_number=1
+serial_number=1
+device_type=6-0050F204-1
+config_methods=display push_button keypad
+CONF
+nsenter -t "$holder" -n hostapd "$scratch/hostapd.conf" > "$scratch/hostapd.log" 2>&1 &
+hostapd_pid=$!
+ctl() { hostapd_cli -p "$scratch/ctrl" -i krl-ap "$@"; }
+for _ in $(seq 100); do ctl ping 2>/dev/null | grep -q PONG && break; sleep 0.05; done
+ctl ping | grep -q PONG || { echo "hostapd did not start:" >&2; cat "$scratch/hostapd.log" >&2; exit 3; }
+
+# The radio announces hostapd's network: an active registrar for a PIN (password ID 0) or for
+# the push button (4).
+if [[ $mode == --push-button ]]; then ctl wps_pbc >/dev/null; password_id=0004; else ctl wps_pin any "$pin" >/dev/null; password_id=0000; fi
+sc="104A0001101044000102104100010110120002${password_id}104700104B524C0000004000800000000000000001103C000101"
+sc_ie=$(printf 'DD%02X0050F204%s' $(( ${#sc} / 2 + 4 )) "$sc")
+cat > "$scratch/driver.conf" <<CONF
+device ZUZORERI
+adapter {6B29FC40-CA47-1067-B31D-00DD010662DA}
+description Veltrix Wireless LAN
+mac $station_mac
+driver_id 0x17EC
+backend bridge krl-sta
+oid 0xFF00001D hex:EC17
+oid 0x00010110 u32:0x0501
+oid 0xFF240001 hex:00
+access_point $ap_mac
+  ssid $ssid
+  channel 6
+  privacy yes
+  ie hex:30140100000FAC040100000FAC040100000FAC020000
+  ie hex:$sc_ie
+CONF
+
+export KRL_REGISTRY_DB=$scratch/registry.db
+export KRL_DRIVER_CONFIG=$scratch/driver.conf
+export KRL_DRIVER_LIBRARY=$build/platform/driver/libsimdriver.so
+# Installing the setup API: its server registers itself when it is loaded.
+python3 -c 'import ctypes, sys; sys.exit(ctypes.CDLL(sys.argv[1]).DllRegisterServer() & 0xFFFFFFFF != 0)' \
+    "$build/pairapi/libpairapi.so"
+
+if [[ $mode == --push-button ]]; then
+    "$build/examples/join_network/krl_join" --push-button --timeout 60
+else
+    "$build/examples/join_network/krl_join" --pin "$pin" --timeout 60
+fi

@@ -1,0 +1,263 @@
+// krl_join: joins a wireless network through the setup API as a setup application does. It
+// creates KrlApi through CoCreateInstance, lists the adapters, creates an adapter object and an
+// engine for a PIN or push-button run, prints the engine's events as they come and, after a
+// successful run, the credential received (the network key masked unless --show-key).
+//
+//   krl_join (--pin PIN | --push-button | --generate-pin) [--adapter NAME] [--timeout SECONDS]
+//            [--show-key]
+//
+// Exit status: 0 success, 1 the run failed or timed out, 2 bad arguments, 3 the setup API could
+// not be used.
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "com/bstr.h"
+#include "com/co_create.h"
+#include "com/com_ptr.h"
+#include "com/object_base.h"
+#include "com/variant.h"
+#include "engine_event_names.h"
+#include "pairapi/pairapi.h"
+#include "win32/com_apartment.h"
+#include "win32/text.h"
+
+namespace {
+
+constexpr int kSuccess = 0, kRunFailed = 1, kBadArguments = 2, kApiFailed = 3;
+
+struct Options {
+    KrlEngineMode mode = KrlEngMode_None;
+    std::u16string pin;
+    std::u16string adapter;  // name ({GUID}); empty: the first wireless adapter
+    int timeout_seconds = 120;
+    bool show_key = false;
+    bool generate_pin = false;
+};
+
+void Usage() {
+    std::fprintf(stderr,
+                 "usage: krl_join (--pin PIN | --push-button | --generate-pin) [--adapter NAME]\n"
+                 "                [--timeout SECONDS] [--show-key]\n"
+                 "  --pin PIN        join by PIN (eight digits, or four)\n"
+                 "  --push-button    join by push button\n"
+                 "  --generate-pin   print a new PIN with its checksum digit\n"
+                 "  --adapter NAME   the adapter's name as listed ({GUID}); default: the first wireless one\n"
+                 "  --timeout S      give up after S seconds (1 to 3600, default 120)\n"
+                 "  --show-key       print the received network key instead of a mask\n");
+}
+
+bool IsPin(const char* text) {
+    const size_t length = std::strlen(text);
+    if (length != 8 && length != 4) return false;
+    for (size_t i = 0; i < length; ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+    }
+    return true;
+}
+
+// The options, or none after printing what is wrong.
+std::optional<Options> ParseArguments(int argc, char** argv) {
+    Options options;
+    int choices = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        const bool has_value = i + 1 < argc;
+        if (argument == "--pin" && has_value) {
+            if (!IsPin(argv[++i])) {
+                std::fprintf(stderr, "krl_join: a PIN is 8 or 4 decimal digits\n");
+                return std::nullopt;
+            }
+            options.mode = KrlEngMode_JoinNetworkPin;
+            options.pin = Utf8ToUtf16(argv[i]);
+            ++choices;
+        } else if (argument == "--push-button") {
+            options.mode = KrlEngMode_JoinNetworkPushbutton;
+            ++choices;
+        } else if (argument == "--generate-pin") {
+            options.generate_pin = true;
+            ++choices;
+        } else if (argument == "--adapter" && has_value) {
+            options.adapter = Utf8ToUtf16(argv[++i]);
+        } else if (argument == "--timeout" && has_value) {
+            char* end = nullptr;
+            const long seconds = std::strtol(argv[++i], &end, 10);
+            if (*argv[i] == '\0' || *end != '\0' || seconds < 1 || seconds > 3600) {
+                std::fprintf(stderr, "krl_join: --timeout takes 1 to 3600 seconds\n");
+                return std::nullopt;
+            }
+            options.timeout_seconds = static_cast<int>(seconds);
+        } else if (argument == "--show-key") {
+            options.show_key = true;
+        } else {
+            std::fprintf(stderr, "krl_join: %s: %s\n", argument.c_str(),
+                         argument.starts_with("--") && !has_value ? "needs a value or is unknown"
+                                                                  : "unknown argument");
+            return std::nullopt;
+        }
+    }
+    if (choices != 1) {
+        std::fprintf(stderr, "krl_join: give exactly one of --pin, --push-button, --generate-pin\n");
+        return std::nullopt;
+    }
+    return options;
+}
+
+std::string Text(BSTR text) { return Utf16ToUtf8(std::u16string_view(text ? text : u"", SysStringLen(text))); }
+
+// The engine's events as they come; the run's end wakes the main thread.
+class CJoinListener final : public ComObject<CJoinListener, IKrlEngineListener> {
+public:
+    HRESULT OnKrlEngineEvent(KrlEngineEvents event, LONG evtData, BSTR evtString) override {
+        std::printf("event %2d %s", static_cast<int>(event), EngineEventName(event));
+        if (event == KrlEngEvt_SupplicantSentMsg || event == KrlEngEvt_SupplicantReceivedMsg) {
+            std::printf(" (message type %ld)", static_cast<long>(evtData));
+        }
+        if (evtString) std::printf(" \"%s\"", Text(evtString).c_str());
+        std::printf("\n");
+        std::fflush(stdout);
+        if (event == KrlEngEvt_ProtocolSuccess || event == KrlEngEvt_ProtocolFailed) {
+            std::lock_guard lock(lock_);
+            result_ = event == KrlEngEvt_ProtocolSuccess ? kSuccess : kRunFailed;
+            ended_.notify_all();
+        }
+        return S_OK;
+    }
+
+    // The run's result, or kRunFailed when `seconds` pass first.
+    int WaitForEnd(int seconds) {
+        std::unique_lock lock(lock_);
+        if (!ended_.wait_for(lock, std::chrono::seconds(seconds), [&] { return result_.has_value(); })) {
+            std::printf("no result within %d s\n", seconds);
+            return kRunFailed;
+        }
+        return *result_;
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable ended_;
+    std::optional<int> result_;
+};
+
+ComPtr<IKrlAttrList> NestedList(IKrlAttrList* list, KrlAttr attr, LONG* start) {
+    LONG index = -1;
+    KrlAttr found{};
+    ComVariant value;
+    ComPtr<IKrlAttrList> nested;
+    if (list->FindItemIndex(*start, attr, &index) == S_OK &&
+        list->GetIndex(index, &found, value.Ptr()) == S_OK && value.Get().vt == VT_UNKNOWN) {
+        value.Get().punkVal->QueryInterface(IidOf<IKrlAttrList>, nested.PutVoid());
+        *start = index + 1;
+    }
+    return nested;
+}
+
+std::string TextItem(IKrlAttrList* list, KrlAttr attr) {
+    ComVariant value;
+    if (list->GetItem(attr, value.Ptr()) != S_OK || value.Get().vt != VT_BSTR) return {};
+    return Text(value.Get().bstrVal);
+}
+
+void PrintCredentials(IKrlEngine* engine, bool show_key) {
+    ComPtr<IKrlAttrList> credentials;
+    if (engine->GetProtocolCredentials(credentials.Put()) != S_OK || !credentials) {
+        std::printf("no credential received\n");
+        return;
+    }
+    LONG start = 0;
+    while (ComPtr<IKrlAttrList> credential = NestedList(credentials.Get(), KrlAttr_Credential, &start)) {
+        const std::string key = TextItem(credential.Get(), KrlAttr_NetworkKey);
+        std::printf("credential: ssid \"%s\" network key \"%s\"\n",
+                    TextItem(credential.Get(), KrlAttr_SSID).c_str(),
+                    show_key ? key.c_str() : std::string(key.size(), '*').c_str());
+    }
+}
+
+// The adapter to use: the one named, else the first wireless one; every adapter is listed.
+ComPtr<IKrlAdapterInfo> ChooseAdapter(IKrlApi* api, const std::u16string& wanted) {
+    ComPtr<IKrlAdapterInfoEnum> adapters;
+    if (api->EnumerateAdapters(adapters.Put()) != S_OK || !adapters) return {};
+    ComPtr<IKrlAdapterInfo> chosen;
+    for (ComPtr<IKrlAdapterInfo> info; adapters->GetNext(info.Put()) == S_OK && info;) {
+        ComBstr name, description;
+        KrlDeviceType type = KrlDeviceType_Unknown;
+        info->get_Name(name.Put());
+        info->get_Description(description.Put());
+        info->get_DeviceType(&type);
+        std::printf("adapter %s \"%s\"%s\n", Text(name.Get()).c_str(), Text(description.Get()).c_str(),
+                    type == KrlDeviceType_WiFi ? " (wireless)" : "");
+        const bool match = wanted.empty() ? type == KrlDeviceType_WiFi : name.View() == wanted;
+        if (match && !chosen) chosen = info;
+    }
+    return chosen;
+}
+
+int Join(IKrlApi* api, const Options& options) {
+    ComPtr<IKrlAdapterInfo> info = ChooseAdapter(api, options.adapter);
+    if (!info) {
+        std::fprintf(stderr, "krl_join: no %s adapter\n", options.adapter.empty() ? "wireless" : "such");
+        return kApiFailed;
+    }
+    ComPtr<IKrlAdapter> adapter;
+    ComPtr<IKrlEngine> engine;
+    if (HRESULT result = api->CreateAdapter(info.Get(), adapter.Put()); FAILED(result)) {
+        std::fprintf(stderr, "krl_join: CreateAdapter failed (0x%08X)\n", static_cast<unsigned>(result));
+        return kApiFailed;
+    }
+    if (HRESULT result = api->CreateEngine(options.mode, adapter.Get(), nullptr, engine.Put()); FAILED(result)) {
+        std::fprintf(stderr, "krl_join: CreateEngine failed (0x%08X)\n", static_cast<unsigned>(result));
+        return kApiFailed;
+    }
+    ComPtr<CJoinListener> listener = CJoinListener::Create();
+    engine->SetListener(listener.Get());
+    if (options.mode == KrlEngMode_JoinNetworkPin) {
+        ComBstr pin(options.pin);
+        engine->SetPin(pin.Get());
+    }
+    engine->Start();
+    const int result = listener->WaitForEnd(options.timeout_seconds);
+    if (result == kSuccess) PrintCredentials(engine.Get(), options.show_key);
+    engine->Stop();
+    engine->SetListener(nullptr);
+    return result;
+}
+
+int RunClient(const Options& options) {
+    CLSID clsid{};
+    ComPtr<IKrlApi> api;
+    if (CLSIDFromProgID(u"Pairapi.KrlApi", &clsid) != S_OK ||
+        CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IidOf<IKrlApi>, api.PutVoid()) != S_OK) {
+        std::fprintf(stderr, "krl_join: the setup API (Pairapi.KrlApi) is not registered\n");
+        return kApiFailed;
+    }
+    if (options.generate_pin) {
+        ComBstr pin;
+        if (api->GeneratePin(pin.Put()) != S_OK) return kApiFailed;
+        std::printf("%s\n", Text(pin.Get()).c_str());
+        return kSuccess;
+    }
+    if (HRESULT result = api->Initialize(); FAILED(result)) {
+        std::fprintf(stderr, "krl_join: Initialize failed (0x%08X)\n", static_cast<unsigned>(result));
+        return kApiFailed;
+    }
+    return Join(api.Get(), options);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::optional<Options> options = ParseArguments(argc, argv);
+    if (!options) {
+        Usage();
+        return kBadArguments;
+    }
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    const int result = RunClient(*options);
+    CoUninitialize();
+    return result;
+}
