@@ -4,6 +4,7 @@
 // veth pair and hostapd with a fresh configuration file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <sstream>
 #include <thread>
@@ -184,6 +185,71 @@ TEST_F(KrlRegistrarPeerTest, ThreeWrongPinsLockTheAccessPoint) {
     ComPtr<IKrlSupplicant2> registrar = CreateRegistrar(KrlSuppType_Registrar_GetApCredentials);
     Run(registrar.Get(), kApPin);
     EXPECT_EQ(supplicant_events_->Outcome(), std::vector<int>{KrlSuppEvt_ProtocolFailure});
+}
+
+// The engine's registrar modes: the adapter scans, finds hostapd's entry and runs the registrar.
+TEST_F(KrlRegistrarPeerTest, EngineReadsHostapdsSettings) {
+    StartHostapd(true);
+    ComPtr<IKrlEngine2> engine = CreateEngine(KrlEngMode_DiscoverAp);
+    EngineFixture::SetPin(engine.Get(), kApPin);
+    ASSERT_EQ(engine->Start(), S_OK);
+    ASSERT_TRUE(events_->WaitForEvent(KrlEngEvt_ProtocolSuccess)) << Failure();
+    EXPECT_EQ(events_->Numbers(false),
+              (std::vector<int>{KrlEngEvt_Initializing, KrlEngEvt_Starting, KrlEngEvt_ScanningForAps,
+                                KrlEngEvt_SelectedAp, KrlEngEvt_Associating, KrlEngEvt_StartProtocol,
+                                KrlEngEvt_ReceivedCredentials, KrlEngEvt_ProtocolSuccess}));
+    ComPtr<IKrlAttrList> credentials;
+    ASSERT_EQ(engine->GetProtocolCredentials(credentials.Put()), S_OK);
+    const auto [ssid, key] = CredentialText(credentials.Get());
+    EXPECT_EQ(Narrow(ssid), ap_.ssid);
+    EXPECT_EQ(Narrow(key), ap_.passphrase);
+}
+
+TEST_F(KrlRegistrarPeerTest, EngineSetsNewSettings) {
+    StartHostapd(true);
+    ComPtr<IKrlEngine2> engine = CreateEngine(KrlEngMode_ConfigureAp);
+    EngineFixture::SetPin(engine.Get(), kApPin);
+    ASSERT_EQ(engine->SetCredentials(CredentialListFor(kNewSsid, kNewPassphrase, ApMac()).Get()), S_OK);
+    ASSERT_EQ(engine->Start(), S_OK);
+    ASSERT_TRUE(events_->WaitForEvent(KrlEngEvt_ProtocolSuccess)) << Failure();
+    const std::string config = ConfigWithSsid(kNewSsid);
+    EXPECT_EQ(ConfigValue(config, "ssid"), Narrow(kNewSsid)) << config;
+    EXPECT_EQ(ConfigValue(config, "passphrase"), Narrow(kNewPassphrase)) << config;
+    EXPECT_EQ(ConfigValue(config, "wps_state"), "configured") << config;
+}
+
+TEST_F(KrlRegistrarPeerTest, EngineConfiguresAnUnconfiguredHostapd) {
+    StartHostapd(false);
+    ComPtr<IKrlEngine2> engine = CreateEngine(KrlEngMode_JoinNetworkApPin);
+    EngineFixture::SetPin(engine.Get(), kApPin);
+    ASSERT_EQ(engine->Start(), S_OK);
+    ASSERT_TRUE(events_->WaitForEvent(KrlEngEvt_ProtocolSuccess)) << Failure();
+    std::string config;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        config = hostapd_->GetConfig();
+        if (ConfigValue(config, "wps_state") == "configured") break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(ConfigValue(config, "wps_state"), "configured") << config;
+    EXPECT_TRUE(ConfigValue(config, "ssid").starts_with("Network-")) << config;
+}
+
+// A wrong PIN fails the attempt with the access point's PIN failure; the engine scans again.
+TEST_F(KrlRegistrarPeerTest, EngineWrongPinFailsTheAttempt) {
+    StartHostapd(true);
+    ComPtr<IKrlEngine2> engine = CreateEngine(KrlEngMode_DiscoverAp);
+    EngineFixture::SetPin(engine.Get(), kWrongPin);
+    ASSERT_EQ(engine->Start(), S_OK);
+    ASSERT_TRUE(events_->WaitForEvent(KrlEngEvt_ProtocolAttemptFailed)) << Failure();
+    ASSERT_EQ(engine->Stop(), S_OK);
+    ASSERT_TRUE(events_->WaitForCount(KrlEngEvt_Initializing, 2));
+    const std::vector<int> seen = events_->Numbers(false);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), KrlEngEvt_ReceivedCredentials), 0);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), KrlEngEvt_ProtocolSuccess), 0);
+    EXPECT_TRUE(recorder_->HasTraceStartingWith(u"KRLAPI: KrlEngine ProtocolAttemptFailed"));
+    ComPtr<IKrlAttrList> credentials;
+    ASSERT_EQ(engine->GetProtocolCredentials(credentials.Put()), S_OK);
+    EXPECT_FALSE(credentials);
 }
 
 }  // namespace
