@@ -252,4 +252,34 @@ TEST_F(KrlRegistrarPeerTest, EngineWrongPinFailsTheAttempt) {
     EXPECT_FALSE(credentials);
 }
 
+// An entry announcing setup locked is not tried: a scan entry fails the attempt and the engine
+// scans again, a client AP ends the run.
+TEST_F(KrlRegistrarPeerTest, EngineReportsAnAccessPointAnnouncingSetupLocked) {
+    StartHostapd(true, true);
+    for (bool client_ap : {false, true}) {
+        events_->events.Clear();
+        ComPtr<IKrlEngine2> engine = CreateEngine(KrlEngMode_DiscoverAp);
+        EngineFixture::SetPin(engine.Get(), kApPin);
+        if (client_ap) {
+            ASSERT_EQ(engine->SetAp(FirstScanEntry().Get()), S_OK);
+        }
+        ASSERT_EQ(engine->Start(), S_OK);
+        std::vector<int> expected = {KrlEngEvt_Initializing, KrlEngEvt_Starting};
+        if (!client_ap) expected.push_back(KrlEngEvt_ScanningForAps);
+        expected.insert(expected.end(), {KrlEngEvt_SelectedAp, KrlEngEvt_ApInSetupLockedState});
+        if (client_ap) {
+            expected.push_back(KrlEngEvt_ProtocolFailed);
+            ASSERT_TRUE(events_->WaitForEvent(KrlEngEvt_ProtocolFailed)) << Failure();
+        } else {
+            expected.insert(expected.end(), {KrlEngEvt_ProtocolAttemptFailed, KrlEngEvt_ScanningForAps});
+            ASSERT_TRUE(events_->WaitForCount(KrlEngEvt_ScanningForAps, 2)) << Failure();
+        }
+        ASSERT_EQ(engine->Stop(), S_OK);
+        std::vector<int> seen = events_->Numbers(false);
+        seen.resize(std::min(seen.size(), expected.size()));
+        EXPECT_EQ(seen, expected) << (client_ap ? "client AP" : "scan entry");
+    }
+    EXPECT_EQ(hostapd_->Log().find("received EAPOL-Start"), std::string::npos);
+}
+
 }  // namespace
