@@ -24,8 +24,6 @@ constexpr char16_t kWrongPin[] = u"87654325";
 const std::u16string kNewSsid = u"KrlNewNet";
 const std::u16string kNewPassphrase = u"new-Passphrase-5512";
 
-std::string Narrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
-
 // The value of a "name=value" line of hostapd_cli get_config.
 std::string ConfigValue(const std::string& config, const std::string& name) {
     std::istringstream lines(config);

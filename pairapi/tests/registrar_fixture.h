@@ -51,6 +51,8 @@ inline ComPtr<IKrlAttrList> CredentialListFor(const std::u16string& ssid, const 
     return WrapCredential(credential.Get());
 }
 
+inline std::string Narrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
+
 // The first credential's SSID and network key.
 inline std::pair<std::u16string, std::u16string> CredentialText(IKrlAttrList* credentials) {
     const char16_t* reason = nullptr;
