@@ -16,6 +16,11 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../build/plain}
 build=$(cd "$build" && pwd)
 mode=${2:---pin}
+case $mode in
+    --pin|--push-button) ;;
+    *) echo "usage: join_by_pin.sh [BUILD_DIR] [--pin|--push-button]" >&2; exit 2 ;;
+esac
+[[ -x $build/examples/join_network/krl_join ]] || { echo "join_by_pin.sh: build the tree first ($build)" >&2; exit 2; }
 
 # Run the rest inside a fresh user and network namespace of our own.
 if [[ ${KRL_JOIN_INSIDE:-} != 1 ]]; then
@@ -46,7 +51,7 @@ unshare -n sleep infinity &
 holder=$!
 ip link set lo up
 ip link add krl-sta type veth peer name krl-ap
-until ip link set krl-ap netns "$holder" 2>/dev/null; do sleep 0.05; done
+for _ in $(seq 100); do ip link set krl-ap netns "$holder" 2>/dev/null && break; sleep 0.05; done
 ip link set krl-sta up
 nsenter -t "$holder" -n ip link set krl-ap address "$ap_mac" up
 

@@ -161,6 +161,63 @@ TEST_F(KrlEngineTest, ReleasingTheLastReferenceInsideAnEngineEventEndsTheEngine)
     EXPECT_TRUE(recorder_->WaitForTraceStartingWith(u"KRLAPI: ~KrlEngine completed"));
 }
 
+TEST_F(KrlEngineTest, EngineArgumentChecks) {
+    StartRadio("");
+    ComPtr<IKrlEngine2> engine = CreateEngine(KrlEngMode_JoinNetworkPin);  // listener set
+    ComPtr<CEngineRecorder> other = CEngineRecorder::Create();
+    EXPECT_EQ(engine->SetListener(other.Get()), KrlError_Failure);
+    EXPECT_EQ(engine->SetListener(nullptr), S_OK);
+    EXPECT_EQ(engine->SetListener(other.Get()), S_OK);
+
+    EXPECT_EQ(engine->SetFeatureValue(KrlEngFeatureType_None, 1), E_FAIL);
+    EXPECT_EQ(engine->SetFeatureValue(KrlEngFeatureType_AutoLegacyAssociate, 5), S_OK);
+    LONG value = 0;
+    EXPECT_EQ(engine->GetFeatureValue(KrlEngFeatureType_AutoLegacyAssociate, &value), S_OK);
+    EXPECT_EQ(value, 1);
+    EXPECT_EQ(engine->GetFeatureValue(KrlEngFeatureType_ApProtocolTimeout, &value), S_OK);
+    EXPECT_EQ(value, 120000);
+    EXPECT_EQ(engine->GetFeatureValue(KrlEngFeatureType_ApProtocolTimeout, nullptr), E_POINTER);
+
+    ComPtr<IKrlAttrList> message;
+    EXPECT_EQ(engine->GetProtocolMsg(KrlMsgType_M1, message.Put()), E_FAIL);  // no run yet
+    EXPECT_EQ(engine->SetMsgOtherAttributes(KrlMsgType_WSC_ACK, VARIANT_FALSE, nullptr), E_INVALIDARG);
+    EXPECT_EQ(engine->SetMsgOtherAttributes(KrlMsgType_M1, VARIANT_TRUE, nullptr), S_OK);
+    ComBstr name;
+    ASSERT_EQ(engine->GetProtocolUpnpDeviceName(name.Put()), S_OK);
+    EXPECT_EQ(name.View(), u"");
+}
+
+TEST_F(KrlEngineTest, EnrolleeArgumentChecks) {
+    StartRadio("");
+    ComPtr<IKrlSupplicant> created;
+    ASSERT_EQ(api_->CreateSupplicant(adapter_.Get(), nullptr, KrlSuppType_Enrollee, created.Put()), S_OK);
+    ComPtr<IKrlSupplicant2> enrollee;
+    ASSERT_EQ(created->QueryInterface(IidOf<IKrlSupplicant2>, enrollee.PutVoid()), S_OK);
+    struct CSupplicantSink final : ComObject<CSupplicantSink, IKrlSupplicantListener> {
+        HRESULT OnKrlSupplicantEvent(KrlSupplicantEvent, LONG, BSTR) override { return S_OK; }
+    };
+    ComPtr<CSupplicantSink> first = CSupplicantSink::Create(), second = CSupplicantSink::Create();
+    EXPECT_EQ(enrollee->SetListener(nullptr), E_INVALIDARG);
+    EXPECT_EQ(enrollee->SetListener(first.Get()), S_OK);
+    EXPECT_EQ(enrollee->SetListener(second.Get()), E_FAIL);
+
+    ComPtr<IKrlAttrList> message;
+    EXPECT_EQ(enrollee->GetProtocolMsg(KrlMsgType_WSC_ACK, message.Put()), E_INVALIDARG);
+    EXPECT_EQ(enrollee->GetProtocolMsg(KrlMsgType_M2, message.Put()), S_OK);
+    EXPECT_FALSE(message);
+    EXPECT_EQ(enrollee->SetMsgOtherAttributes(KrlMsgType_ProbeResponse, VARIANT_FALSE, nullptr), E_INVALIDARG);
+
+    LONG value = -1;
+    EXPECT_EQ(enrollee->SetFeatureValue(KrlSuppFeatureType_LegacyAssociate, 1), S_OK);
+    EXPECT_EQ(enrollee->GetFeatureValue(KrlSuppFeatureType_LegacyAssociate, &value), S_OK);
+    EXPECT_EQ(value, 1);
+    EXPECT_TRUE(object_->LegacyAssociate());
+    EXPECT_EQ(enrollee->SetFeatureValue(KrlSuppFeatureType_WpsEapolStart, 7), S_OK);
+    EXPECT_EQ(enrollee->GetFeatureValue(KrlSuppFeatureType_WpsEapolStart, &value), S_OK);
+    EXPECT_EQ(value, 1);
+    EXPECT_EQ(enrollee->SetFeatureValue(KrlSuppFeatureType_None, 1), E_FAIL);
+}
+
 TEST(KrlPinTest, ChecksumDigitOfKnownPins) {
     struct Case {
         DWORD pin7;
