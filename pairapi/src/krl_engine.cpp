@@ -10,6 +10,12 @@
 
 namespace {
 
+ComPtr<IKrlAttrList> CredentialsOf(IKrlSupplicant2* supplicant) {
+    ComPtr<IKrlAttrList> credentials;
+    if (supplicant) supplicant->GetProtocolCredentials(credentials.Put());
+    return credentials;
+}
+
 // How deep the calling thread is inside engine events (client events and supplicant events):
 // a release there must not wait for the engine thread.
 thread_local int t_event_depth = 0;
@@ -249,10 +255,7 @@ HRESULT CKrlEngine::OnSupplicantEvent(KrlSupplicantEvent event, LONG data, BSTR)
     switch (event) {
     case KrlSuppEvt_ReceivedCredentials: {
         TraceMessage(3, u"KrlEngine Credentials Ready\n");
-        ComPtr<IKrlAttrList> credentials;
-        if (ComPtr<IKrlSupplicant2> supplicant = Supplicant()) {
-            supplicant->GetProtocolCredentials(credentials.Put());
-        }
+        ComPtr<IKrlAttrList> credentials = CredentialsOf(Supplicant().Get());
         {
             std::lock_guard lock(values_lock_);
             credentials_ = credentials;
@@ -260,7 +263,15 @@ HRESULT CKrlEngine::OnSupplicantEvent(KrlSupplicantEvent event, LONG data, BSTR)
         FireEvent(KrlEngEvt_ReceivedCredentials, 0, nullptr);
         break;
     }
-    case KrlSuppEvt_ProtocolSuccess: PostEvent(SEvt_ProtocolSuccess, 0); break;
+    case KrlSuppEvt_ProtocolSuccess:
+        // A registrar run that configured an access point with a network it generated received
+        // no credentials: the engine keeps the network the access point now uses.
+        if (ComPtr<IKrlAttrList> credentials = CredentialsOf(Supplicant().Get())) {
+            std::lock_guard lock(values_lock_);
+            credentials_ = credentials;
+        }
+        PostEvent(SEvt_ProtocolSuccess, 0);
+        break;
     case KrlSuppEvt_ProtocolFailure:
     case KrlSuppEvt_ProtocolFailurePIN:
     case KrlSuppEvt_ProtocolFailureTimeout: PostEvent(SEvt_ProtocolFailure, 0); break;

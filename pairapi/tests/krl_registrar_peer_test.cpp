@@ -230,6 +230,12 @@ TEST_F(KrlRegistrarPeerTest, EngineConfiguresAnUnconfiguredHostapd) {
     }
     EXPECT_EQ(ConfigValue(config, "wps_state"), "configured") << config;
     EXPECT_TRUE(ConfigValue(config, "ssid").starts_with("Network-")) << config;
+    // The generated network was not received, yet the engine hands it out.
+    const std::vector<int> seen = events_->Numbers(false);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), KrlEngEvt_ReceivedCredentials), 0);
+    ComPtr<IKrlAttrList> credentials;
+    ASSERT_EQ(engine->GetProtocolCredentials(credentials.Put()), S_OK);
+    EXPECT_EQ(Narrow(CredentialText(credentials.Get()).first), ConfigValue(config, "ssid"));
 }
 
 // A wrong PIN fails the attempt with the access point's PIN failure; the engine scans again.
