@@ -1,5 +1,5 @@
 // Credential lists of the registrar and the engine: a root list of KrlAttr_Credential items, each
-// holding a nested list with the network's settings (Part of the attribute-list model).
+// holding a nested list with the settings of one network.
 //
 // Generation rule: a credential generated for an access point uses the first pair of the
 // preference table (WPA2-PSK/AES, WPA2-PSK/TKIP, WPA-PSK/AES, WPA-PSK/TKIP, Open/None) whose
