@@ -21,6 +21,7 @@ using wsctest::PeerNetwork;
 
 constexpr char16_t kApPin[] = u"12345670";
 constexpr char16_t kWrongPin[] = u"87654325";
+constexpr char kRefusedLocked[] = "AP Setup is locked - refuse registration";
 const std::u16string kNewSsid = u"KrlNewNet";
 const std::u16string kNewPassphrase = u"new-Passphrase-5512";
 
@@ -183,6 +184,7 @@ TEST_F(KrlRegistrarPeerTest, ThreeWrongPinsLockTheAccessPoint) {
     ComPtr<IKrlSupplicant2> registrar = CreateRegistrar(KrlSuppType_Registrar_GetApCredentials);
     Run(registrar.Get(), kApPin);
     EXPECT_EQ(supplicant_events_->Outcome(), std::vector<int>{KrlSuppEvt_ProtocolFailure});
+    EXPECT_NE(hostapd_->Log().find(kRefusedLocked), std::string::npos) << Failure();
 }
 
 // The engine's registrar modes: the adapter scans, finds hostapd's entry and runs the registrar.
@@ -254,6 +256,36 @@ TEST_F(KrlRegistrarPeerTest, EngineWrongPinFailsTheAttempt) {
     ComPtr<IKrlAttrList> credentials;
     ASSERT_EQ(engine->GetProtocolCredentials(credentials.Put()), S_OK);
     EXPECT_FALSE(credentials);
+}
+
+// Through the engine the attempts with the wrong PIN fail one after the other; once hostapd has
+// locked its setup, an attempt with the right PIN fails too.
+TEST_F(KrlRegistrarPeerTest, EngineAttemptsFailOnceHostapdLockedItsSetup) {
+    StartHostapd(true);
+    ComPtr<IKrlEngine2> engine = CreateEngine(KrlEngMode_DiscoverAp);
+    EngineFixture::SetPin(engine.Get(), kWrongPin);
+    ASSERT_EQ(engine->Start(), S_OK);
+    // Each attempt begins with a scan of three seconds: allow a minute for the attempts.
+    const auto attempts_failed = [&](size_t count) {
+        return events_->events.WaitFor(
+            [&](const std::vector<EngineEvent>& items) {
+                return static_cast<size_t>(std::count_if(items.begin(), items.end(), [](const EngineEvent& item) {
+                           return item.event == KrlEngEvt_ProtocolAttemptFailed;
+                       })) >= count;
+            },
+            std::chrono::seconds(60));
+    };
+    ASSERT_TRUE(attempts_failed(3)) << Failure();
+    for (int attempt = 0; attempt < 100 && hostapd_->Log().find("WPS-AP-SETUP-LOCKED") == std::string::npos; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EngineFixture::SetPin(engine.Get(), kApPin);  // used from the next attempt on
+    ASSERT_TRUE(attempts_failed(5)) << Failure();
+    ASSERT_EQ(engine->Stop(), S_OK);
+    const std::vector<int> seen = events_->Numbers(false);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), KrlEngEvt_ProtocolSuccess), 0);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), KrlEngEvt_ReceivedCredentials), 0);
+    EXPECT_NE(hostapd_->Log().find(kRefusedLocked), std::string::npos) << Failure();
 }
 
 // An entry announcing setup locked is not tried: a scan entry fails the attempt and the engine
