@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# join_by_pin.sh [BUILD_DIR] [--push-button]: joins hostapd's network through the setup API.
+# join_by_pin.sh [BUILD_DIR] [--push-button | --read-ap | --set-ap]: joins hostapd's network
+# through the setup API, or, as registrar with hostapd's access-point PIN, reads hostapd's
+# settings (--read-ap) or gives it a new network (--set-ap, then shown by hostapd_cli get_config).
 #
 # It makes a private network namespace (with `unshare -rn`, so that it also works for a user
 # without root where the kernel allows unprivileged user namespaces), a veth pair inside it and a
@@ -67,6 +69,7 @@ wpa_key_mgmt=WPA-PSK
 wpa_pairwise=CCMP
 wpa_passphrase=$passphrase
 wps_state=2
+ap_pin=$pin
 uuid=4b524c00-0000-4000-8000-000000000001
 device_name=Demo AP
 manufacturer=Demo
@@ -84,7 +87,12 @@ ctl ping | grep -q PONG || { echo "hostapd did not start:" >&2; cat "$scratch/ho
 
 # The radio announces hostapd's network: an active registrar for a PIN (password ID 0) or for
 # the push button (4).
-if [[ $mode == --push-button ]]; then ctl wps_pbc >/dev/null; password_id=0004; else ctl wps_pin any "$pin" >/dev/null; password_id=0000; fi
+# As registrar, the client uses hostapd's access-point PIN and needs no active registrar.
+case $mode in
+    --push-button) ctl wps_pbc >/dev/null; password_id=0004 ;;
+    --pin) ctl wps_pin any "$pin" >/dev/null; password_id=0000 ;;
+    *) password_id=0000 ;;
+esac
 sc="104A0001101044000102104100010110120002${password_id}104700104B524C0000004000800000000000000001103C000101"
 sc_ie=$(printf 'DD%02X0050F204%s' $(( ${#sc} / 2 + 4 )) "$sc")
 cat > "$scratch/driver.conf" <<CONF
@@ -112,8 +120,13 @@ export KRL_DRIVER_LIBRARY=$build/platform/driver/libsimdriver.so
 python3 -c 'import ctypes, sys; sys.exit(ctypes.CDLL(sys.argv[1]).DllRegisterServer() & 0xFFFFFFFF != 0)' \
     "$build/pairapi/libpairapi.so"
 
-if [[ $mode == --push-button ]]; then
-    "$build/examples/join_network/krl_join" --push-button --timeout 60
-else
-    "$build/examples/join_network/krl_join" --pin "$pin" --timeout 60
-fi
+client=$build/examples/join_network/krl_join
+case $mode in
+    --push-button) "$client" --push-button --timeout 60 ;;
+    --read-ap) "$client" --read-ap "$pin" --timeout 60 ;;
+    --set-ap)
+        "$client" --set-ap "$pin" --ssid KrlDemoNew --key new-demo-Passphrase --timeout 60
+        for _ in $(seq 100); do ctl get_config | grep -q '^ssid=KrlDemoNew$' && break; sleep 0.05; done
+        ctl get_config | grep -E '^(ssid|wps_state)=' ;;
+    *) "$client" --pin "$pin" --timeout 60 ;;
+esac

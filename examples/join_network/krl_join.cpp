@@ -1,10 +1,12 @@
-// krl_join: joins a wireless network through the setup API as a setup application does. It
-// creates KrlApi through CoCreateInstance, lists the adapters, creates an adapter object and an
-// engine for a PIN or push-button run, prints the engine's events as they come and, after a
-// successful run, the credential received (the network key masked unless --show-key).
+// krl_join: joins a wireless network through the setup API as a setup application does, or, as
+// registrar with an access point's PIN, reads or configures the access point. It creates KrlApi
+// through CoCreateInstance, lists the adapters, creates an adapter object and an engine for the
+// run, prints the engine's events as they come and, after a successful run, the credential
+// received (the network key masked unless --show-key).
 //
-//   krl_join (--pin PIN | --push-button | --generate-pin) [--adapter NAME] [--timeout SECONDS]
-//            [--show-key]
+//   krl_join (--pin PIN | --push-button | --generate-pin | --read-ap AP_PIN |
+//             --configure-ap AP_PIN | --set-ap AP_PIN --ssid SSID --key KEY)
+//            [--adapter NAME] [--timeout SECONDS] [--show-key]
 //
 // Exit status: 0 success, 1 the run failed or timed out, 2 bad arguments, 3 the setup API could
 // not be used.
@@ -15,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "com/bstr.h"
 #include "com/co_create.h"
@@ -33,6 +36,7 @@ constexpr int kSuccess = 0, kRunFailed = 1, kBadArguments = 2, kApiFailed = 3;
 struct Options {
     KrlEngineMode mode = KrlEngMode_None;
     std::u16string pin;
+    std::u16string ssid, key;  // the network --set-ap gives the access point
     std::u16string adapter;  // name ({GUID}); empty: the first wireless adapter
     int timeout_seconds = 120;
     bool show_key = false;
@@ -41,14 +45,28 @@ struct Options {
 
 void Usage() {
     std::fprintf(stderr,
-                 "usage: krl_join (--pin PIN | --push-button | --generate-pin) [--adapter NAME]\n"
-                 "                [--timeout SECONDS] [--show-key]\n"
+                 "usage: krl_join (--pin PIN | --push-button | --generate-pin | --read-ap AP_PIN |\n"
+                 "                 --configure-ap AP_PIN | --set-ap AP_PIN --ssid SSID --key KEY)\n"
+                 "                [--adapter NAME] [--timeout SECONDS] [--show-key]\n"
                  "  --pin PIN        join by PIN (eight digits, or four)\n"
                  "  --push-button    join by push button\n"
                  "  --generate-pin   print a new PIN with its checksum digit\n"
+                 "  --read-ap P      read the access point's settings with its PIN\n"
+                 "  --configure-ap P read them, or configure an unconfigured access point\n"
+                 "  --set-ap P       give the access point the network of --ssid and --key\n"
+                 "                   (WPA2-PSK with AES; KEY is 8 to 63 characters or 64 hex digits)\n"
                  "  --adapter NAME   the adapter's name as listed ({GUID}); default: the first wireless one\n"
                  "  --timeout S      give up after S seconds (1 to 3600, default 120)\n"
                  "  --show-key       print the received network key instead of a mask\n");
+}
+
+// The engine mode of an option that takes a PIN; KrlEngMode_None for other options.
+KrlEngineMode PinMode(const std::string& option) {
+    if (option == "--pin") return KrlEngMode_JoinNetworkPin;
+    if (option == "--read-ap") return KrlEngMode_DiscoverAp;
+    if (option == "--configure-ap") return KrlEngMode_JoinNetworkApPin;
+    if (option == "--set-ap") return KrlEngMode_ConfigureAp;
+    return KrlEngMode_None;
 }
 
 bool IsPin(const char* text) {
@@ -67,14 +85,18 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         const bool has_value = i + 1 < argc;
-        if (argument == "--pin" && has_value) {
+        if (const KrlEngineMode mode = PinMode(argument); mode != KrlEngMode_None && has_value) {
             if (!IsPin(argv[++i])) {
                 std::fprintf(stderr, "krl_join: a PIN is 8 or 4 decimal digits\n");
                 return std::nullopt;
             }
-            options.mode = KrlEngMode_JoinNetworkPin;
+            options.mode = mode;
             options.pin = Utf8ToUtf16(argv[i]);
             ++choices;
+        } else if (argument == "--ssid" && has_value) {
+            options.ssid = Utf8ToUtf16(argv[++i]);
+        } else if (argument == "--key" && has_value) {
+            options.key = Utf8ToUtf16(argv[++i]);
         } else if (argument == "--push-button") {
             options.mode = KrlEngMode_JoinNetworkPushbutton;
             ++choices;
@@ -101,7 +123,18 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
         }
     }
     if (choices != 1) {
-        std::fprintf(stderr, "krl_join: give exactly one of --pin, --push-button, --generate-pin\n");
+        std::fprintf(stderr, "krl_join: give exactly one of --pin, --push-button, --generate-pin, "
+                             "--read-ap, --configure-ap, --set-ap\n");
+        return std::nullopt;
+    }
+    const bool setting = options.mode == KrlEngMode_ConfigureAp;
+    if (!setting && (!options.ssid.empty() || !options.key.empty())) {
+        std::fprintf(stderr, "krl_join: --ssid and --key go with --set-ap only\n");
+        return std::nullopt;
+    }
+    if (setting && (options.ssid.empty() || options.ssid.size() > 32 || options.key.size() < 8 ||
+                    options.key.size() > 64)) {
+        std::fprintf(stderr, "krl_join: the SSID is 1 to 32 characters, the key 8 to 64\n");
         return std::nullopt;
     }
     return options;
@@ -178,6 +211,48 @@ void PrintCredentials(IKrlEngine* engine, bool show_key) {
     }
 }
 
+void AddItem(IKrlAttrList* list, KrlAttr attr, VARTYPE type, LONG number, const std::u16string& text = {}) {
+    ComVariant value;
+    value.Get().vt = type;
+    if (type == VT_BSTR) {
+        value.Get().bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+    } else {
+        value.Get().iVal = static_cast<SHORT>(number);
+    }
+    list->AddItem(attr, value.Get());
+}
+
+// The first access point in the adapter's scan list that announces Simple Configuration: the one
+// --set-ap configures (its address goes into the new network, as access points require).
+ComPtr<IKrlAttrList> FirstSetupAp(IKrlAdapter* adapter) {
+    adapter->RefreshApScanlist();
+    std::this_thread::sleep_for(std::chrono::seconds(3));  // the time a scan takes
+    ComPtr<IKrlAttrListEnum> scan_list;
+    ComPtr<IKrlAttrList> entry;
+    if (adapter->GetApScanlist(VARIANT_TRUE, scan_list.Put()) != S_OK || !scan_list) return {};
+    scan_list->GetNext(entry.Put());
+    return entry;
+}
+
+// The credential list --set-ap hands to the engine: one WPA2-PSK network with AES for `ap`.
+ComPtr<IKrlAttrList> NewNetwork(IKrlApi* api, IKrlAttrList* ap, const Options& options) {
+    ComPtr<IKrlAttrList> credentials, credential;
+    if (api->CreateAttrList(credentials.Put()) != S_OK || api->CreateAttrList(credential.Put()) != S_OK) return {};
+    AddItem(credential.Get(), KrlAttr_NetworkIndex, VT_I2, 1);
+    AddItem(credential.Get(), KrlAttr_SSID, VT_BSTR, 0, options.ssid);
+    AddItem(credential.Get(), KrlAttr_AuthenticationType, VT_I2, KrlAuthType_WPA2PSK);
+    AddItem(credential.Get(), KrlAttr_EncryptionType, VT_I2, KrlEncryptType_AES);
+    AddItem(credential.Get(), KrlAttr_NetworkKey, VT_BSTR, 0, options.key);
+    ComVariant mac;
+    if (ap->GetItem(KrlAttr_MACAddress, mac.Ptr()) != S_OK) return {};
+    credential->AddItem(KrlAttr_MACAddress, mac.Get());
+    ComVariant nested;
+    nested.Get().vt = VT_UNKNOWN;
+    nested.Get().punkVal = credential.Detach();
+    credentials->AddItem(KrlAttr_Credential, nested.Get());
+    return credentials;
+}
+
 // The adapter to use: the one named, else the first wireless one; every adapter is listed.
 ComPtr<IKrlAdapterInfo> ChooseAdapter(IKrlApi* api, const std::u16string& wanted) {
     ComPtr<IKrlAdapterInfoEnum> adapters;
@@ -215,13 +290,30 @@ int Join(IKrlApi* api, const Options& options) {
     }
     ComPtr<CJoinListener> listener = CJoinListener::Create();
     engine->SetListener(listener.Get());
-    if (options.mode == KrlEngMode_JoinNetworkPin) {
+    if (!options.pin.empty()) {
         ComBstr pin(options.pin);
         engine->SetPin(pin.Get());
     }
+    if (options.mode == KrlEngMode_ConfigureAp) {
+        ComPtr<IKrlAttrList> ap = FirstSetupAp(adapter.Get());
+        if (!ap) {
+            std::fprintf(stderr, "krl_join: no access point announces Simple Configuration\n");
+            return kRunFailed;
+        }
+        std::printf("access point \"%s\"\n", TextItem(ap.Get(), KrlAttr_SSID).c_str());
+        ComPtr<IKrlAttrList> network = NewNetwork(api, ap.Get(), options);
+        if (!network || FAILED(engine->SetAp(ap.Get())) || FAILED(engine->SetCredentials(network.Get()))) {
+            std::fprintf(stderr, "krl_join: the new network could not be set\n");
+            return kApiFailed;
+        }
+    }
     engine->Start();
     const int result = listener->WaitForEnd(options.timeout_seconds);
-    if (result == kSuccess) PrintCredentials(engine.Get(), options.show_key);
+    if (result == kSuccess && options.mode == KrlEngMode_ConfigureAp) {
+        std::printf("access point set to ssid \"%s\"\n", Utf16ToUtf8(options.ssid).c_str());
+    } else if (result == kSuccess) {
+        PrintCredentials(engine.Get(), options.show_key);
+    }
     engine->Stop();
     engine->SetListener(nullptr);
     return result;

@@ -1,6 +1,7 @@
 #include "krl_engine.h"
 
 #include "eng_fsm_eap.h"
+#include "krl_credential_list.h"
 #include "krl_enrollee.h"
 #include "krl_engine_factory.h"
 #include "trace_message.h"
@@ -8,6 +9,12 @@
 #include "win32/thread.h"
 
 namespace {
+
+ComPtr<IKrlAttrList> CredentialsOf(IKrlSupplicant2* supplicant) {
+    ComPtr<IKrlAttrList> credentials;
+    if (supplicant) supplicant->GetProtocolCredentials(credentials.Put());
+    return credentials;
+}
 
 // How deep the calling thread is inside engine events (client events and supplicant events):
 // a release there must not wait for the engine thread.
@@ -248,10 +255,7 @@ HRESULT CKrlEngine::OnSupplicantEvent(KrlSupplicantEvent event, LONG data, BSTR)
     switch (event) {
     case KrlSuppEvt_ReceivedCredentials: {
         TraceMessage(3, u"KrlEngine Credentials Ready\n");
-        ComPtr<IKrlAttrList> credentials;
-        if (ComPtr<IKrlSupplicant2> supplicant = Supplicant()) {
-            supplicant->GetProtocolCredentials(credentials.Put());
-        }
+        ComPtr<IKrlAttrList> credentials = CredentialsOf(Supplicant().Get());
         {
             std::lock_guard lock(values_lock_);
             credentials_ = credentials;
@@ -259,7 +263,15 @@ HRESULT CKrlEngine::OnSupplicantEvent(KrlSupplicantEvent event, LONG data, BSTR)
         FireEvent(KrlEngEvt_ReceivedCredentials, 0, nullptr);
         break;
     }
-    case KrlSuppEvt_ProtocolSuccess: PostEvent(SEvt_ProtocolSuccess, 0); break;
+    case KrlSuppEvt_ProtocolSuccess:
+        // A registrar run that configured an access point with a network it generated received
+        // no credentials: the engine keeps the network the access point now uses.
+        if (ComPtr<IKrlAttrList> credentials = CredentialsOf(Supplicant().Get())) {
+            std::lock_guard lock(values_lock_);
+            credentials_ = credentials;
+        }
+        PostEvent(SEvt_ProtocolSuccess, 0);
+        break;
     case KrlSuppEvt_ProtocolFailure:
     case KrlSuppEvt_ProtocolFailurePIN:
     case KrlSuppEvt_ProtocolFailureTimeout: PostEvent(SEvt_ProtocolFailure, 0); break;
@@ -345,6 +357,7 @@ HRESULT CKrlEngine::SetAp(IKrlAttrList* pApInfo) {
 }
 
 HRESULT CKrlEngine::SetCredentials(IKrlAttrList* pApCredentials) {
+    if (!ValidateCredentialList(pApCredentials)) return E_INVALIDARG;
     std::lock_guard lock(values_lock_);
     credentials_ = ComPtr<IKrlAttrList>(pApCredentials);
     return S_OK;

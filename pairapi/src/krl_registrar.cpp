@@ -1,0 +1,412 @@
+#include "krl_registrar.h"
+
+#include <sys/random.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "fill_enrollee_info.h"
+#include "krl_adapter.h"
+#include "krl_attr_codec.h"
+#include "krl_attr_items.h"
+#include "krl_attr_list.h"
+#include "krl_credential_list.h"
+#include "krl_engine_factory.h"
+#include "krl_enrollee.h"
+#include "supp_link_state.h"
+#include "trace_message.h"
+#include "wscproto/enrollee_info.h"
+#include "win32/text.h"
+
+namespace {
+
+constexpr DWORD kConfigMethods = 0x8C;
+constexpr DWORD kPushButtonMethods = 0x80;
+constexpr DWORD kPinMethods = 0x0C;  // label and display
+constexpr size_t kComputerNameChars = 15;
+constexpr size_t kDeviceNameChars = 32;
+
+// The settings an access point's M7 may carry that a discovered credential keeps, in order.
+constexpr KrlAttr kDiscoveredItems[] = {KrlAttr_SSID,           KrlAttr_AuthenticationType,
+                                        KrlAttr_EncryptionType, KrlAttr_NetworkKeyIndex,
+                                        KrlAttr_NetworkKey,     KrlAttr_MACAddress};
+
+void NewUuid(BYTE uuid[16]) {
+    if (getrandom(uuid, 16, 0) != 16) {
+        std::memset(uuid, 0, 16);
+        return;
+    }
+    uuid[6] = static_cast<BYTE>((uuid[6] & 0x0F) | 0x40);
+    uuid[8] = static_cast<BYTE>((uuid[8] & 0x3F) | 0x80);
+}
+
+std::string DeviceName() {
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    std::u16string name = AnsiToUtf16(std::string(host).substr(0, kComputerNameChars));
+    name = (name + u" - Kestrelio").substr(0, kDeviceNameChars);
+    return Utf16ToAnsi(name);
+}
+
+std::u16string ListText(IKrlAttrList* list) {
+    ComBstr text;
+    if (list) list->OutputToString(text.Put());
+    return std::u16string(text.View());
+}
+
+// Copies the first item of `attr` from `from` to `to`; false when `from` has none.
+bool CopyItem(IKrlAttrList* from, IKrlAttrList* to, KrlAttr attr) {
+    ComVariant value;
+    if (from->GetItem(attr, value.Ptr()) != S_OK) return false;
+    to->AddItem(attr, value.Get());
+    return true;
+}
+
+}  // namespace
+
+CKrlRegistrar::CKrlRegistrar() { NewUuid(uuid_); }
+
+CKrlRegistrar::~CKrlRegistrar() {
+    if (adapter_object_ && adapter_listening_) adapter_object_->RemoveAdapterListener(this);
+    if (run_) {
+        run_->StopProtocol();
+        run_->SetListener(nullptr);
+    }
+    adapter_object_.Reset();
+    run_.Reset();
+}
+
+HRESULT CKrlRegistrar::Initialize(ISupplicantMain* root, IKrlAdapter* adapter,
+                                  IKrlUpnpDevice* upnpDevice, KrlSupplicantType type) {
+    if (initialized_) return S_OK;
+    root_ = ComPtr<ISupplicantMain>(root);
+    type_ = type;
+    if (upnpDevice) {
+        // No UPnP device object of this module exists to reach the access point's device.
+        TraceMessage(1, u"Failed to get UPnP device interface\n");
+        return KrlError_DeviceInitialize;
+    }
+    if (!adapter) {
+        TraceMessage(1, u"CKrlRegistrar::Initialize() : No Adapter or UPnP device specified\n");
+        return E_FAIL;
+    }
+    CKrlAdapter* object = CKrlAdapter::FromInterface(adapter);
+    if (!object || !object->AdapterRecord()) return E_FAIL;
+    adapter_object_ = ComPtr<CKrlAdapter>(object);
+    const SuppMode mode =
+        type == KrlSuppType_Registrar_ExternalRegistrar ? SuppMode_ExtReg : SuppMode_ConfigAp;
+    if (!root_ || root_->CreateSupplicant(mode, run_.Put()) != 0 || !run_) {
+        TraceMessage(1, u"CreateRegistrar() failed...\n");
+        run_.Reset();
+        return KrlError_Failure;
+    }
+    run_->SetListener(this);
+    adapter_object_->AddAdapterListener(this);
+    adapter_listening_ = true;
+    initialized_ = true;
+    return S_OK;
+}
+
+HRESULT CKrlRegistrar::SetPin(BSTR pin) {
+    // An empty PIN would leave the run without a password: it is refused and the PIN stays.
+    if (SysStringLen(pin) == 0) return E_INVALIDARG;
+    std::lock_guard lock(values_lock_);
+    pin_.assign(pin, SysStringLen(pin));
+    return S_OK;
+}
+
+HRESULT CKrlRegistrar::GetProtocolCredentials(IKrlAttrList** ppApCredentials) {
+    if (!ppApCredentials) return E_POINTER;
+    *ppApCredentials = Credentials().Detach();
+    return S_OK;
+}
+
+HRESULT CKrlRegistrar::SetCredentials(IKrlAttrList* pApCredentials) {
+    if (!ValidateCredentialList(pApCredentials)) return E_INVALIDARG;
+    std::lock_guard lock(values_lock_);
+    credentials_ = ComPtr<IKrlAttrList>(pApCredentials);
+    return S_OK;
+}
+
+HRESULT CKrlRegistrar::SetAp(IKrlAttrList* pApInfo) {
+    if (pApInfo && !HasFullMacAddress(pApInfo)) return E_INVALIDARG;
+    std::lock_guard lock(values_lock_);
+    ap_ = ComPtr<IKrlAttrList>(pApInfo);
+    return S_OK;
+}
+
+HRESULT CKrlRegistrar::SetDeviceInfo(IKrlAttrList* pDeviceInfo) {
+    std::lock_guard lock(values_lock_);
+    device_info_ = ComPtr<IKrlAttrList>(pDeviceInfo);
+    return S_OK;
+}
+
+HRESULT CKrlRegistrar::GetDiscoveryMessage(IKrlAttrList** ppDiscoveryMsg) {
+    return GetProtocolMsg(KrlMsgType_M1, ppDiscoveryMsg);
+}
+
+ComPtr<IKrlAttrList> CKrlRegistrar::Credentials() {
+    std::lock_guard lock(values_lock_);
+    return credentials_;
+}
+
+void CKrlRegistrar::SetRunCredentials(IKrlAttrList* list) {
+    KrlBytes bytes;
+    if (list) AttrListToBytes(list, &bytes);
+    run_->SetCredentials(bytes.empty() ? nullptr : bytes.data(), static_cast<UINT>(bytes.size()));
+    std::fill(bytes.begin(), bytes.end(), BYTE{0});
+}
+
+HRESULT CKrlRegistrar::StartProtocol2() {
+    TraceMessage(5, u"CKrlRegistrar::StartProtocol2() Entering ...\n");
+    {
+        std::lock_guard lock(values_lock_);
+        configure_refused_ = false;
+    }
+    if (HRESULT built = BuildDeviceInfo(); FAILED(built)) return built;
+    SetRunCredentials(Credentials().Get());
+    PushAllMsgOtherAttributes(true);
+    PushMsgOtherAttributes(KrlMsgType_M2, false);
+    PushMsgOtherAttributes(KrlMsgType_M2D, false);
+    const INT started = run_->StartProtocol();
+    if (started == 0 && adapter_object_->AdptIsAssociated()) {
+        OnAdapterEvent(GavexAdptEvt_MediaConnect, nullptr, 0);
+    }
+    return started == 0 ? S_OK : E_FAIL;
+}
+
+HRESULT CKrlRegistrar::BuildDeviceInfo() {
+    std::u16string pin;
+    ComPtr<IKrlAttrList> ap, device_info;
+    {
+        std::lock_guard lock(values_lock_);
+        pin = pin_;
+        ap = ap_;
+        device_info = device_info_;
+    }
+    if (!HasFullMacAddress(ap.Get())) return E_FAIL;
+    bool wps_eapol_start;
+    {
+        std::lock_guard lock(message_lock_);
+        wps_eapol_start = wps_eapol_start_;
+    }
+
+    KrlTextHolder texts;
+    EnrolleeInfo info{};
+    info.DeviceName = texts.emplace_back(DeviceName()).c_str();
+    info.Manufacturer = "Veltrix Communications";
+    info.ModelName = "Kestrelio Registrar";
+    info.ModelNumber = "61470";
+    info.SerialNumber = "7731-2046";
+    info.PrimaryDeviceCategory = 1;
+    info.PrimaryDeviceSubCategory = 1;
+    info.ConfigMethods = kConfigMethods;
+    info.ConnectionTypeFlags = 1;
+    info.AuthenticationTypeFlags = 0x27;
+    info.EncryptionTypeFlags = 0x0F;
+    info.OSVersion = 0x00800000;
+    info.RFBand = 3;
+    std::memcpy(info.Uuid, uuid_, sizeof info.Uuid);
+    if (pin == kPushButtonPin) {
+        info.DevicePasswordID = KrlDevicePasswordID_PushButton;
+        info.SelectedRegistrarConfigMethods = kPushButtonMethods;
+    } else if (!pin.empty()) {
+        info.SelectedRegistrarConfigMethods = kPinMethods;
+    }
+    FillEnrolleeInfo(true, device_info.Get(), &info, &texts);
+    std::string& password = texts.emplace_back(Utf16ToAnsi(pin));
+    info.DevicePassword = password.c_str();
+    std::memcpy(info.MacAddress, adapter_object_->AdapterRecord()->GetMacAddress(), 6);
+    info.ConfigureAp = type_ != KrlSuppType_Registrar_ExternalRegistrar;
+    info.WpsEapolStart = wps_eapol_start;
+    const KrlBytes peer = BytesItem(ap.Get(), KrlAttr_MACAddress);
+    std::memcpy(info.PeerMacAddress, peer.data(), 6);
+    run_->SetEnrolleeInfo(&info);
+    std::fill(password.begin(), password.end(), '\0');
+    return S_OK;
+}
+
+INT CKrlRegistrar::OnEvent(SuppEvent kind, INT code, const BYTE* data, UINT length) {
+    switch (kind) {
+    case SuppEvent_ProtocolResult: OnResult(code); break;
+    case SuppEvent_UpdateCredentials:
+        TraceMessage(3, u"KrlRegistrar SuppEvent_UpdateCredentials\n");
+        OnUpdateCredentials(data, length);
+        break;
+    case SuppEvent_CredentialsRaw: OnRawCredentials(data, length); break;
+    case SuppEvent_MessageSent:
+    case SuppEvent_MessageReceived: OnMessage(kind, code, data, length); break;
+    default: break;
+    }
+    return 0;
+}
+
+void CKrlRegistrar::OnResult(INT code) {
+    bool refused;
+    {
+        std::lock_guard lock(values_lock_);
+        refused = configure_refused_;
+    }
+    switch (code) {
+    case SuppResult_Success:
+        // The library ends a run that got no settings for M8 with a success; the access point
+        // was to be configured, so the client hears of a failure.
+        FireEvent(refused ? KrlSuppEvt_ProtocolFailure : KrlSuppEvt_ProtocolSuccess, 0, nullptr);
+        break;
+    case SuppResult_Failure: FireEvent(KrlSuppEvt_ProtocolFailure, 0, nullptr); break;
+    case SuppResult_FailurePIN: FireEvent(KrlSuppEvt_ProtocolFailurePIN, 0, nullptr); break;
+    case SuppResult_FailureTimeout: FireEvent(KrlSuppEvt_ProtocolFailureTimeout, 0, nullptr); break;
+    case SuppResult_WillSucceed:
+        if (!refused) FireEvent(KrlSuppEvt_ProtocolWillSucceed, 0, nullptr);
+        break;
+    default: break;
+    }
+}
+
+bool CKrlRegistrar::ApIsConfigured() {
+    ComPtr<IKrlAttrList> m1;
+    GetProtocolMsg(KrlMsgType_M1, m1.Put());
+    if (!m1) return false;
+    LONG index = -1;
+    if (m1->FindItemIndex(0, KrlAttr_SimpleConfigState, &index) != S_OK) return true;
+    return NumberItem(m1.Get(), KrlAttr_SimpleConfigState) != KrlSimpleConfigState_NotConfigured;
+}
+
+void CKrlRegistrar::OnUpdateCredentials(const BYTE* data, UINT length) {
+    const bool configured = ApIsConfigured();
+    bool discover = false, configure = false;
+    switch (type_) {
+    case KrlSuppType_Registrar_GetApCredentials: discover = configured; break;
+    case KrlSuppType_Registrar_GetApCredentialsAutoConfigure:
+        discover = configured;
+        configure = !configured;
+        break;
+    case KrlSuppType_Registrar_SetApCredentials: configure = true; break;
+    default:
+        TraceMessage(1, u"KrlRegistrar, Invalid M7 Update with Supp Type: %i\n",
+                     static_cast<int>(type_));
+        SetRunCredentials(nullptr);
+        return;
+    }
+    const bool received = discover && DiscoverCredentials(data, length, configure);
+    if (configure) {
+        ConfigureAp();
+    } else {
+        SetRunCredentials(nullptr);
+    }
+    if (received) FireEvent(KrlSuppEvt_ReceivedCredentials, 0, nullptr);
+}
+
+bool CKrlRegistrar::DiscoverCredentials(const BYTE* data, UINT length, bool configuring) {
+    ComPtr<IKrlAttrList> settings;
+    if (!data || length == 0 || !BytesToAttrList(settings.Put(), data, length)) return false;
+    ComPtr<IKrlAttrList> credential;
+    if (FAILED(CreateKrlAttrList(credential.Put()))) return false;
+    if (!CopyItem(settings.Get(), credential.Get(), KrlAttr_NetworkIndex)) {
+        AddI2Item(credential.Get(), KrlAttr_NetworkIndex, 1);
+    }
+    for (KrlAttr attr : kDiscoveredItems) CopyItem(settings.Get(), credential.Get(), attr);
+    ComPtr<IKrlAttrList> credentials = WrapCredential(credential.Get());
+    if (!credentials) return false;
+    {
+        std::lock_guard lock(values_lock_);
+        credentials_ = credentials;
+    }
+    if (!configuring) {
+        TraceMessage(3, u"KrlRegistrar, credential discovered from AP:\n %s",
+                     ListText(credentials.Get()).c_str());
+    }
+    return true;
+}
+
+void CKrlRegistrar::ConfigureAp() {
+    ComPtr<IKrlAttrList> credentials = Credentials();
+    if (!credentials) {
+        ComPtr<IKrlAttrList> m1;
+        GetProtocolMsg(KrlMsgType_M1, m1.Put());
+        credentials = GenerateCredentialList(m1.Get());
+        if (credentials) {
+            std::lock_guard lock(values_lock_);
+            credentials_ = credentials;
+        }
+    }
+    ComPtr<IKrlAttrList> credential;
+    const char16_t* reason = u"KrlRegistrar, no credential to configure AP\n";
+    if (credentials && ValidateCredentialList(credentials.Get())) {
+        credential = FirstCredential(credentials.Get(), &reason);
+    }
+    if (!credential) {
+        TraceMessage(1, reason);
+        {
+            std::lock_guard lock(values_lock_);
+            configure_refused_ = true;
+        }
+        // Without this the library would send the list handed over at the start of the run.
+        SetRunCredentials(nullptr);
+        return;
+    }
+    SetRunCredentials(credential.Get());
+    TraceMessage(3, u"KrlRegistrar, credential used to configure AP:\n %s",
+                 ListText(credential.Get()).c_str());
+}
+
+void CKrlRegistrar::OnRawCredentials(const BYTE* data, UINT length) {
+    TraceMessage(3, u"OnEvent - SuppEvent_CredentialsRaw available! \n");
+    ComPtr<IKrlAttrList> credentials;
+    if (!BytesToAttrList(credentials.Put(), data, length)) {
+        TraceMessage(1, u"Failed to convert raw credentials to attrlist\n");
+        return;
+    }
+    {
+        std::lock_guard lock(values_lock_);
+        credentials_ = credentials;
+    }
+    TraceMessage(3, u"Credentials Received:\n %s", ListText(credentials.Get()).c_str());
+    FireEvent(KrlSuppEvt_ReceivedCredentials, 0, nullptr);
+}
+
+void CKrlRegistrar::OnMessage(SuppEvent kind, INT code, const BYTE* data, UINT length) {
+    const bool sent = kind == SuppEvent_MessageSent;
+    if (IsMessageType(code)) {
+        ComPtr<IKrlAttrList> message;
+        BytesToAttrList(message.Put(), data, length);
+        StoreProtocolMsg(code, message.Get());
+        TraceMessage(3, sent ? u"KrlRegistrar Msg sent:\n %s" : u"KrlRegistrar Msg received:\n %s",
+                     ListText(message.Get()).c_str());
+    }
+    if (const KrlMessageType type = ToKrlMessageType(static_cast<DWORD>(code)); type != KrlMsgType_None) {
+        FireEvent(sent ? KrlSuppEvt_SentMessage : KrlSuppEvt_ReceivedMessage, type, nullptr);
+    }
+    if (!sent && (code == KrlMsgType_M3 || code == KrlMsgType_M5 || code == KrlMsgType_M7)) {
+        PushMsgOtherAttributes(code + 1, false);
+    }
+}
+
+bool CKrlRegistrar::SendPacket(const BYTE* frame, UINT length, UINT packetId) {
+    return SUCCEEDED(adapter_object_->SendLinkPacket(frame, length, packetId));
+}
+
+INT CKrlRegistrar::OnPacketReceived(const BYTE* frame, UINT length) {
+    return run_ ? run_->PacketReceived(frame, length) : 0;
+}
+
+INT CKrlRegistrar::OnAdapterEvent(int event, const void* data, UINT length) {
+    const SuppLink state = ToSuppLinkState(event);
+    if (state == 0 || !run_) return 0;
+    return run_->LinkEvent(state, data, length);
+}
+
+HRESULT CreateKrlRegistrar(ISupplicantMain* root, IKrlAdapter* adapter, IKrlUpnpDevice* upnpDevice,
+                           KrlSupplicantType type, IKrlSupplicant** supplicant) {
+    *supplicant = nullptr;
+    ComPtr<CKrlRegistrar> registrar =
+        ComPtr<CKrlRegistrar>::Adopt(new (std::nothrow) CKrlRegistrar());
+    if (!registrar) return E_OUTOFMEMORY;
+    if (HRESULT initialized = registrar->Initialize(root, adapter, upnpDevice, type);
+        FAILED(initialized)) {
+        return initialized;
+    }
+    *supplicant = static_cast<IKrlSupplicant*>(static_cast<IKrlSupplicant2*>(registrar.Detach()));
+    return S_OK;
+}

@@ -1,0 +1,104 @@
+// A registration-protocol library that plays one registrar run without a peer: StartProtocol
+// reports the access point's M1, then its M7 settings (SuppEvent_UpdateCredentials) and then a
+// success, all on the caller's thread, and records what the setup API handed to the run.
+#pragma once
+
+#include <cstring>
+#include <vector>
+
+#include "wscproto/ISupplicant.h"
+#include "wscproto/ISupplicantMain.h"
+#include "wscproto/enrollee_info.h"
+
+// What one run plays and what it saw.
+struct RegistrarScript {
+    std::vector<BYTE> m1;           // the access point's M1 attributes
+    std::vector<BYTE> m7_settings;  // the settings of its M7 (none: unconfigured)
+    // Seen:
+    std::vector<std::vector<BYTE>> credentials;  // every SetCredentials, in order
+    DWORD password_id = 0xFFFF;
+    DWORD selected_registrar_methods = 0xFFFF;
+    bool configure_ap = false;
+};
+
+inline void PutTlv(std::vector<BYTE>& out, WORD type, std::vector<BYTE> value) {
+    out.insert(out.end(), {static_cast<BYTE>(type >> 8), static_cast<BYTE>(type), static_cast<BYTE>(value.size() >> 8),
+                           static_cast<BYTE>(value.size())});
+    out.insert(out.end(), value.begin(), value.end());
+}
+
+class CScriptedRegistrarRun final : public ISupplicant {
+public:
+    explicit CScriptedRegistrarRun(RegistrarScript* script) : script_(script) {}
+
+    HRESULT QueryInterface(const GUID&, void**) override { return E_NOTIMPL; }
+    ULONG AddRef() override { return ++references_; }
+    ULONG Release() override {
+        const ULONG left = --references_;
+        if (left == 0) delete this;
+        return left;
+    }
+    INT SetListener(ISupplicantListener* listener) override {
+        listener_ = listener;
+        return 0;
+    }
+    INT SetEnrolleeInfo(const EnrolleeInfo* info) override {
+        script_->password_id = info->DevicePasswordID;
+        script_->selected_registrar_methods = info->SelectedRegistrarConfigMethods;
+        script_->configure_ap = info->ConfigureAp;
+        return 0;
+    }
+    INT StartProtocol() override {
+        if (!listener_) return 1;
+        listener_->OnEvent(SuppEvent_MessageReceived, 4, script_->m1.data(), static_cast<UINT>(script_->m1.size()));
+        const std::vector<BYTE>& m7 = script_->m7_settings;
+        listener_->OnEvent(SuppEvent_UpdateCredentials, 0, m7.empty() ? nullptr : m7.data(),
+                           static_cast<UINT>(m7.size()));
+        listener_->OnEvent(SuppEvent_ProtocolResult, SuppResult_Success, nullptr, 0);
+        return 0;
+    }
+    INT StopProtocol() override { return 0; }
+    INT SetCredentials(const BYTE* data, UINT length) override {
+        script_->credentials.emplace_back(data, data + length);
+        return 0;
+    }
+    INT PacketReceived(const BYTE*, UINT) override { return 0; }
+    INT LinkEvent(SuppLink, const void*, UINT) override { return 0; }
+    INT SetMessageExtension(INT, bool, const BYTE*, UINT) override { return 0; }
+
+private:
+    RegistrarScript* script_;
+    ISupplicantListener* listener_ = nullptr;
+    ULONG references_ = 1;
+};
+
+class CScriptedRegistrarMain final : public ISupplicantMain {
+public:
+    static inline RegistrarScript* script = nullptr;  // set by the test before runs are created
+
+    static ISupplicantMain* Create(DWORD) { return new CScriptedRegistrarMain(); }
+
+    HRESULT QueryInterface(const GUID&, void**) override { return E_NOTIMPL; }
+    ULONG AddRef() override { return ++references_; }
+    ULONG Release() override {
+        const ULONG left = --references_;
+        if (left == 0) delete this;
+        return left;
+    }
+    INT SetListener(ISupplicantMainListener*) override { return 0; }
+    INT SetTraceLevel(INT) override { return 0; }
+    bool GetBuildVersion(INT* major, INT* minor, INT* build, INT* revision) override {
+        *major = 1, *minor = 0, *build = 0, *revision = 0;
+        return true;
+    }
+    INT GetVersion() override { return 0x1001; }
+    INT Initialize() override { return 0; }
+    INT UnInitialize() override { return 0; }
+    INT CreateSupplicant(SuppMode, ISupplicant** supplicant) override {
+        *supplicant = new CScriptedRegistrarRun(script);
+        return 0;
+    }
+
+private:
+    ULONG references_ = 1;
+};
