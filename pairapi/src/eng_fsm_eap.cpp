@@ -376,7 +376,8 @@ bool CEngFsmEap::Final(const KrlEngineEvent& event) {
     } else {
         return false;
     }
-    if (supplicant) supplicant->SetPin(nullptr);
+    // The engine made this supplicant itself, so it is one of this module's own objects.
+    if (auto* own = dynamic_cast<CKrlSupplicant*>(supplicant.Get())) own->ForgetPin();
     return true;
 }
 

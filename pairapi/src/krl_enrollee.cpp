@@ -113,6 +113,8 @@ HRESULT CKrlEnrollee::SetPin(BSTR pin) {
     return S_OK;
 }
 
+void CKrlEnrollee::ForgetPin() { SetPin(nullptr); }
+
 HRESULT CKrlEnrollee::GetProtocolCredentials(IKrlAttrList** ppApCredentials) {
     if (!ppApCredentials) return E_POINTER;
     std::lock_guard lock(values_lock_);

@@ -26,6 +26,7 @@ public:
 
     // IKrlSupplicant (the enrollee's part)
     HRESULT SetPin(BSTR pin) override;
+    void ForgetPin() override;
     HRESULT GetProtocolCredentials(IKrlAttrList** ppApCredentials) override;
     HRESULT SetCredentials(IKrlAttrList* pApCredentials) override;
     HRESULT SetAp(IKrlAttrList* pApInfo) override;

@@ -116,6 +116,12 @@ HRESULT CKrlRegistrar::SetPin(BSTR pin) {
     return S_OK;
 }
 
+void CKrlRegistrar::ForgetPin() {
+    std::lock_guard lock(values_lock_);
+    std::fill(pin_.begin(), pin_.end(), u'\0');
+    pin_.clear();
+}
+
 HRESULT CKrlRegistrar::GetProtocolCredentials(IKrlAttrList** ppApCredentials) {
     if (!ppApCredentials) return E_POINTER;
     *ppApCredentials = Credentials().Detach();

@@ -29,6 +29,7 @@ public:
 
     // IKrlSupplicant (the registrar's part)
     HRESULT SetPin(BSTR pin) override;
+    void ForgetPin() override;
     HRESULT GetProtocolCredentials(IKrlAttrList** ppApCredentials) override;
     HRESULT SetCredentials(IKrlAttrList* pApCredentials) override;
     HRESULT SetAp(IKrlAttrList* pApInfo) override;

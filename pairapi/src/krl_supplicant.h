@@ -39,6 +39,9 @@ public:
 
     static bool IsMessageType(int type) { return type >= kFirstMessage && type <= kLastMessage; }
 
+    // Drops the run's PIN once a run has ended, whatever SetPin accepts from a client.
+    virtual void ForgetPin() = 0;
+
 protected:
     CKrlSupplicant() = default;
     ~CKrlSupplicant() override = default;

@@ -3,6 +3,7 @@
 // M8, which events the client hears, and the password it announces.
 #include <gtest/gtest.h>
 
+#include "krl_supplicant.h"
 #include "registrar_fixture.h"
 #include "scripted_registrar_run.h"
 
@@ -167,6 +168,19 @@ TEST_F(KrlRegistrarRunTest, PushButtonAndPinPasswordsAreAnnounced) {
     Run(KrlSuppType_Registrar_GetApCredentials, nullptr, u"12345670");
     EXPECT_EQ(script_.password_id, static_cast<DWORD>(KrlDevicePasswordID_Default));
     EXPECT_EQ(script_.selected_registrar_methods, 0x0Cu);
+}
+
+TEST_F(KrlRegistrarRunTest, AForgottenPinIsNotHandedToTheNextRun) {
+    Script(M1(2), ApSettings());
+    ComPtr<IKrlSupplicant2> registrar = Run(KrlSuppType_Registrar_GetApCredentials);
+    ASSERT_TRUE(registrar);
+    EXPECT_EQ(script_.password, "12345670");
+    // What the engine does when a run has ended: a client's empty PIN is refused, this is not.
+    auto* own = dynamic_cast<CKrlSupplicant*>(registrar.Get());
+    ASSERT_NE(own, nullptr);
+    own->ForgetPin();
+    EXPECT_EQ(registrar->StartProtocol(), S_OK);
+    EXPECT_EQ(script_.password, "");
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "wscproto/ISupplicant.h"
+#include <string>
+
 #include "wscproto/ISupplicantMain.h"
 #include "wscproto/enrollee_info.h"
 
@@ -17,6 +19,7 @@ struct RegistrarScript {
     // Seen:
     std::vector<std::vector<BYTE>> credentials;  // every SetCredentials, in order
     DWORD password_id = 0xFFFF;
+    std::string password;
     DWORD selected_registrar_methods = 0xFFFF;
     bool configure_ap = false;
 };
@@ -44,6 +47,7 @@ public:
     }
     INT SetEnrolleeInfo(const EnrolleeInfo* info) override {
         script_->password_id = info->DevicePasswordID;
+        script_->password = info->DevicePassword ? info->DevicePassword : "";
         script_->selected_registrar_methods = info->SelectedRegistrarConfigMethods;
         script_->configure_ap = info->ConfigureAp;
         return 0;
