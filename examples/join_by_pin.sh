@@ -33,9 +33,10 @@ done
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/krl-join.XXXXXX")
 holder="" hostapd_pid=""
+# A killed process's wait status is non-zero: nothing here may stop the clean-up half way.
 cleanup() {
-    [[ -n $hostapd_pid ]] && kill "$hostapd_pid" 2>/dev/null && wait "$hostapd_pid" 2>/dev/null
-    [[ -n $holder ]] && kill "$holder" 2>/dev/null && wait "$holder" 2>/dev/null
+    if [[ -n $hostapd_pid ]]; then kill "$hostapd_pid" 2>/dev/null; wait "$hostapd_pid" 2>/dev/null || true; fi
+    if [[ -n $holder ]]; then kill "$holder" 2>/dev/null; wait "$holder" 2>/dev/null || true; fi
     rm -rf "$scratch"
 }
 trap cleanup EXIT

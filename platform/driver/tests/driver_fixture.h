@@ -69,11 +69,13 @@ protected:
 
     // Starts the driver from `config` (the text of a configuration file).
     void UseConfig(const std::string& config) {
+        const std::filesystem::path previous = path_;
         path_ = std::filesystem::temp_directory_path() /
                 ("krl-driver-" + std::to_string(getpid()) + "-" + std::to_string(++files_) + ".conf");
         std::ofstream(path_) << config;
         setenv(win32::kDriverConfigVariable, path_.c_str(), 1);
         test::Stop();
+        if (!previous.empty()) std::filesystem::remove(previous);
     }
 
     void TearDown() override {
