@@ -1,8 +1,5 @@
 #include "krl_enrollee.h"
 
-#include <sys/random.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -12,6 +9,7 @@
 #include "krl_attr_items.h"
 #include "krl_attr_list.h"
 #include "krl_engine_factory.h"
+#include "krl_device_description.h"
 #include "krl_pin.h"
 #include "supp_link_state.h"
 #include "trace_message.h"
@@ -20,38 +18,11 @@
 
 namespace {
 
-constexpr DWORD kConfigMethods = 0x8C;
 constexpr BYTE kPrimaryDeviceType[8] = {0x00, 0x01, 0x00, 0x50, 0xF2, 0x04, 0x00, 0x01};
-constexpr size_t kComputerNameChars = 15;  // a 16-character buffer with its terminator
-constexpr size_t kDeviceNameChars = 32;
-
-// A random (version 4) UUID for the enrollee; zero when the random source fails.
-void NewUuid(BYTE uuid[16]) {
-    if (getrandom(uuid, 16, 0) != 16) {
-        std::memset(uuid, 0, 16);
-        return;
-    }
-    uuid[6] = static_cast<BYTE>((uuid[6] & 0x0F) | 0x40);
-    uuid[8] = static_cast<BYTE>((uuid[8] & 0x3F) | 0x80);
-}
-
-std::string DeviceName() {
-    char host[256] = {};
-    gethostname(host, sizeof host - 1);
-    std::u16string name = AnsiToUtf16(std::string(host).substr(0, kComputerNameChars));
-    name = (name + u" - Kestrelio").substr(0, kDeviceNameChars);
-    return Utf16ToAnsi(name);
-}
 
 DWORD PasswordId(const std::u16string& pin) {
     return pin == CKrlEnrollee::kPushButtonPin ? KrlDevicePasswordID_PushButton
                                                : KrlDevicePasswordID_Default;
-}
-
-std::u16string ListText(IKrlAttrList* list) {
-    ComBstr text;
-    if (list) list->OutputToString(text.Put());
-    return std::u16string(text.View());
 }
 
 ComPtr<IKrlAttrList> ListFromBytes(const BYTE* data, UINT length, bool* ok) {
@@ -66,7 +37,7 @@ bool HasFullMacAddress(IKrlAttrList* entry) {
     return entry && BytesItem(entry, KrlAttr_MACAddress).size() >= 6;
 }
 
-CKrlEnrollee::CKrlEnrollee() { NewUuid(uuid_); }
+CKrlEnrollee::CKrlEnrollee() { NewDeviceUuid(uuid_); }
 
 CKrlEnrollee::~CKrlEnrollee() {
     if (adapter_object_) {
@@ -185,20 +156,7 @@ HRESULT CKrlEnrollee::BuildDeviceInfo() {
 
     KrlTextHolder texts;
     EnrolleeInfo info{};
-    info.DeviceName = texts.emplace_back(DeviceName()).c_str();
-    info.Manufacturer = "Veltrix Communications";
-    info.ModelName = "Kestrelio Enrollee";
-    info.ModelNumber = "61470";
-    info.SerialNumber = "7731-2046";
-    info.PrimaryDeviceCategory = 1;
-    info.PrimaryDeviceSubCategory = 1;
-    info.ConfigMethods = kConfigMethods;
-    info.ConnectionTypeFlags = 1;
-    info.AuthenticationTypeFlags = 0x27;
-    info.EncryptionTypeFlags = 0x0F;
-    info.OSVersion = 0x00800000;
-    info.RFBand = 3;
-    std::memcpy(info.Uuid, uuid_, sizeof info.Uuid);
+    FillDeviceDefaults(info, texts, "Kestrelio Enrollee", uuid_);
     FillEnrolleeInfo(false, device_info.Get(), &info, &texts);
     info.DevicePasswordID = PasswordId(pin);
     std::string& password = texts.emplace_back(Utf16ToAnsi(pin));
@@ -215,7 +173,7 @@ HRESULT CKrlEnrollee::BuildDeviceInfo() {
 void CKrlEnrollee::UpdateBroadcastIEs() {
     ComPtr<IKrlAttrList> ies = BuildBroadcastIEs();
     if (!ies) return;
-    TraceMessage(3, u"Simpleconfig IEs to use:\n %s", ListText(ies.Get()).c_str());
+    TraceMessage(3, u"Simpleconfig IEs to use:\n %s", AttrListText(ies.Get()).c_str());
     if (adapter_object_) adapter_object_->SetScBroadcastIEs(ies.Get());
 }
 
@@ -240,7 +198,7 @@ ComPtr<IKrlAttrList> CKrlEnrollee::BuildBroadcastIEs() {
     }
     AddI2Item(ies.Get(), KrlAttr_Version, 0x10);
     AddI2Item(ies.Get(), KrlAttr_RequestType, KrlRequestType_EnrolleeOpen802_1x);
-    AddI2Item(ies.Get(), KrlAttr_ConfigMethods, kConfigMethods);
+    AddI2Item(ies.Get(), KrlAttr_ConfigMethods, kKrlConfigMethods);
     AddBytesItem(ies.Get(), KrlAttr_UUID_E, uuid_, sizeof uuid_);
     AddBytesItem(ies.Get(), KrlAttr_PrimaryDeviceType, kPrimaryDeviceType, sizeof kPrimaryDeviceType);
     AddI2Item(ies.Get(), KrlAttr_RFBand, static_cast<SHORT>(band));
@@ -296,7 +254,7 @@ void CKrlEnrollee::OnCredentials(const BYTE* data, UINT length) {
         std::lock_guard lock(values_lock_);
         credentials_ = credentials;
     }
-    TraceMessage(3, u"Credentials Received:\n %s", ListText(credentials.Get()).c_str());
+    TraceMessage(3, u"Credentials Received:\n %s", AttrListText(credentials.Get()).c_str());
     FireEvent(KrlSuppEvt_ReceivedCredentials, 0, nullptr);
 }
 
@@ -307,7 +265,7 @@ void CKrlEnrollee::OnMessage(SuppEvent kind, INT code, const BYTE* data, UINT le
         ComPtr<IKrlAttrList> message = ListFromBytes(data, length, &ok);
         StoreProtocolMsg(code, message.Get());
         TraceMessage(3, sent ? u"KrlEnrollee Msg sent:\n %s" : u"KrlEnrollee Msg received:\n %s",
-                     ListText(message.Get()).c_str());
+                     AttrListText(message.Get()).c_str());
     }
     if (!sent && (code == KrlMsgType_M2 || code == KrlMsgType_M2D)) {
         std::lock_guard lock(values_lock_);

@@ -1,8 +1,5 @@
 #include "krl_registrar.h"
 
-#include <sys/random.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -12,6 +9,7 @@
 #include "krl_attr_items.h"
 #include "krl_attr_list.h"
 #include "krl_credential_list.h"
+#include "krl_device_description.h"
 #include "krl_engine_factory.h"
 #include "krl_enrollee.h"
 #include "supp_link_state.h"
@@ -21,39 +19,13 @@
 
 namespace {
 
-constexpr DWORD kConfigMethods = 0x8C;
 constexpr DWORD kPushButtonMethods = 0x80;
 constexpr DWORD kPinMethods = 0x0C;  // label and display
-constexpr size_t kComputerNameChars = 15;
-constexpr size_t kDeviceNameChars = 32;
 
 // The settings an access point's M7 may carry that a discovered credential keeps, in order.
 constexpr KrlAttr kDiscoveredItems[] = {KrlAttr_SSID,           KrlAttr_AuthenticationType,
                                         KrlAttr_EncryptionType, KrlAttr_NetworkKeyIndex,
                                         KrlAttr_NetworkKey,     KrlAttr_MACAddress};
-
-void NewUuid(BYTE uuid[16]) {
-    if (getrandom(uuid, 16, 0) != 16) {
-        std::memset(uuid, 0, 16);
-        return;
-    }
-    uuid[6] = static_cast<BYTE>((uuid[6] & 0x0F) | 0x40);
-    uuid[8] = static_cast<BYTE>((uuid[8] & 0x3F) | 0x80);
-}
-
-std::string DeviceName() {
-    char host[256] = {};
-    gethostname(host, sizeof host - 1);
-    std::u16string name = AnsiToUtf16(std::string(host).substr(0, kComputerNameChars));
-    name = (name + u" - Kestrelio").substr(0, kDeviceNameChars);
-    return Utf16ToAnsi(name);
-}
-
-std::u16string ListText(IKrlAttrList* list) {
-    ComBstr text;
-    if (list) list->OutputToString(text.Put());
-    return std::u16string(text.View());
-}
 
 // Copies the first item of `attr` from `from` to `to`; false when `from` has none.
 bool CopyItem(IKrlAttrList* from, IKrlAttrList* to, KrlAttr attr) {
@@ -65,7 +37,7 @@ bool CopyItem(IKrlAttrList* from, IKrlAttrList* to, KrlAttr attr) {
 
 }  // namespace
 
-CKrlRegistrar::CKrlRegistrar() { NewUuid(uuid_); }
+CKrlRegistrar::CKrlRegistrar() { NewDeviceUuid(uuid_); }
 
 CKrlRegistrar::~CKrlRegistrar() {
     if (adapter_object_ && adapter_listening_) adapter_object_->RemoveAdapterListener(this);
@@ -200,20 +172,7 @@ HRESULT CKrlRegistrar::BuildDeviceInfo() {
 
     KrlTextHolder texts;
     EnrolleeInfo info{};
-    info.DeviceName = texts.emplace_back(DeviceName()).c_str();
-    info.Manufacturer = "Veltrix Communications";
-    info.ModelName = "Kestrelio Registrar";
-    info.ModelNumber = "61470";
-    info.SerialNumber = "7731-2046";
-    info.PrimaryDeviceCategory = 1;
-    info.PrimaryDeviceSubCategory = 1;
-    info.ConfigMethods = kConfigMethods;
-    info.ConnectionTypeFlags = 1;
-    info.AuthenticationTypeFlags = 0x27;
-    info.EncryptionTypeFlags = 0x0F;
-    info.OSVersion = 0x00800000;
-    info.RFBand = 3;
-    std::memcpy(info.Uuid, uuid_, sizeof info.Uuid);
+    FillDeviceDefaults(info, texts, "Kestrelio Registrar", uuid_);
     if (pin == kPushButtonPin) {
         info.DevicePasswordID = KrlDevicePasswordID_PushButton;
         info.SelectedRegistrarConfigMethods = kPushButtonMethods;
@@ -321,7 +280,7 @@ bool CKrlRegistrar::DiscoverCredentials(const BYTE* data, UINT length, bool conf
     }
     if (!configuring) {
         TraceMessage(3, u"KrlRegistrar, credential discovered from AP:\n %s",
-                     ListText(credentials.Get()).c_str());
+                     AttrListText(credentials.Get()).c_str());
     }
     return true;
 }
@@ -354,7 +313,7 @@ void CKrlRegistrar::ConfigureAp() {
     }
     SetRunCredentials(credential.Get());
     TraceMessage(3, u"KrlRegistrar, credential used to configure AP:\n %s",
-                 ListText(credential.Get()).c_str());
+                 AttrListText(credential.Get()).c_str());
 }
 
 void CKrlRegistrar::OnRawCredentials(const BYTE* data, UINT length) {
@@ -368,7 +327,7 @@ void CKrlRegistrar::OnRawCredentials(const BYTE* data, UINT length) {
         std::lock_guard lock(values_lock_);
         credentials_ = credentials;
     }
-    TraceMessage(3, u"Credentials Received:\n %s", ListText(credentials.Get()).c_str());
+    TraceMessage(3, u"Credentials Received:\n %s", AttrListText(credentials.Get()).c_str());
     FireEvent(KrlSuppEvt_ReceivedCredentials, 0, nullptr);
 }
 
@@ -379,7 +338,7 @@ void CKrlRegistrar::OnMessage(SuppEvent kind, INT code, const BYTE* data, UINT l
         BytesToAttrList(message.Put(), data, length);
         StoreProtocolMsg(code, message.Get());
         TraceMessage(3, sent ? u"KrlRegistrar Msg sent:\n %s" : u"KrlRegistrar Msg received:\n %s",
-                     ListText(message.Get()).c_str());
+                     AttrListText(message.Get()).c_str());
     }
     if (const KrlMessageType type = ToKrlMessageType(static_cast<DWORD>(code)); type != KrlMsgType_None) {
         FireEvent(sent ? KrlSuppEvt_SentMessage : KrlSuppEvt_ReceivedMessage, type, nullptr);
