@@ -11,7 +11,7 @@
 
 class CConnection {
 public:
-    CConnection(ITracer* tracer, IConnectionListener* listener) : m_tracer(tracer), m_listener(listener) {}
+    CConnection(ITracer* tracer, IConnectionListener* listener) : tracer_(tracer), listener_(listener) {}
     CConnection(const CConnection&) = delete;
     CConnection& operator=(const CConnection&) = delete;
 
@@ -21,11 +21,11 @@ public:
     virtual ~CConnection() = default;
 
     // Guarded by CScNetIo's connection lock: written under the write lock, read under the read lock.
-    void SetPeerMac(const BYTE* mac) { std::memcpy(m_peerMac, mac, SC_MAC_LEN); }
-    IConnectionListener* Listener() const { return m_listener; }
+    void SetPeerMac(const BYTE* mac) { std::memcpy(peer_mac_, mac, SC_MAC_LEN); }
+    IConnectionListener* Listener() const { return listener_; }
 
 protected:
-    BYTE m_peerMac[SC_MAC_LEN] = {};
-    ITracer* m_tracer;
-    IConnectionListener* m_listener;
+    BYTE peer_mac_[SC_MAC_LEN] = {};
+    ITracer* tracer_;
+    IConnectionListener* listener_;
 };

@@ -26,29 +26,29 @@ std::u16string MacText(const BYTE* mac) { return FormatMacText(std::span<const B
 }  // namespace
 
 CEapConnection::CEapConnection(ITracer* tracer, IConnectionListener* listener, IEapPacketSender* sender)
-    : CConnection(tracer, listener), m_sender(sender) {
-    m_tracer->Trace(SC_TRACE_DETAIL, u"Created Eap Connection");
+    : CConnection(tracer, listener), sender_(sender) {
+    tracer_->Trace(SC_TRACE_DETAIL, u"Created Eap Connection");
 }
 
-CEapConnection::~CEapConnection() { m_tracer->Trace(SC_TRACE_DETAIL, u"Destroyed Eap Connection"); }
+CEapConnection::~CEapConnection() { tracer_->Trace(SC_TRACE_DETAIL, u"Destroyed Eap Connection"); }
 
 int CEapConnection::Send(CScMessage& message, BYTE eapIdentifier, const BYTE* destination) {
     ScBytes eapol;
     if (!BuildEapolFrame(message, eapIdentifier, eapol)) {
-        m_tracer->Trace(SC_TRACE_ERROR, u"CEapConnection::Send(): %s cannot be framed", message.GetTypeName());
+        tracer_->Trace(SC_TRACE_ERROR, u"CEapConnection::Send(): %s cannot be framed", message.GetTypeName());
         return E_FAIL;
     }
     ScBytes frame;
     frame.reserve(ETHERNET_HEADER_LEN + eapol.size());
-    const BYTE* to = destination != nullptr ? destination : m_peerMac;
+    const BYTE* to = destination != nullptr ? destination : peer_mac_;
     frame.insert(frame.end(), to, to + SC_MAC_LEN);
-    frame.insert(frame.end(), m_ownMac, m_ownMac + SC_MAC_LEN);
+    frame.insert(frame.end(), own_mac_, own_mac_ + SC_MAC_LEN);
     frame.insert(frame.end(), ETHERTYPE_EAPOL, ETHERTYPE_EAPOL + 2);
     frame.insert(frame.end(), eapol.begin(), eapol.end());
-    PacketDump(m_tracer, SC_TRACE_PACKETS, eapol, SC_DUMP_SENT);
-    m_sender->SendPacket(frame.data(), static_cast<UINT>(frame.size()), g_packetId.fetch_add(1));
-    m_tracer->Trace(SC_TRACE_DETAIL, u"EapPacket queued, PacketID: %d, destMac: %s", eapIdentifier,
-                    MacText(m_peerMac).c_str());
+    PacketDump(tracer_, SC_TRACE_PACKETS, eapol, SC_DUMP_SENT);
+    sender_->SendPacket(frame.data(), static_cast<UINT>(frame.size()), g_packetId.fetch_add(1));
+    tracer_->Trace(SC_TRACE_DETAIL, u"EapPacket queued, PacketID: %d, destMac: %s", eapIdentifier,
+                    MacText(peer_mac_).c_str());
     return 0;
 }
 
@@ -57,18 +57,18 @@ bool CEapConnection::IsFrameForThisRun(const BYTE* frame) const {
     const BYTE* source = frame + SC_MAC_LEN;
     const BYTE* etherType = frame + 2 * SC_MAC_LEN;
     if (std::memcmp(etherType, ETHERTYPE_EAPOL, 2) != 0) {
-        m_tracer->Trace(SC_TRACE_DETAIL, u"In PacketReceived(), dropped a frame of EtherType 0x%02X%02X",
+        tracer_->Trace(SC_TRACE_DETAIL, u"In PacketReceived(), dropped a frame of EtherType 0x%02X%02X",
                         etherType[0], etherType[1]);
         return false;
     }
-    if (!SameMac(destination, m_ownMac) && !SameMac(destination, PAE_GROUP_ADDRESS)) {
-        m_tracer->Trace(SC_TRACE_WARNING, u"In PacketReceived(), dropped a frame addressed to %s",
+    if (!SameMac(destination, own_mac_) && !SameMac(destination, PAE_GROUP_ADDRESS)) {
+        tracer_->Trace(SC_TRACE_WARNING, u"In PacketReceived(), dropped a frame addressed to %s",
                         MacText(destination).c_str());
         return false;
     }
-    if (!SameMac(m_peerMac, NO_ADDRESS) && !SameMac(source, m_peerMac)) {
-        m_tracer->Trace(SC_TRACE_WARNING, u"In PacketReceived(), dropped a frame from %s, not from the peer %s",
-                        MacText(source).c_str(), MacText(m_peerMac).c_str());
+    if (!SameMac(peer_mac_, NO_ADDRESS) && !SameMac(source, peer_mac_)) {
+        tracer_->Trace(SC_TRACE_WARNING, u"In PacketReceived(), dropped a frame from %s, not from the peer %s",
+                        MacText(source).c_str(), MacText(peer_mac_).c_str());
         return false;
     }
     return true;
@@ -76,23 +76,23 @@ bool CEapConnection::IsFrameForThisRun(const BYTE* frame) const {
 
 void CEapConnection::PacketReceived(const BYTE* frame, UINT length) {
     if (frame == nullptr || length < ETHERNET_HEADER_LEN) {
-        m_tracer->Trace(SC_TRACE_WARNING, u"In PacketReceived(), dropped a frame of %d bytes", length);
+        tracer_->Trace(SC_TRACE_WARNING, u"In PacketReceived(), dropped a frame of %d bytes", length);
         return;
     }
     ByteSpan eapol(frame + ETHERNET_HEADER_LEN, length - ETHERNET_HEADER_LEN);
     size_t eapolLength = eapol.size();
-    m_tracer->Trace(SC_TRACE_DETAIL, u"CEapConnection::PacketReceived(), Got %d bytes", static_cast<int>(eapolLength));
+    tracer_->Trace(SC_TRACE_DETAIL, u"CEapConnection::PacketReceived(), Got %d bytes", static_cast<int>(eapolLength));
     if (!IsFrameForThisRun(frame)) return;
     DWORD type = ClassifyEapolFrame(eapol);
     if (type < ScMsg_M1 || type > ScMsg_WscStart) {
-        m_tracer->Trace(SC_TRACE_WARNING,
+        tracer_->Trace(SC_TRACE_WARNING,
                         u"In PacketReceived(), Got unidentified Message with length=%d bytes, MsgType=%d",
                         static_cast<int>(eapolLength), type);
-        PacketDump(m_tracer, SC_TRACE_PACKETS, eapol, SC_DUMP_RECEIVED);
+        PacketDump(tracer_, SC_TRACE_PACKETS, eapol, SC_DUMP_RECEIVED);
         return;
     }
     CScMessagePtr message = ParseEapolFrame(eapol);
-    m_tracer->Trace(SC_TRACE_INFO, u"Received Message: %s", message->GetTypeName());
-    PacketDump(m_tracer, SC_TRACE_PACKETS, eapol, SC_DUMP_RECEIVED);
-    m_listener->OnMessage(message.get());
+    tracer_->Trace(SC_TRACE_INFO, u"Received Message: %s", message->GetTypeName());
+    PacketDump(tracer_, SC_TRACE_PACKETS, eapol, SC_DUMP_RECEIVED);
+    listener_->OnMessage(message.get());
 }

@@ -10,7 +10,7 @@ public:
     CEapConnection(ITracer* tracer, IConnectionListener* listener, IEapPacketSender* sender);
     ~CEapConnection() override;
 
-    void SetOwnMac(const BYTE* mac) { std::memcpy(m_ownMac, mac, SC_MAC_LEN); }
+    void SetOwnMac(const BYTE* mac) { std::memcpy(own_mac_, mac, SC_MAC_LEN); }
     int Connect() override { return 0; }
     int Send(CScMessage& message, BYTE eapIdentifier, const BYTE* destination) override;
     // A whole Ethernet frame from the client, on the client's receive thread.
@@ -21,6 +21,6 @@ private:
     // is known, only from it.
     bool IsFrameForThisRun(const BYTE* frame) const;
 
-    BYTE m_ownMac[SC_MAC_LEN] = {};
-    IEapPacketSender* m_sender;
+    BYTE own_mac_[SC_MAC_LEN] = {};
+    IEapPacketSender* sender_;
 };

@@ -19,61 +19,61 @@ bool IsTimerEvent(INT event) { return event >= FsmEvt_RetransmitTimer && event <
 
 CFsmSc::CFsmSc(ITracer* tracer, ISupplicantListener* client, CScProtocol& protocol, ScDeviceInfo& device,
                CScNetIo& netIo, const ScTimerPlan& timers)
-    : m_protocol(protocol),
-      m_device(device),
-      m_netIo(netIo),
-      m_tracer(tracer),
-      m_client(client),
-      m_timerPlan(timers) {
-    InitKeyState(m_own);
-    InitKeyState(m_peer);
-    m_timers.Start();
+    : protocol_(protocol),
+      device_(device),
+      net_io_(netIo),
+      tracer_(tracer),
+      client_(client),
+      timer_plan_(timers) {
+    InitKeyState(own_);
+    InitKeyState(peer_);
+    timers_.Start();
 }
 
 CFsmSc::~CFsmSc() {
     Stop();
-    m_timers.Stop();
-    ReleaseKeyState(m_own);
-    ReleaseKeyState(m_peer);
+    timers_.Stop();
+    ReleaseKeyState(own_);
+    ReleaseKeyState(peer_);
 }
 
 bool CFsmSc::Initialize() {
-    m_tracer->Trace(SC_TRACE_DETAIL, u"CFsmSc::Initialize()");
-    bool started = m_thread.Start(this);
+    tracer_->Trace(SC_TRACE_DETAIL, u"CFsmSc::Initialize()");
+    bool started = thread_.Start(this);
     Post(FsmEvt_Start, nullptr, 0);
     return started;
 }
 
 void CFsmSc::Stop() {
-    m_queue.Clear();
+    queue_.Clear();
     Post(FsmEvt_Quit, nullptr, 0);
-    if (!m_thread.Wait(m_timerPlan.stopWait)) {
-        m_tracer->Trace(SC_TRACE_DETAIL, u"CFsmSc::Stop(): the state machine thread has not ended after %u ms",
-                        m_timerPlan.stopWait);
-        if (!m_thread.Wait(m_timerPlan.stopExtraWait)) {
+    if (!thread_.Wait(timer_plan_.stopWait)) {
+        tracer_->Trace(SC_TRACE_DETAIL, u"CFsmSc::Stop(): the state machine thread has not ended after %u ms",
+                        timer_plan_.stopWait);
+        if (!thread_.Wait(timer_plan_.stopExtraWait)) {
             // Its handler is stuck in a callback. Freeing what it uses would crash it later, so the
             // stop waits for it.
-            m_tracer->Trace(SC_TRACE_ERROR, u"CFsmSc::Stop(): the state machine thread still runs; waiting for it");
-            m_thread.Wait(INFINITE);
+            tracer_->Trace(SC_TRACE_ERROR, u"CFsmSc::Stop(): the state machine thread still runs; waiting for it");
+            thread_.Wait(INFINITE);
         }
     }
-    m_queue.Clear();
+    queue_.Clear();
     KillAllTimers();
-    ResetKeyState(m_own);
-    ResetKeyState(m_peer);
-    m_answer.Reset();
+    ResetKeyState(own_);
+    ResetKeyState(peer_);
+    answer_.Reset();
 }
 
 DWORD CFsmSc::Run() {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    m_tracer->Trace(SC_TRACE_DETAIL, u"Entering CFsmSc::Run()");
+    tracer_->Trace(SC_TRACE_DETAIL, u"Entering CFsmSc::Run()");
     for (;;) {
         CCountedPointer<ScFsmEvent> event;
-        if (m_queue.Wait(event, INFINITE) != m_queue.kTaken || !event) continue;
+        if (queue_.Wait(event, INFINITE) != queue_.kTaken || !event) continue;
         if (event->event == FsmEvt_Quit) break;
         Dispatch(*event);
     }
-    m_tracer->Trace(SC_TRACE_INFO, u"Exiting FSM::Run()");
+    tracer_->Trace(SC_TRACE_INFO, u"Exiting FSM::Run()");
     CoUninitialize();
     // The builders and validators used OpenSSL on this thread. Its per-thread state goes now,
     // before the thread's end is signalled: OpenSSL's own thread-exit hook would run after that,
@@ -96,9 +96,9 @@ void CFsmSc::Dispatch(const ScFsmEvent& event) {
 }
 
 bool CFsmSc::TakeTimerEvent(const ScFsmEvent& event) {
-    DWORD& arming = m_timerArming[static_cast<size_t>(event.event)];
+    DWORD& arming = timer_arming_[static_cast<size_t>(event.event)];
     if (arming != event.timerArming) {
-        m_tracer->Trace(SC_TRACE_DETAIL, u"*********Ignoring TimeOut: %i, the timer was killed", event.event);
+        tracer_->Trace(SC_TRACE_DETAIL, u"*********Ignoring TimeOut: %i, the timer was killed", event.event);
         return false;
     }
     arming = 0;  // a one-shot timer that fired is no longer armed
@@ -106,14 +106,14 @@ bool CFsmSc::TakeTimerEvent(const ScFsmEvent& event) {
 }
 
 void CFsmSc::Post(INT event, CScMessage* message, DWORD timerArming) {
-    m_queue.Post(CCountedPointer<ScFsmEvent>(new ScFsmEvent{event, CScMessagePtr(message), timerArming}));
+    queue_.Post(CCountedPointer<ScFsmEvent>(new ScFsmEvent{event, CScMessagePtr(message), timerArming}));
 }
 
 void CFsmSc::OnTimer(int timerArming) {
     DWORD arming = static_cast<DWORD>(timerArming);
     INT id = static_cast<INT>(arming & kTimerIdMask);
     Post(id, nullptr, arming);
-    m_tracer->Trace(SC_TRACE_DETAIL, u"*********Posting TimeOut: %i, ", id);
+    tracer_->Trace(SC_TRACE_DETAIL, u"*********Posting TimeOut: %i, ", id);
 }
 
 void CFsmSc::OnMessage(CScMessage* message) { Post(FsmEvt_Message, message, 0); }
@@ -129,61 +129,61 @@ void CFsmSc::OnLinkEvent(int state) {
 DWORD CFsmSc::IntervalOf(int id) const {
     switch (id) {
     case FsmEvt_RetransmitTimer:
-        return m_timerPlan.retransmit;
+        return timer_plan_.retransmit;
     case FsmEvt_StateTimer:
-        return m_timerPlan.state;
+        return timer_plan_.state;
     default:
-        return m_timerPlan.overall;
+        return timer_plan_.overall;
     }
 }
 
 void CFsmSc::SetTimer(int id) {
     if (!IsTimerEvent(id)) return;
-    DWORD& arming = m_timerArming[static_cast<size_t>(id)];
+    DWORD& arming = timer_arming_[static_cast<size_t>(id)];
     // One arming per timer: setting it again replaces the old one, whose event would be stale.
-    if (arming != 0) m_timers.KillTimer(this, static_cast<int>(arming));
-    arming = (++m_armings << kTimerIdBits) | static_cast<DWORD>(id);
-    m_timers.SetTimer(this, static_cast<int>(arming), IntervalOf(id), true);
-    m_tracer->Trace(SC_TRACE_DETAIL, u"*********Set Timer: %i ", id);
+    if (arming != 0) timers_.KillTimer(this, static_cast<int>(arming));
+    arming = (++armings_ << kTimerIdBits) | static_cast<DWORD>(id);
+    timers_.SetTimer(this, static_cast<int>(arming), IntervalOf(id), true);
+    tracer_->Trace(SC_TRACE_DETAIL, u"*********Set Timer: %i ", id);
 }
 
 void CFsmSc::KillTimer(int id) {
     if (IsTimerEvent(id)) {
-        DWORD& arming = m_timerArming[static_cast<size_t>(id)];
-        if (arming != 0) m_timers.KillTimer(this, static_cast<int>(arming));
+        DWORD& arming = timer_arming_[static_cast<size_t>(id)];
+        if (arming != 0) timers_.KillTimer(this, static_cast<int>(arming));
         arming = 0;
     }
-    m_tracer->Trace(SC_TRACE_DETAIL, u"*********Kill Timer: %i ", id);
+    tracer_->Trace(SC_TRACE_DETAIL, u"*********Kill Timer: %i ", id);
 }
 
 void CFsmSc::KillAllTimers() {
-    m_timers.ClearTimers();
-    m_timerArming.fill(0);
-    m_tracer->Trace(SC_TRACE_DETAIL, u"*********Kill All Timers");
+    timers_.ClearTimers();
+    timer_arming_.fill(0);
+    tracer_->Trace(SC_TRACE_DETAIL, u"*********Kill All Timers");
 }
 
-bool CFsmSc::BeginExchange() { return StartKeyExchange(m_own, m_peer); }
+bool CFsmSc::BeginExchange() { return StartKeyExchange(own_, peer_); }
 
 void CFsmSc::ReportReceived(CScMessage& message, bool decrypted) {
     DWORD type = message.Type();
     if (type < ScMsg_M1 || type > ScMsg_M8) {
-        m_client->OnEvent(SuppEvent_MessageReceived, static_cast<INT>(type), nullptr, 0);
+        client_->OnEvent(SuppEvent_MessageReceived, static_cast<INT>(type), nullptr, 0);
         return;
     }
     // M4 to M8 are reported once their validator has decrypted the settings.
     if (type >= ScMsg_M4 && !decrypted) return;
     ScBytes body;
     message.GetBodyWithPlainSettings(body);
-    m_client->OnEvent(SuppEvent_MessageReceived, static_cast<INT>(type), body.empty() ? nullptr : body.data(),
+    client_->OnEvent(SuppEvent_MessageReceived, static_cast<INT>(type), body.empty() ? nullptr : body.data(),
                       static_cast<UINT>(body.size()));
 }
 
 void CFsmSc::ReportResult(SuppResult code) {
     KillAllTimers();
-    m_tracer->Trace(SC_TRACE_INFO, code == SuppResult_Success ? u"Protocol SUCCESS" : u"Protocol FAILURE");
-    m_client->OnEvent(SuppEvent_ProtocolResult, code, nullptr, 0);
+    tracer_->Trace(SC_TRACE_INFO, code == SuppResult_Success ? u"Protocol SUCCESS" : u"Protocol FAILURE");
+    client_->OnEvent(SuppEvent_ProtocolResult, code, nullptr, 0);
 }
 
 void CFsmSc::ResendAnswer(BYTE eapIdentifier) {
-    if (m_answer) m_netIo.SendMessage(*m_answer, eapIdentifier);
+    if (answer_) net_io_.SendMessage(*answer_, eapIdentifier);
 }

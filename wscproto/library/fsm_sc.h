@@ -93,16 +93,16 @@ protected:
     void ReportResult(SuppResult code);
     // The message that answered the request of the current state; a repeated request is answered
     // with it again, byte for byte, instead of a rebuilt message with new secrets.
-    void SetAnswer(CScMessagePtr message) { m_answer = std::move(message); }
+    void SetAnswer(CScMessagePtr message) { answer_ = std::move(message); }
     void ResendAnswer(BYTE eapIdentifier);
 
-    CScProtocol& m_protocol;
-    ScDeviceInfo& m_device;
-    ScKeyState m_own;
-    ScKeyState m_peer;
-    CScNetIo& m_netIo;
-    ITracer* m_tracer;
-    ISupplicantListener* m_client;
+    CScProtocol& protocol_;
+    ScDeviceInfo& device_;
+    ScKeyState own_;
+    ScKeyState peer_;
+    CScNetIo& net_io_;
+    ITracer* tracer_;
+    ISupplicantListener* client_;
 
 private:
     void Post(INT event, CScMessage* message, DWORD timerArming);
@@ -113,13 +113,13 @@ private:
 
     static constexpr int kTimerIds = 5;  // timers 2, 3 and 4 are used
 
-    ScTimerPlan m_timerPlan;
-    CTimerThread m_timers;
-    COSThread m_thread;
-    CEventQueue<CCountedPointer<ScFsmEvent>> m_queue;
+    ScTimerPlan timer_plan_;
+    CTimerThread timers_;
+    COSThread thread_;
+    CEventQueue<CCountedPointer<ScFsmEvent>> queue_;
     // Current arming of each timer, 0 when it is not armed. Machine thread only (and Stop, once
     // the thread has ended).
-    std::array<DWORD, kTimerIds> m_timerArming{};
-    DWORD m_armings = 0;
-    CScMessagePtr m_answer;
+    std::array<DWORD, kTimerIds> timer_arming_{};
+    DWORD armings_ = 0;
+    CScMessagePtr answer_;
 };

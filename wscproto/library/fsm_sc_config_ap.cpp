@@ -48,23 +48,23 @@ bool CFsmScConfigAp::AcceptMessage(CScMessage& message) {
 bool CFsmScConfigAp::IsAccessPointM1(const CScMessage& message) {
     BYTE mac[SC_MAC_LEN];
     if (!ReadFixed(message.Body(), KrlAttr_MACAddress, mac) ||
-        std::memcmp(mac, m_device.PeerMacAddress, SC_MAC_LEN) != 0) {
-        m_tracer->Trace(SC_TRACE_INFO, u"Message discarded, mac address does not match current conversation");
+        std::memcmp(mac, device_.PeerMacAddress, SC_MAC_LEN) != 0) {
+        tracer_->Trace(SC_TRACE_INFO, u"Message discarded, mac address does not match current conversation");
         return false;
     }
     BYTE nonce[SC_NONCE_LEN];
     if (CurrentState() < StateIDComplete ||
-        (ReadFixed(message.Body(), KrlAttr_EnrolleeNonce, nonce) && SecureEqual(nonce, m_peer.Nonce))) {
+        (ReadFixed(message.Body(), KrlAttr_EnrolleeNonce, nonce) && SecureEqual(nonce, peer_.Nonce))) {
         return true;
     }
-    m_tracer->Trace(SC_TRACE_INFO, u"Message discarded, Nonce does not match current conversation");
+    tracer_->Trace(SC_TRACE_INFO, u"Message discarded, Nonce does not match current conversation");
     return false;
 }
 
 void CFsmScConfigAp::OnFirstMessage(CScMessage& message) {
     if (message.Type() != ScMsg_M1) return Unhandled(&message);
-    HRESULT result = m_protocol.ValidateMessageM1(m_device, m_own, m_peer, message);
-    AnswerOrRefuse(message, result, [&](BYTE id) { return m_netIo.SendM2(id, m_device, m_own, m_peer); },
+    HRESULT result = protocol_.ValidateMessageM1(device_, own_, peer_, message);
+    AnswerOrRefuse(message, result, [&](BYTE id) { return net_io_.SendM2(id, device_, own_, peer_); },
                    StateIDComplete);
 }
 
@@ -95,15 +95,15 @@ SuppResult CFsmScConfigAp::ResultOfPeerNack(const CScMessage& nack) {
 }
 
 void CFsmScConfigAp::OnM3(CScMessage& message) {
-    HRESULT result = m_protocol.ValidateMessageM3(m_device, m_own, m_peer, message);
-    AnswerOrRefuse(message, result, [&](BYTE id) { return m_netIo.SendM4(id, m_device, m_own, m_peer); },
+    HRESULT result = protocol_.ValidateMessageM3(device_, own_, peer_, message);
+    AnswerOrRefuse(message, result, [&](BYTE id) { return net_io_.SendM4(id, device_, own_, peer_); },
                    StateM2Complete);
 }
 
 void CFsmScConfigAp::OnM5(CScMessage& message) {
-    HRESULT result = m_protocol.ValidateMessageM5(m_device, m_own, m_peer, message);
+    HRESULT result = protocol_.ValidateMessageM5(device_, own_, peer_, message);
     ReportReceived(message, true);
-    AnswerOrRefuse(message, result, [&](BYTE id) { return m_netIo.SendM6(id, m_device, m_own, m_peer); },
+    AnswerOrRefuse(message, result, [&](BYTE id) { return net_io_.SendM6(id, device_, own_, peer_); },
                    StateM4Complete);
 }
 
@@ -112,28 +112,28 @@ void CFsmScConfigAp::OnM5(CScMessage& message) {
 // the report the client may set the settings for M8, or none to end the run after M7.
 void CFsmScConfigAp::OnM7(CScMessage& message) {
     ScBytes clientSettings;
-    clientSettings.swap(m_device.Credentials);
+    clientSettings.swap(device_.Credentials);
     // A configured access point's whole plaintext replaces the (now empty) buffer.
-    HRESULT result = m_protocol.ValidateMessageM7(m_device, m_own, m_peer, message);
+    HRESULT result = protocol_.ValidateMessageM7(device_, own_, peer_, message);
     ReportReceived(message, true);
-    ScBytes received = ApSettingsOf(m_device.Credentials);
-    m_device.Credentials = received.empty() ? std::move(clientSettings) : received;
+    ScBytes received = ApSettingsOf(device_.Credentials);
+    device_.Credentials = received.empty() ? std::move(clientSettings) : received;
     if (result != S_OK) return Refuse(message, result);
 
-    m_tracer->Trace(SC_TRACE_DETAIL, u"Sending current AP credentials to API");
-    m_client->OnEvent(SuppEvent_UpdateCredentials, 0, received.empty() ? nullptr : received.data(),
+    tracer_->Trace(SC_TRACE_DETAIL, u"Sending current AP credentials to API");
+    client_->OnEvent(SuppEvent_UpdateCredentials, 0, received.empty() ? nullptr : received.data(),
                       static_cast<UINT>(received.size()));
-    if (m_device.Credentials.empty()) {
+    if (device_.Credentials.empty()) {
         SetPendingResult(SuppResult_Success);
         return EndWithNack(message, SC_CONFIG_ERROR_SESSION_TIMEOUT);
     }
-    SetAnswer(m_netIo.SendM8(EapIdentifier(message), m_device, m_own, m_peer));
+    SetAnswer(net_io_.SendM8(EapIdentifier(message), device_, own_, peer_));
     EnterState(StateM6Complete, true);
 }
 
 void CFsmScConfigAp::OnDone(CScMessage& message) {
-    m_client->OnEvent(SuppEvent_ProtocolResult, SuppResult_WillSucceed, nullptr, 0);
-    SetAnswer(m_netIo.SendAck(EapIdentifier(message), m_ownIsEnrollee, m_own, m_peer, false));
+    client_->OnEvent(SuppEvent_ProtocolResult, SuppResult_WillSucceed, nullptr, 0);
+    SetAnswer(net_io_.SendAck(EapIdentifier(message), own_is_enrollee_, own_, peer_, false));
     SetTimer(FsmEvt_RetransmitTimer);
     EnterState(StateSendAck, true);
 }

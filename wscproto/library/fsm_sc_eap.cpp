@@ -15,14 +15,14 @@ CFsmScEap::CFsmScEap(ITracer* tracer, ISupplicantListener* client, CScProtocol& 
                      CScNetIo& netIo, const ScTimerPlan& timers, const WCHAR* machine,
                      const ExchangeStateNames& exchangeStateNames, bool ownIsEnrollee)
     : CFsmSc(tracer, client, protocol, device, netIo, timers),
-      m_ownIsEnrollee(ownIsEnrollee),
-      m_machine(machine),
-      m_exchangeStateNames(exchangeStateNames) {
+      own_is_enrollee_(ownIsEnrollee),
+      machine_(machine),
+      exchange_state_names_(exchangeStateNames) {
     EnterState(StateInit, false);
 }
 
 void CFsmScEap::HandleEvent(INT event, CScMessage* message) {
-    switch (m_state) {
+    switch (state_) {
     case StateInit:
         return OnInit(event, message);
     case StateConnecting:
@@ -45,7 +45,7 @@ const WCHAR* CFsmScEap::StateName(int state) const {
         u"StateInit", u"StateConnecting", u"StateEapolStart", u"StateReqID", nullptr, nullptr,
         nullptr,      nullptr,            nullptr,            u"StateSendNack", u"StateFinished",
     };
-    return kSharedNames[state] != nullptr ? kSharedNames[state] : m_exchangeStateNames[state - kFirstExchangeState];
+    return kSharedNames[state] != nullptr ? kSharedNames[state] : exchange_state_names_[state - kFirstExchangeState];
 }
 
 void CFsmScEap::EnterState(int state, bool restartTimers) {
@@ -53,8 +53,8 @@ void CFsmScEap::EnterState(int state, bool restartTimers) {
         KillTimer(FsmEvt_StateTimer);
         SetTimer(FsmEvt_StateTimer);
     }
-    m_tracer->Trace(SC_TRACE_INFO, u"Entering %s state: %s", m_machine, StateName(state));
-    m_state = state;
+    tracer_->Trace(SC_TRACE_INFO, u"Entering %s state: %s", machine_, StateName(state));
+    state_ = state;
 }
 
 void CFsmScEap::Failure(SuppResult code) {
@@ -64,8 +64,8 @@ void CFsmScEap::Failure(SuppResult code) {
 
 void CFsmScEap::Unhandled(const CScMessage* message) {
     if (message == nullptr) return;  // events a state does not list are ignored
-    m_tracer->Trace(SC_TRACE_INFO, u"Unhandled Message (%s), in State: %s", message->GetTypeName(),
-                    StateName(m_state));
+    tracer_->Trace(SC_TRACE_INFO, u"Unhandled Message (%s), in State: %s", message->GetTypeName(),
+                    StateName(state_));
 }
 
 void CFsmScEap::ReturnToConnecting() {
@@ -77,7 +77,7 @@ void CFsmScEap::ReturnToConnecting() {
 void CFsmScEap::OnInit(INT event, CScMessage* message) {
     if (event != FsmEvt_Start) return Unhandled(message);
     if (!BeginExchange()) {
-        m_tracer->Trace(SC_TRACE_ERROR, u"%s: no key pair for the exchange", m_machine);
+        tracer_->Trace(SC_TRACE_ERROR, u"%s: no key pair for the exchange", machine_);
         return Failure(SuppResult_Failure);
     }
     SetTimer(FsmEvt_OverallTimer);
@@ -88,19 +88,19 @@ void CFsmScEap::OnConnecting(INT event, CScMessage* message) {
     if (event != FsmEvt_LinkUp) return Unhandled(message);
     SetTimer(FsmEvt_RetransmitTimer);
     SetTimer(FsmEvt_StateTimer);
-    m_netIo.SendEapolStart(m_device.WpsEapolStart);
+    net_io_.SendEapolStart(device_.WpsEapolStart);
     EnterState(StateEapolStart, false);
 }
 
 void CFsmScEap::OnEapolStart(INT event, CScMessage* message) {
     if (IsMessage(event, message, ScMsg_EapRequestId)) {
-        SetAnswer(m_netIo.SendIdentity(EapIdentifier(*message), !m_ownIsEnrollee));
+        SetAnswer(net_io_.SendIdentity(EapIdentifier(*message), !own_is_enrollee_));
         KillTimer(FsmEvt_RetransmitTimer);
         return EnterState(StateReqID, true);
     }
     switch (event) {
     case FsmEvt_RetransmitTimer:
-        m_netIo.SendEapolStart(m_device.WpsEapolStart);
+        net_io_.SendEapolStart(device_.WpsEapolStart);
         return SetTimer(FsmEvt_RetransmitTimer);
     case FsmEvt_StateTimer:
         return Failure(SuppResult_FailureTimeout);
@@ -131,25 +131,25 @@ bool CFsmScEap::OnPeerNack(INT event, CScMessage* message) {
         return true;
     }
     if (!IsMessage(event, message, ScMsg_WscNack)) return false;
-    m_netIo.SendEapFailure(EapIdentifier(*message));
+    net_io_.SendEapFailure(EapIdentifier(*message));
     Failure(ResultOfPeerNack(*message));
     return true;
 }
 
 bool CFsmScEap::CarriesOwnNonce(WORD attributeType, const CScMessage& message) {
-    std::span<const BYTE, SC_NONCE_LEN> own(m_own.Nonce.data(), SC_NONCE_LEN);
-    if (m_protocol.CheckNonce(attributeType, message, own) == S_OK) return true;
-    m_tracer->Trace(SC_TRACE_INFO, u"Message discarded, Nonce does not match current conversation");
+    std::span<const BYTE, SC_NONCE_LEN> own(own_.Nonce.data(), SC_NONCE_LEN);
+    if (protocol_.CheckNonce(attributeType, message, own) == S_OK) return true;
+    tracer_->Trace(SC_TRACE_INFO, u"Message discarded, Nonce does not match current conversation");
     return false;
 }
 
 void CFsmScEap::Refuse(CScMessage& message, HRESULT result) {
-    if (result == SC_E_DEVICE_PASSWORD) m_pendingResult = SuppResult_FailurePIN;
+    if (result == SC_E_DEVICE_PASSWORD) pending_result_ = SuppResult_FailurePIN;
     EndWithNack(message, SC_CONFIG_ERROR_DEVICE_PASSWORD_AUTH);
 }
 
 void CFsmScEap::EndWithNack(CScMessage& message, WORD configurationError) {
-    SetAnswer(m_netIo.SendNack(EapIdentifier(message), configurationError, m_ownIsEnrollee, m_own, m_peer));
+    SetAnswer(net_io_.SendNack(EapIdentifier(message), configurationError, own_is_enrollee_, own_, peer_));
     SetTimer(FsmEvt_RetransmitTimer);
     EnterState(StateSendNack, true);
 }
@@ -158,11 +158,11 @@ void CFsmScEap::EndWithNack(CScMessage& message, WORD configurationError) {
 // the NACK again.
 void CFsmScEap::OnSendNack(INT event, CScMessage* message) {
     if (event == FsmEvt_RetransmitTimer || event == FsmEvt_StateTimer || event == FsmEvt_LinkDown) {
-        return Failure(m_pendingResult);
+        return Failure(pending_result_);
     }
     if (event != FsmEvt_Message) return;
     DWORD type = message->Type();
-    if (type == ScMsg_EapFailure) return Failure(m_pendingResult);
+    if (type == ScMsg_EapFailure) return Failure(pending_result_);
     if (type >= ScMsg_M1 && type <= ScMsg_M8) return ResendAnswer(EapIdentifier(*message));
     Unhandled(message);
 }

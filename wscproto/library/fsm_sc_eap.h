@@ -71,12 +71,12 @@ protected:
     // belongs to another conversation, which is traced.
     bool CarriesOwnNonce(WORD attributeType, const CScMessage& message);
 
-    int CurrentState() const { return m_state; }
-    void SetPendingResult(SuppResult result) { m_pendingResult = result; }
+    int CurrentState() const { return state_; }
+    void SetPendingResult(SuppResult result) { pending_result_ = result; }
 
     static BYTE EapIdentifier(const CScMessage& message) { return static_cast<BYTE>(message.EapIdentifier()); }
 
-    const bool m_ownIsEnrollee;
+    const bool own_is_enrollee_;
 
 private:
     void HandleEvent(INT event, CScMessage* message) override;
@@ -88,12 +88,12 @@ private:
     void ReturnToConnecting();
     const WCHAR* StateName(int state) const;
 
-    const WCHAR* const m_machine;
-    const ExchangeStateNames& m_exchangeStateNames;
-    int m_state = StateInit;
+    const WCHAR* const machine_;
+    const ExchangeStateNames& exchange_state_names_;
+    int state_ = StateInit;
     // Reported when the NACK exchange ends: a failure after a refused message, success after the
     // NACK that ends a run with nothing to send.
-    SuppResult m_pendingResult = SuppResult_Failure;
+    SuppResult pending_result_ = SuppResult_Failure;
 };
 
 template <class Machine>

@@ -21,7 +21,7 @@ bool CFsmScEnrollee::AcceptMessage(CScMessage& message) {
 
 void CFsmScEnrollee::OnFirstMessage(CScMessage& message) {
     if (message.Type() != ScMsg_WscStart) return Unhandled(&message);
-    SetAnswer(m_netIo.SendM1(EapIdentifier(message), m_device, m_own, m_peer));
+    SetAnswer(net_io_.SendM1(EapIdentifier(message), device_, own_, peer_));
     EnterState(StateIDComplete, true);
 }
 
@@ -44,20 +44,20 @@ void CFsmScEnrollee::OnIdComplete(INT event, CScMessage* message) {
     BYTE id = EapIdentifier(*message);
     switch (message->Type()) {
     case ScMsg_M2: {
-        HRESULT result = m_protocol.ValidateMessageM2(m_device, m_own, m_peer, *message);
+        HRESULT result = protocol_.ValidateMessageM2(device_, own_, peer_, *message);
         if (result == S_OK) {
-            SetAnswer(m_netIo.SendM3(id, m_device, m_own, m_peer));
+            SetAnswer(net_io_.SendM3(id, device_, own_, peer_));
             return EnterState(StateM1Complete, true);
         }
         // No keys can come from a public value outside the group: the run cannot go on.
         if (result == SC_E_PEER_PUBLIC_KEY) return Failure(SuppResult_Failure);
         // Any other rejected M2 is acknowledged, and the machine keeps waiting for a good one.
-        m_netIo.SendAck(id, m_ownIsEnrollee, m_own, m_peer, false);
+        net_io_.SendAck(id, own_is_enrollee_, own_, peer_, false);
         return;
     }
     case ScMsg_M2D:
-        m_protocol.ValidateMessageM2D(m_own, m_peer, *message);
-        m_netIo.SendAck(id, m_ownIsEnrollee, m_own, m_peer, true);
+        protocol_.ValidateMessageM2D(own_, peer_, *message);
+        net_io_.SendAck(id, own_is_enrollee_, own_, peer_, true);
         return;
     case ScMsg_EapFailure:
         return Failure(SuppResult_Failure);
@@ -69,16 +69,16 @@ void CFsmScEnrollee::OnIdComplete(INT event, CScMessage* message) {
 }
 
 void CFsmScEnrollee::OnM4(CScMessage& message) {
-    HRESULT result = m_protocol.ValidateMessageM4(m_device, m_own, m_peer, message);
+    HRESULT result = protocol_.ValidateMessageM4(device_, own_, peer_, message);
     ReportReceived(message, true);
-    AnswerOrRefuse(message, result, [&](BYTE id) { return m_netIo.SendM5(id, m_device, m_own, m_peer); },
+    AnswerOrRefuse(message, result, [&](BYTE id) { return net_io_.SendM5(id, device_, own_, peer_); },
                    StateM3Complete);
 }
 
 void CFsmScEnrollee::OnM6(CScMessage& message) {
-    HRESULT result = m_protocol.ValidateMessageM6(m_device, m_own, m_peer, message);
+    HRESULT result = protocol_.ValidateMessageM6(device_, own_, peer_, message);
     ReportReceived(message, true);
-    AnswerOrRefuse(message, result, [&](BYTE id) { return m_netIo.SendM7(id, m_device, m_own, m_peer); },
+    AnswerOrRefuse(message, result, [&](BYTE id) { return net_io_.SendM7(id, device_, own_, peer_); },
                    StateM5Complete);
 }
 
@@ -91,12 +91,12 @@ void CFsmScEnrollee::OnM7Complete(INT event, CScMessage* message) {
 }
 
 void CFsmScEnrollee::OnM8(CScMessage& message) {
-    HRESULT result = m_protocol.ValidateMessageM8(m_device, m_own, m_peer, message);
+    HRESULT result = protocol_.ValidateMessageM8(device_, own_, peer_, message);
     ReportReceived(message, true);
     if (result != S_OK) return Refuse(message, result);
-    const ScBytes& credentials = m_device.Credentials;
-    m_client->OnEvent(SuppEvent_CredentialsRaw, 0, credentials.empty() ? nullptr : credentials.data(),
+    const ScBytes& credentials = device_.Credentials;
+    client_->OnEvent(SuppEvent_CredentialsRaw, 0, credentials.empty() ? nullptr : credentials.data(),
                       static_cast<UINT>(credentials.size()));
-    SetAnswer(m_netIo.SendDone(EapIdentifier(message), m_ownIsEnrollee, m_own, m_peer));
+    SetAnswer(net_io_.SendDone(EapIdentifier(message), own_is_enrollee_, own_, peer_));
     EnterState(StateM7Complete, true);
 }

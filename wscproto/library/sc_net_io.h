@@ -64,11 +64,11 @@ private:
     CScMessagePtr SendBuilt(BYTE eapIdentifier, Build build);
     void ReportSent(CScMessage& message);
 
-    ISupplicantListener* m_client;
-    CScProtocol& m_protocol;
-    ITracer* m_tracer;
+    ISupplicantListener* client_;
+    CScProtocol& protocol_;
+    ITracer* tracer_;
     // Write lock to make or delete the connection, read lock to use it.
-    CPReaderWriterLock m_connectionLock;
-    std::unique_ptr<CConnection> m_connection;
-    CEapConnection* m_eapConnection = nullptr;  // m_connection when it is the EAP connection
+    CPReaderWriterLock connection_lock_;
+    std::unique_ptr<CConnection> connection_;
+    CEapConnection* eap_connection_ = nullptr;  // connection_ when it is the EAP connection
 };

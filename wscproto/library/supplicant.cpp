@@ -8,101 +8,101 @@
 #include <new>
 
 CSupplicant::CSupplicant(CSupplicantMain* root, SuppMode mode, const ScTimerPlan& timers)
-    : m_root(root), m_tracer(root), m_mode(mode), m_timers(timers), m_netIo(root, this, m_protocol) {
-    m_protocol.SetTracer(m_tracer);
-    ClearEnrolleeInfo(m_device);
+    : root_(root), tracer_(root), mode_(mode), timers_(timers), net_io_(root, this, protocol_) {
+    protocol_.SetTracer(tracer_);
+    ClearEnrolleeInfo(device_);
 }
 
 CSupplicant::~CSupplicant() {
-    m_tracer->Trace(SC_TRACE_DETAIL, u"Entering ~Supplicant()");
-    if (m_running) StopProtocol();
+    tracer_->Trace(SC_TRACE_DETAIL, u"Entering ~Supplicant()");
+    if (running_) StopProtocol();
 }
 
 HRESULT CSupplicant::QueryInterface(const GUID&, void**) { return E_NOTIMPL; }
 
-ULONG CSupplicant::AddRef() { return ++m_references; }
+ULONG CSupplicant::AddRef() { return ++references_; }
 
 ULONG CSupplicant::Release() {
-    ULONG count = --m_references;
+    ULONG count = --references_;
     if (count == 0) delete this;
     return count;
 }
 
 INT CSupplicant::SetListener(ISupplicantListener* listener) {
-    m_tracer->Trace(SC_TRACE_DETAIL, u"Entering SetListener()");
-    CWriteLockGuard guard(&m_listenerLock, INFINITE);
-    m_listener = listener;
+    tracer_->Trace(SC_TRACE_DETAIL, u"Entering SetListener()");
+    CWriteLockGuard guard(&listener_lock_, INFINITE);
+    listener_ = listener;
     return 0;
 }
 
 INT CSupplicant::SetEnrolleeInfo(const EnrolleeInfo* info) {
-    m_tracer->Trace(SC_TRACE_DETAIL, u"Entering SetEnrolleeInfo()");
+    tracer_->Trace(SC_TRACE_DETAIL, u"Entering SetEnrolleeInfo()");
     if (info == nullptr) return 2;
-    CopyEnrolleeInfo(m_device, *info);
+    CopyEnrolleeInfo(device_, *info);
     return 0;
 }
 
 std::unique_ptr<CFsmSc> CSupplicant::MakeStateMachine() {
-    switch (m_mode) {
+    switch (mode_) {
     case SuppMode_Enrollee:
-        return std::make_unique<CFsmScEnrollee>(m_tracer, this, m_protocol, m_device, m_netIo, m_timers);
+        return std::make_unique<CFsmScEnrollee>(tracer_, this, protocol_, device_, net_io_, timers_);
     case SuppMode_ExtReg:
-        m_tracer->Trace(SC_TRACE_ERROR, u"StartProtocol(): no state machine for mode %d in this build", m_mode);
+        tracer_->Trace(SC_TRACE_ERROR, u"StartProtocol(): no state machine for mode %d in this build", mode_);
         return nullptr;
     default:  // every other value runs as SuppMode_ConfigAp
-        return std::make_unique<CFsmScConfigAp>(m_tracer, this, m_protocol, m_device, m_netIo, m_timers);
+        return std::make_unique<CFsmScConfigAp>(tracer_, this, protocol_, device_, net_io_, timers_);
     }
 }
 
 INT CSupplicant::StartProtocol() {
-    m_tracer->Trace(SC_TRACE_DETAIL, u"Entering StartProtocol()");
-    if (m_running) StopProtocol();
+    tracer_->Trace(SC_TRACE_DETAIL, u"Entering StartProtocol()");
+    if (running_) StopProtocol();
     try {
-        m_stateMachine = MakeStateMachine();
-        if (!m_stateMachine) return 0;
-        m_netIo.OpenConnection(m_device, m_stateMachine.get());
-        m_stateMachine->Initialize();
+        state_machine_ = MakeStateMachine();
+        if (!state_machine_) return 0;
+        net_io_.OpenConnection(device_, state_machine_.get());
+        state_machine_->Initialize();
     } catch (const std::bad_alloc&) {
-        m_tracer->Trace(SC_TRACE_ERROR, u"StartProtocol() failed: out of memory");
+        tracer_->Trace(SC_TRACE_ERROR, u"StartProtocol() failed: out of memory");
         StopProtocol();
         return 0;
     }
-    m_running = true;
+    running_ = true;
     return 0;
 }
 
 INT CSupplicant::StopProtocol() {
-    m_tracer->Trace(SC_TRACE_DETAIL, u"Entering StopProtocol()");
-    m_running = false;
+    tracer_->Trace(SC_TRACE_DETAIL, u"Entering StopProtocol()");
+    running_ = false;
     // The connection goes first, so that no frame or link change reaches the machine any more.
-    m_netIo.CloseConnection();
-    if (m_stateMachine) {
-        m_stateMachine->Stop();
-        m_stateMachine.reset();
+    net_io_.CloseConnection();
+    if (state_machine_) {
+        state_machine_->Stop();
+        state_machine_.reset();
     }
-    m_tracer->Trace(SC_TRACE_DETAIL, u"Exiting StopProtocol()");
+    tracer_->Trace(SC_TRACE_DETAIL, u"Exiting StopProtocol()");
     return 0;
 }
 
 INT CSupplicant::SetCredentials(const BYTE* data, UINT length) {
     if (data == nullptr && length != 0) return 2;
-    m_device.Credentials.assign(data, data + length);
+    device_.Credentials.assign(data, data + length);
     return 0;
 }
 
 INT CSupplicant::PacketReceived(const BYTE* frame, UINT length) {
-    if (m_running) m_netIo.PacketReceived(frame, length);
+    if (running_) net_io_.PacketReceived(frame, length);
     return 0;
 }
 
 INT CSupplicant::LinkEvent(SuppLink state, const void* data, UINT length) {
-    if (m_running) m_netIo.LinkEvent(state, data, length);
+    if (running_) net_io_.LinkEvent(state, data, length);
     return 0;
 }
 
 INT CSupplicant::SetMessageExtension(INT messageType, bool encryptedSettings, const BYTE* data, UINT length) {
     ScBytes* extension =
-        messageType < 0 ? nullptr : m_device.ExtensionBuffer(static_cast<DWORD>(messageType), encryptedSettings);
+        messageType < 0 ? nullptr : device_.ExtensionBuffer(static_cast<DWORD>(messageType), encryptedSettings);
     if (extension == nullptr) return 1;
     if (data == nullptr && length != 0) return 2;
     extension->assign(data, data + length);
@@ -110,12 +110,12 @@ INT CSupplicant::SetMessageExtension(INT messageType, bool encryptedSettings, co
 }
 
 INT CSupplicant::OnEvent(SuppEvent kind, INT code, const BYTE* data, UINT length) {
-    CReadLockGuard guard(&m_listenerLock, INFINITE);
-    return m_listener != nullptr ? m_listener->OnEvent(kind, code, data, length) : 0;
+    CReadLockGuard guard(&listener_lock_, INFINITE);
+    return listener_ != nullptr ? listener_->OnEvent(kind, code, data, length) : 0;
 }
 
 bool CSupplicant::SendPacket(const BYTE* frame, UINT length, UINT packetId) {
-    CReadLockGuard guard(&m_listenerLock, INFINITE);
-    if (m_listener != nullptr) m_listener->SendPacket(frame, length, packetId);
+    CReadLockGuard guard(&listener_lock_, INFINITE);
+    if (listener_ != nullptr) listener_->SendPacket(frame, length, packetId);
     return true;
 }

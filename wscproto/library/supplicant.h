@@ -49,18 +49,18 @@ private:
     std::unique_ptr<CFsmSc> MakeStateMachine();
 
     // First, so that it goes last: everything below traces through the root.
-    CRefPtr<CSupplicantMain> m_root;
-    ITracer* m_tracer;
-    SuppMode m_mode;
-    ScTimerPlan m_timers;
-    CScProtocol m_protocol;
-    ScDeviceInfo m_device;
-    CScNetIo m_netIo;
+    CRefPtr<CSupplicantMain> root_;
+    ITracer* tracer_;
+    SuppMode mode_;
+    ScTimerPlan timers_;
+    CScProtocol protocol_;
+    ScDeviceInfo device_;
+    CScNetIo net_io_;
     // Write lock to replace the client's listener, read lock (held during the call) to use it.
-    CPReaderWriterLock m_listenerLock;
-    ISupplicantListener* m_listener = nullptr;
+    CPReaderWriterLock listener_lock_;
+    ISupplicantListener* listener_ = nullptr;
     // Read on the receive thread, written by start and stop.
-    std::atomic<bool> m_running{false};
-    std::unique_ptr<CFsmSc> m_stateMachine;
-    std::atomic<ULONG> m_references{0};
+    std::atomic<bool> running_{false};
+    std::unique_ptr<CFsmSc> state_machine_;
+    std::atomic<ULONG> references_{0};
 };

@@ -34,22 +34,22 @@ CSupplicantMain::~CSupplicantMain() { Trace(SC_TRACE_DETAIL, u"Entering ~CSuppli
 
 HRESULT CSupplicantMain::QueryInterface(const GUID&, void**) { return E_NOTIMPL; }
 
-ULONG CSupplicantMain::AddRef() { return ++m_references; }
+ULONG CSupplicantMain::AddRef() { return ++references_; }
 
 ULONG CSupplicantMain::Release() {
-    ULONG count = --m_references;
+    ULONG count = --references_;
     if (count == 0) delete this;
     return count;
 }
 
 INT CSupplicantMain::SetListener(ISupplicantMainListener* listener) {
-    CWriteLockGuard guard(&m_sinkLock, INFINITE);
-    m_sink = listener;
+    CWriteLockGuard guard(&sink_lock_, INFINITE);
+    sink_ = listener;
     return 0;
 }
 
 INT CSupplicantMain::SetTraceLevel(INT level) {
-    m_traceLevel.store(level);
+    trace_level_.store(level);
     return 0;
 }
 
@@ -78,15 +78,15 @@ INT CSupplicantMain::CreateSupplicant(SuppMode mode, ISupplicant** supplicant) {
     return 0;
 }
 
-int CSupplicantMain::GetLevel() { return m_traceLevel.load(); }
+int CSupplicantMain::GetLevel() { return trace_level_.load(); }
 
 void CSupplicantMain::Trace(int level, const WCHAR* format, ...) {
-    if (m_traceLevel.load() < level) return;
+    if (trace_level_.load() < level) return;
     va_list args;
     va_start(args, format);
     CutLine line = FormatTraceLine(kTraceLineUnits, ExactFill::Fits, LevelPrefix(level), format, args);
     va_end(args);
     if (!line.cut) line.text += u'\n';
-    CReadLockGuard guard(&m_sinkLock, INFINITE);
-    if (m_sink != nullptr) m_sink->OnSupplicantMainTrace(line.text.c_str());
+    CReadLockGuard guard(&sink_lock_, INFINITE);
+    if (sink_ != nullptr) sink_->OnSupplicantMainTrace(line.text.c_str());
 }

@@ -32,9 +32,9 @@ public:
 private:
     ~CSupplicantMain() override;
 
-    std::atomic<ULONG> m_references{0};
-    std::atomic<int> m_traceLevel{0};
+    std::atomic<ULONG> references_{0};
+    std::atomic<int> trace_level_{0};
     // Write lock to replace the sink, read lock (held during the callback) to trace into it.
-    CPReaderWriterLock m_sinkLock;
-    ISupplicantMainListener* m_sink = nullptr;
+    CPReaderWriterLock sink_lock_;
+    ISupplicantMainListener* sink_ = nullptr;
 };

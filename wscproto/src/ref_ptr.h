@@ -11,38 +11,38 @@ public:
     static CRefPtr Adopt(T* object)
     {
         CRefPtr p;
-        p.m_object = object;
+        p.object_ = object;
         return p;
     }
     // Takes a reference of its own.
-    explicit CRefPtr(T* object) : m_object(object)
+    explicit CRefPtr(T* object) : object_(object)
     {
-        if (m_object) {
-            m_object->AddRef();
+        if (object_) {
+            object_->AddRef();
         }
     }
-    CRefPtr(const CRefPtr& other) : CRefPtr(other.m_object) {}
-    CRefPtr(CRefPtr&& other) noexcept : m_object(std::exchange(other.m_object, nullptr)) {}
+    CRefPtr(const CRefPtr& other) : CRefPtr(other.object_) {}
+    CRefPtr(CRefPtr&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
     CRefPtr& operator=(CRefPtr other) noexcept
     {
-        std::swap(m_object, other.m_object);
+        std::swap(object_, other.object_);
         return *this;
     }
     ~CRefPtr() { Reset(); }
 
     void Reset()
     {
-        if (T* object = std::exchange(m_object, nullptr)) {
+        if (T* object = std::exchange(object_, nullptr)) {
             object->Release();
         }
     }
     // Hands the reference to the caller.
-    T* Detach() { return std::exchange(m_object, nullptr); }
-    T* get() const { return m_object; }
-    T* operator->() const { return m_object; }
-    T& operator*() const { return *m_object; }
-    explicit operator bool() const { return m_object != nullptr; }
+    T* Detach() { return std::exchange(object_, nullptr); }
+    T* get() const { return object_; }
+    T* operator->() const { return object_; }
+    T& operator*() const { return *object_; }
+    explicit operator bool() const { return object_ != nullptr; }
 
 private:
-    T* m_object = nullptr;
+    T* object_ = nullptr;
 };

@@ -4,7 +4,7 @@
 
 CScAttributeWriter& CScAttributeWriter::Bytes(WORD type, ByteSpan value)
 {
-    m_ok = m_ok && m_message.AppendTlv(type, value);
+    ok_ = ok_ && message_.AppendTlv(type, value);
     return *this;
 }
 
@@ -34,15 +34,15 @@ CScAttributeWriter& CScAttributeWriter::Text(WORD type, const std::string& text)
 
 CScAttributeWriter& CScAttributeWriter::Raw(ByteSpan bytes)
 {
-    if (m_ok) {
-        m_message.AppendBytes(bytes);
+    if (ok_) {
+        message_.AppendBytes(bytes);
     }
     return *this;
 }
 
 CScAttributeWriter& CScAttributeWriter::Header()
 {
-    return U8(KrlAttr_Version, SC_VERSION_1_0).U8(KrlAttr_MessageType, m_message.Type());
+    return U8(KrlAttr_Version, SC_VERSION_1_0).U8(KrlAttr_MessageType, message_.Type());
 }
 
 CScAttributeWriter& CScAttributeWriter::PrimaryDeviceType(const ScDeviceInfo& device)

@@ -9,7 +9,7 @@
 
 class CScAttributeWriter {
 public:
-    explicit CScAttributeWriter(CScMessage& message) : m_message(message) {}
+    explicit CScAttributeWriter(CScMessage& message) : message_(message) {}
 
     CScAttributeWriter& Bytes(WORD type, ByteSpan value);
     CScAttributeWriter& U8(WORD type, DWORD value);   // low 8 bits
@@ -22,9 +22,9 @@ public:
     // Category, the OUI and type 00 50 F2 04, sub-category.
     CScAttributeWriter& PrimaryDeviceType(const ScDeviceInfo& device);
 
-    bool Ok() const { return m_ok; }
+    bool Ok() const { return ok_; }
 
 private:
-    CScMessage& m_message;
-    bool m_ok = true;
+    CScMessage& message_;
+    bool ok_ = true;
 };

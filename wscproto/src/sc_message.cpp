@@ -52,11 +52,11 @@ const WCHAR* ScMessageTypeName(DWORD type)
     return u"Unknown";
 }
 
-CScMessage::CScMessage(DWORD type, ByteSpan body) : m_type(type), m_body(body.begin(), body.end())
+CScMessage::CScMessage(DWORD type, ByteSpan body) : type_(type), body_(body.begin(), body.end())
 {
     BYTE bodyType = 0;
-    if (m_type == ScMsg_Invalid && ReadU8(m_body, KrlAttr_MessageType, bodyType)) {
-        m_type = bodyType;
+    if (type_ == ScMsg_Invalid && ReadU8(body_, KrlAttr_MessageType, bodyType)) {
+        type_ = bodyType;
     }
 }
 
@@ -67,18 +67,18 @@ CScMessagePtr CScMessage::Create(DWORD type, ByteSpan body)
 
 void CScMessage::SetMacAddress(std::span<const BYTE, SC_MAC_LEN> mac)
 {
-    std::copy(mac.begin(), mac.end(), m_macAddress);
+    std::copy(mac.begin(), mac.end(), mac_address_);
 }
 
 bool CScMessage::FindTlv(WORD type, size_t& position, TlvView& found) const
 {
-    return ::FindTlv(m_body, type, position, found);
+    return ::FindTlv(body_, type, position, found);
 }
 
 bool CScMessage::GetTlvValue(WORD type, ScBytes& value) const
 {
     ByteSpan found;
-    if (!FindTlvValue(m_body, type, found)) {
+    if (!FindTlvValue(body_, type, found)) {
         return false;
     }
     value.assign(found.begin(), found.end());
@@ -90,31 +90,31 @@ bool CScMessage::AppendTlv(WORD type, ByteSpan value)
     if (value.size() > SC_MAX_TLV_VALUE_LEN) {
         return false;
     }
-    AppendU16(m_body, type);
-    AppendU16(m_body, value.size());
+    AppendU16(body_, type);
+    AppendU16(body_, value.size());
     AppendBytes(value);
     return true;
 }
 
 void CScMessage::AppendBytes(ByteSpan bytes)
 {
-    m_body.insert(m_body.end(), bytes.begin(), bytes.end());
+    body_.insert(body_.end(), bytes.begin(), bytes.end());
 }
 
 void CScMessage::GetBodyWithPlainSettings(ScBytes& out) const
 {
     size_t position = 0;
     TlvView settings;
-    if (m_plainSettings.empty() || m_plainSettings.size() > SC_MAX_TLV_VALUE_LEN ||
+    if (plain_settings_.empty() || plain_settings_.size() > SC_MAX_TLV_VALUE_LEN ||
         !FindTlv(KrlAttr_EncryptedSettings, position, settings)) {
-        out.assign(m_body.begin(), m_body.end());
+        out.assign(body_.begin(), body_.end());
         return;
     }
-    const auto front = m_body.begin() + static_cast<std::ptrdiff_t>(settings.offset);
+    const auto front = body_.begin() + static_cast<std::ptrdiff_t>(settings.offset);
     const auto back = front + static_cast<std::ptrdiff_t>(settings.TotalLength());
-    out.assign(m_body.begin(), front);
+    out.assign(body_.begin(), front);
     AppendU16(out, KrlAttr_EncryptedSettings);
-    AppendU16(out, m_plainSettings.size());
-    out.insert(out.end(), m_plainSettings.begin(), m_plainSettings.end());
-    out.insert(out.end(), back, m_body.end());
+    AppendU16(out, plain_settings_.size());
+    out.insert(out.end(), plain_settings_.begin(), plain_settings_.end());
+    out.insert(out.end(), back, body_.end());
 }

@@ -23,14 +23,14 @@ public:
     // Message Type attribute (one byte), or stays 0.
     static CScMessagePtr Create(DWORD type, ByteSpan body = {});
 
-    DWORD Type() const { return m_type; }
-    const WCHAR* GetTypeName() const { return ScMessageTypeName(m_type); }
-    DWORD EapIdentifier() const { return m_eapIdentifier; }
-    void SetEapIdentifier(DWORD identifier) { m_eapIdentifier = identifier; }
-    const BYTE* MacAddress() const { return m_macAddress; }
+    DWORD Type() const { return type_; }
+    const WCHAR* GetTypeName() const { return ScMessageTypeName(type_); }
+    DWORD EapIdentifier() const { return eap_identifier_; }
+    void SetEapIdentifier(DWORD identifier) { eap_identifier_ = identifier; }
+    const BYTE* MacAddress() const { return mac_address_; }
     void SetMacAddress(std::span<const BYTE, SC_MAC_LEN> mac);
 
-    ByteSpan Body() const { return m_body; }
+    ByteSpan Body() const { return body_; }
     // The TLV of the type at or behind the position (a body offset, 0 to start); the position
     // moves behind it. A length that runs past the body ends the search.
     bool FindTlv(WORD type, size_t& position, TlvView& found) const;
@@ -41,8 +41,8 @@ public:
     void AppendBytes(ByteSpan bytes);
 
     // Plaintext of the Encrypted Settings (M4 to M8), empty otherwise.
-    const ScBytes& PlainSettings() const { return m_plainSettings; }
-    void SetPlainSettings(ByteSpan plain) { m_plainSettings.assign(plain.begin(), plain.end()); }
+    const ScBytes& PlainSettings() const { return plain_settings_; }
+    void SetPlainSettings(ByteSpan plain) { plain_settings_.assign(plain.begin(), plain.end()); }
     // The body as the client's message reports show it: the Encrypted Settings attribute replaced
     // by one that holds the plaintext. The message is not changed.
     void GetBodyWithPlainSettings(ScBytes& out) const;
@@ -58,9 +58,9 @@ private:
     CScMessage(DWORD type, ByteSpan body);
     ~CScMessage() override = default;
 
-    BYTE m_macAddress[SC_MAC_LEN] = {};
-    DWORD m_eapIdentifier = 0;
-    DWORD m_type;
-    ScBytes m_body;
-    ScBytes m_plainSettings;
+    BYTE mac_address_[SC_MAC_LEN] = {};
+    DWORD eap_identifier_ = 0;
+    DWORD type_;
+    ScBytes body_;
+    ScBytes plain_settings_;
 };

@@ -96,6 +96,6 @@ private:
     HRESULT ValidateSecretNonceMessage(CScMessage& message, ScKeyState& own, ScKeyState& peer, int k,
                                        bool ownIsEnrollee, const ValidatorTexts& texts);
 
-    CSilentTracer m_silent;
-    ITracer* m_tracer = &m_silent;
+    CSilentTracer silent_;
+    ITracer* tracer_ = &silent_;
 };

@@ -7,7 +7,7 @@
 
 void CScProtocol::SetTracer(ITracer* tracer)
 {
-    m_tracer = tracer ? tracer : &m_silent;
+    tracer_ = tracer ? tracer : &silent_;
 }
 
 HRESULT CScProtocol::Finish(const WCHAR* builder, bool built, CScMessagePtr& message, ScKeyState* chainOwner,
@@ -15,7 +15,7 @@ HRESULT CScProtocol::Finish(const WCHAR* builder, bool built, CScMessagePtr& mes
 {
     out.Reset();
     if (!built) {
-        m_tracer->Trace(SC_TRACE_ERROR, u"%s() failed", builder);
+        tracer_->Trace(SC_TRACE_ERROR, u"%s() failed", builder);
         return E_FAIL;
     }
     if (chainOwner != nullptr) {
@@ -79,7 +79,7 @@ bool CScProtocol::AppendSettings(CScMessage& message, CScMessage& settings, cons
         return false;
     }
     message.SetPlainSettings(settings.Body());
-    return settings.EncryptSettings(m_tracer, own) && message.AppendTlv(KrlAttr_EncryptedSettings, settings.Body());
+    return settings.EncryptSettings(tracer_, own) && message.AppendTlv(KrlAttr_EncryptedSettings, settings.Body());
 }
 
 // Draws both secret nonces, derives PSK1 and PSK2 from the device password and writes the two
@@ -230,7 +230,7 @@ HRESULT CScProtocol::CreateMessageM8(const ScDeviceInfo& device, ScKeyState& own
 {
     if (device.Credentials.empty()) {
         out.Reset();
-        m_tracer->Trace(SC_TRACE_ERROR, u"CreateMessageM8() : No credentials set");
+        tracer_->Trace(SC_TRACE_ERROR, u"CreateMessageM8() : No credentials set");
         return E_FAIL;
     }
     CScMessagePtr message = CScMessage::Create(ScMsg_M8);
@@ -300,7 +300,7 @@ HRESULT CScProtocol::CreateIdentity(bool ownIsRegistrar, CScMessagePtr& out)
     CScMessagePtr message = CScMessage::Create(ScMsg_EapResponseId);
     message->AppendBytes(AsBytes(identity, length));
     const std::u16string wideIdentity(identity, identity + length);
-    m_tracer->Trace(SC_TRACE_INFO, u"Identity Used: %s", wideIdentity.c_str());
+    tracer_->Trace(SC_TRACE_INFO, u"Identity Used: %s", wideIdentity.c_str());
     return Finish(u"CreateIdentity", true, message, nullptr, out);
 }
 
@@ -314,6 +314,6 @@ HRESULT CScProtocol::CreateSelectedRegistrar(const ScDeviceInfo& device, CScMess
         .U16(KrlAttr_DevicePasswordID, device.DevicePasswordID)
         .U16(KrlAttr_SelectedRegistrarConfigMethods, device.SelectedRegistrarConfigMethods)
         .Bytes(KrlAttr_UUID_E, device.Uuid);
-    m_tracer->Trace(SC_TRACE_INFO, u"Selected Registrar: %i", selected);
+    tracer_->Trace(SC_TRACE_INFO, u"Selected Registrar: %i", selected);
     return Finish(u"CreateSelectedRegistrar", writer.Ok(), message, nullptr, out);
 }

@@ -20,13 +20,13 @@ struct CScProtocol::ValidatorTexts {
 
 HRESULT CScProtocol::Missing(const WCHAR* text)
 {
-    m_tracer->Trace(SC_TRACE_WARNING, text);
+    tracer_->Trace(SC_TRACE_WARNING, text);
     return E_FAIL;
 }
 
 HRESULT CScProtocol::Mismatch(const WCHAR* text)
 {
-    m_tracer->Trace(SC_TRACE_ERROR, text);
+    tracer_->Trace(SC_TRACE_ERROR, text);
     return E_FAIL;
 }
 
@@ -72,13 +72,13 @@ HRESULT CScProtocol::OpenSettings(CScMessage& message, const ScKeyState& own, co
         return Missing(texts.settingsMissing);
     }
     CScMessagePtr settings = CScMessage::Create(ScMsg_Scratch, value);
-    const bool decrypted = settings->DecryptSettings(m_tracer, own);
+    const bool decrypted = settings->DecryptSettings(tracer_, own);
     message.SetPlainSettings(settings->Body());
     const ByteSpan plain = message.PlainSettings();
     if (dumpPlain) {
-        m_tracer->Trace(SC_TRACE_DETAIL, u"ValidateMessageM8() : Decrypted credentials with len=0x%x",
+        tracer_->Trace(SC_TRACE_DETAIL, u"ValidateMessageM8() : Decrypted credentials with len=0x%x",
                         static_cast<unsigned>(plain.size()));
-        DumpDecryptedSettings(m_tracer, SC_TRACE_DETAIL, plain);
+        DumpDecryptedSettings(tracer_, SC_TRACE_DETAIL, plain);
     }
     if (!decrypted) {
         return Mismatch(texts.keyWrapMismatch);
@@ -109,7 +109,7 @@ HRESULT CScProtocol::CheckDevicePasswordHash(int k, const ScKeyState& own, const
         return Mismatch(mismatchText);
     }
     if (!SecureEqual(hash, ByteSpan(k == 1 ? peer.Hash1 : peer.Hash2))) {
-        m_tracer->Trace(SC_TRACE_ERROR, mismatchText);
+        tracer_->Trace(SC_TRACE_ERROR, mismatchText);
         return SC_E_DEVICE_PASSWORD;
     }
     return S_OK;
@@ -154,14 +154,14 @@ HRESULT CScProtocol::ValidateMessageM1(ScDeviceInfo& device, ScKeyState& own, Sc
         return Missing(u"ValidateMessageM1() : Enrollee MAC is not present in this message");
     }
     const std::u16string macText = FormatMacText(peer.MacAddress);
-    m_tracer->Trace(SC_TRACE_INFO, u"ValidateMessageM1() : Enrollee MAC from M1 packet: %s will be used.",
+    tracer_->Trace(SC_TRACE_INFO, u"ValidateMessageM1() : Enrollee MAC from M1 packet: %s will be used.",
                     macText.c_str());
     if (device.ConfigureAp) {
         BYTE state = 0;
         if (ReadU8(message.Body(), KrlAttr_SimpleConfigState, state)) {
             peer.PeerUnconfigured = state == SC_SIMPLE_CONFIG_NOT_CONFIGURED;
         }
-        m_tracer->Trace(SC_TRACE_DETAIL, u"ValidateMessageM1() : Simple Config AP state=%d", peer.PeerUnconfigured ? 1 : 0);
+        tracer_->Trace(SC_TRACE_DETAIL, u"ValidateMessageM1() : Simple Config AP state=%d", peer.PeerUnconfigured ? 1 : 0);
     }
     *own.ChainSlot(ScMsg_M1) = CScMessagePtr(&message);
     return S_OK;
@@ -302,9 +302,9 @@ HRESULT CScProtocol::ValidateMessageM7(ScDeviceInfo& device, ScKeyState& own, Sc
     }
     if (device.ConfigureAp && !peer.PeerUnconfigured) {
         const ScBytes& plain = message.PlainSettings();
-        m_tracer->Trace(SC_TRACE_DETAIL, u"ValidateMessageM7() : Decrypted credentials with len=0x%x",
+        tracer_->Trace(SC_TRACE_DETAIL, u"ValidateMessageM7() : Decrypted credentials with len=0x%x",
                         static_cast<unsigned>(plain.size()));
-        DumpDecryptedSettings(m_tracer, SC_TRACE_DETAIL, plain);
+        DumpDecryptedSettings(tracer_, SC_TRACE_DETAIL, plain);
         device.Credentials = plain;
     }
     return S_OK;

@@ -82,26 +82,26 @@ bool DecryptMsg(ITracer* tracer, const ScKeyState& own, ByteSpan cipher, std::sp
 bool CScMessage::EncryptSettings(ITracer* tracer, ScKeyState& own)
 {
     ScBytes cipher;
-    if (!own.HasKeys || !EncryptMsg(tracer, own, m_body, cipher) ||
+    if (!own.HasKeys || !EncryptMsg(tracer, own, body_, cipher) ||
         SC_IV_LEN + cipher.size() > SC_MAX_TLV_VALUE_LEN) {
         return false;
     }
-    m_body.assign(own.Iv, own.Iv + SC_IV_LEN);
-    m_body.insert(m_body.end(), cipher.begin(), cipher.end());
+    body_.assign(own.Iv, own.Iv + SC_IV_LEN);
+    body_.insert(body_.end(), cipher.begin(), cipher.end());
     return true;
 }
 
 bool CScMessage::DecryptSettings(ITracer* tracer, const ScKeyState& own)
 {
     // An IV and at least one whole block of ciphertext.
-    const size_t cipherLength = m_body.size() < SC_IV_LEN ? 0 : m_body.size() - SC_IV_LEN;
+    const size_t cipherLength = body_.size() < SC_IV_LEN ? 0 : body_.size() - SC_IV_LEN;
     if (!own.HasKeys || cipherLength == 0 || cipherLength % SC_AES_BLOCK_LEN != 0) {
-        m_body.clear();
+        body_.clear();
         return false;
     }
     ScBytes plain;
-    const bool decrypted = DecryptMsg(tracer, own, ByteSpan(m_body).subspan(SC_IV_LEN),
-                                      std::span<const BYTE, SC_IV_LEN>(m_body.data(), SC_IV_LEN), plain);
-    m_body.swap(plain);
+    const bool decrypted = DecryptMsg(tracer, own, ByteSpan(body_).subspan(SC_IV_LEN),
+                                      std::span<const BYTE, SC_IV_LEN>(body_.data(), SC_IV_LEN), plain);
+    body_.swap(plain);
     return decrypted;
 }

@@ -4,19 +4,19 @@
 
 bool TlvWalker::Next(TlvView& tlv)
 {
-    if (m_position > m_bytes.size() || m_bytes.size() - m_position < 4) {
+    if (position_ > bytes_.size() || bytes_.size() - position_ < 4) {
         return false;
     }
-    const BYTE* header = m_bytes.data() + m_position;
+    const BYTE* header = bytes_.data() + position_;
     const size_t length = LoadU16(header + 2);
-    if (m_bytes.size() - m_position - 4 < length) {
-        m_position = m_bytes.size();
+    if (bytes_.size() - position_ - 4 < length) {
+        position_ = bytes_.size();
         return false;
     }
     tlv.type = LoadU16(header);
-    tlv.offset = m_position;
-    tlv.value = m_bytes.subspan(m_position + 4, length);
-    m_position += 4 + length;
+    tlv.offset = position_;
+    tlv.value = bytes_.subspan(position_ + 4, length);
+    position_ += 4 + length;
     return true;
 }
 

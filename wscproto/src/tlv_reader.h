@@ -14,14 +14,14 @@ struct TlvView {
 
 class TlvWalker {
 public:
-    explicit TlvWalker(ByteSpan bytes, size_t position = 0) : m_bytes(bytes), m_position(position) {}
+    explicit TlvWalker(ByteSpan bytes, size_t position = 0) : bytes_(bytes), position_(position) {}
     // The next whole TLV; false at the end, at a header cut short, or at a length overrun.
     bool Next(TlvView& tlv);
-    size_t Position() const { return m_position; }
+    size_t Position() const { return position_; }
 
 private:
-    ByteSpan m_bytes;
-    size_t m_position;
+    ByteSpan bytes_;
+    size_t position_;
 };
 
 // First TLV of the type at or behind the position; the position moves behind it.

@@ -99,56 +99,56 @@ protected:
             GTEST_SKIP() << "needs root";
         }
         const std::string id = std::to_string(getpid());
-        m_apNamespace = "wscp-ap-" + id;
-        m_staNamespace = "wscp-sta-" + id;
-        m_apLink = "wsh" + id;
-        m_staLink = "wsq" + id;
+        ap_namespace_ = "wscp-ap-" + id;
+        sta_namespace_ = "wscp-sta-" + id;
+        ap_link_ = "wsh" + id;
+        sta_link_ = "wsq" + id;
         char dir[] = "/tmp/wscproto-peer-XXXXXX";
         ASSERT_NE(mkdtemp(dir), nullptr);
-        m_dir = dir;
-        m_log = m_dir + "/commands.log";
-        ASSERT_EQ(RunCommand({"ip", "netns", "add", m_apNamespace}, m_log), 0) << ReadFile(m_log);
-        m_madeAp = true;
-        ASSERT_EQ(RunCommand({"ip", "netns", "add", m_staNamespace}, m_log), 0) << ReadFile(m_log);
-        m_madeSta = true;
-        ASSERT_EQ(RunCommand({"ip", "link", "add", m_staLink, "netns", m_staNamespace, "type", "veth", "peer", "name",
-                       m_apLink, "netns", m_apNamespace},
-                      m_log),
+        dir_ = dir;
+        log_ = dir_ + "/commands.log";
+        ASSERT_EQ(RunCommand({"ip", "netns", "add", ap_namespace_}, log_), 0) << ReadFile(log_);
+        made_ap_ = true;
+        ASSERT_EQ(RunCommand({"ip", "netns", "add", sta_namespace_}, log_), 0) << ReadFile(log_);
+        made_sta_ = true;
+        ASSERT_EQ(RunCommand({"ip", "link", "add", sta_link_, "netns", sta_namespace_, "type", "veth", "peer", "name",
+                       ap_link_, "netns", ap_namespace_},
+                      log_),
                   0)
-            << ReadFile(m_log);
-        ASSERT_EQ(RunCommand({"ip", "-n", m_apNamespace, "link", "set", m_apLink, "up"}, m_log), 0);
-        ASSERT_EQ(RunCommand({"ip", "-n", m_staNamespace, "link", "set", m_staLink, "up"}, m_log), 0);
+            << ReadFile(log_);
+        ASSERT_EQ(RunCommand({"ip", "-n", ap_namespace_, "link", "set", ap_link_, "up"}, log_), 0);
+        ASSERT_EQ(RunCommand({"ip", "-n", sta_namespace_, "link", "set", sta_link_, "up"}, log_), 0);
         StartHostapd();
         OpenSocket();
     }
 
     void TearDown() override
     {
-        if (m_socket >= 0) {
-            close(m_socket);
+        if (socket_ >= 0) {
+            close(socket_);
         }
-        if (m_hostapd > 0) {
-            kill(m_hostapd, SIGTERM);
-            waitpid(m_hostapd, nullptr, 0);
+        if (hostapd_ > 0) {
+            kill(hostapd_, SIGTERM);
+            waitpid(hostapd_, nullptr, 0);
         }
-        if (m_madeSta) {
-            RunCommand({"ip", "netns", "del", m_staNamespace}, m_log);
+        if (made_sta_) {
+            RunCommand({"ip", "netns", "del", sta_namespace_}, log_);
         }
-        if (m_madeAp) {
-            RunCommand({"ip", "netns", "del", m_apNamespace}, m_log);  // takes the veth pair with it
+        if (made_ap_) {
+            RunCommand({"ip", "netns", "del", ap_namespace_}, log_);  // takes the veth pair with it
         }
-        if (!m_dir.empty()) {
-            std::filesystem::remove_all(m_dir);
+        if (!dir_.empty()) {
+            std::filesystem::remove_all(dir_);
         }
     }
 
     void StartHostapd()
     {
-        const std::string config = m_dir + "/hostapd.conf";
+        const std::string config = dir_ + "/hostapd.conf";
         std::ofstream out(config);
-        out << "interface=" << m_apLink << "\n"
+        out << "interface=" << ap_link_ << "\n"
             << "driver=wired\n"
-            << "ctrl_interface=" << m_dir << "/ctrl\n"
+            << "ctrl_interface=" << dir_ << "/ctrl\n"
             << "ieee8021x=1\neapol_version=2\nuse_pae_group_addr=1\neap_server=1\n"
             << "ssid=" << kSsid << "\n"
             << "wpa=2\nwpa_key_mgmt=WPA-PSK\nwpa_pairwise=CCMP\n"
@@ -157,14 +157,14 @@ protected:
             << "device_name=Peer AP\nmanufacturer=Peer\nmodel_name=AP\nmodel_number=1\nserial_number=1\n"
             << "device_type=6-0050F204-1\nos_version=01020300\nconfig_methods=keypad push_button\n";
         out.close();
-        m_hostapdLog = m_dir + "/hostapd.log";
-        m_hostapd = Spawn({"ip", "netns", "exec", m_apNamespace, "hostapd", "-dd", config}, m_hostapdLog);
-        ASSERT_GT(m_hostapd, 0);
-        const std::string socketPath = m_dir + "/ctrl/" + m_apLink;
+        hostapd_log_ = dir_ + "/hostapd.log";
+        hostapd_ = Spawn({"ip", "netns", "exec", ap_namespace_, "hostapd", "-dd", config}, hostapd_log_);
+        ASSERT_GT(hostapd_, 0);
+        const std::string socketPath = dir_ + "/ctrl/" + ap_link_;
         ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(socketPath); }, std::chrono::seconds(10)))
-            << ReadFile(m_hostapdLog);
-        const std::string cliLog = m_dir + "/cli.log";
-        ASSERT_EQ(RunCommand({"ip", "netns", "exec", m_apNamespace, "hostapd_cli", "-p", m_dir + "/ctrl", "-i", m_apLink,
+            << ReadFile(hostapd_log_);
+        const std::string cliLog = dir_ + "/cli.log";
+        ASSERT_EQ(RunCommand({"ip", "netns", "exec", ap_namespace_, "hostapd_cli", "-p", dir_ + "/ctrl", "-i", ap_link_,
                        "wps_pin", "any", kPin},
                       cliLog),
                   0);
@@ -175,33 +175,33 @@ protected:
     void OpenSocket()
     {
         const int home = open("/proc/self/ns/net", O_RDONLY);
-        const int target = open(("/var/run/netns/" + m_staNamespace).c_str(), O_RDONLY);
+        const int target = open(("/var/run/netns/" + sta_namespace_).c_str(), O_RDONLY);
         ASSERT_GE(home, 0);
         ASSERT_GE(target, 0);
         ASSERT_EQ(setns(target, CLONE_NEWNET), 0);
-        m_socket = socket(AF_PACKET, SOCK_RAW, htons(ETH_P_PAE));
-        const unsigned index = if_nametoindex(m_staLink.c_str());
+        socket_ = socket(AF_PACKET, SOCK_RAW, htons(ETH_P_PAE));
+        const unsigned index = if_nametoindex(sta_link_.c_str());
         ifreq request{};
-        std::strncpy(request.ifr_name, m_staLink.c_str(), IFNAMSIZ - 1);
-        const int gotMac = ioctl(m_socket, SIOCGIFHWADDR, &request);
+        std::strncpy(request.ifr_name, sta_link_.c_str(), IFNAMSIZ - 1);
+        const int gotMac = ioctl(socket_, SIOCGIFHWADDR, &request);
         EXPECT_EQ(setns(home, CLONE_NEWNET), 0);
         close(target);
         close(home);
-        ASSERT_GE(m_socket, 0);
+        ASSERT_GE(socket_, 0);
         ASSERT_NE(index, 0u);
         ASSERT_EQ(gotMac, 0);
-        std::memcpy(m_mac, request.ifr_hwaddr.sa_data, 6);
+        std::memcpy(mac_, request.ifr_hwaddr.sa_data, 6);
         sockaddr_ll address{};
         address.sll_family = AF_PACKET;
         address.sll_protocol = htons(ETH_P_PAE);
         address.sll_ifindex = static_cast<int>(index);
-        ASSERT_EQ(bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
         packet_mreq membership{};
         membership.mr_ifindex = static_cast<int>(index);
         membership.mr_type = PACKET_MR_MULTICAST;
         membership.mr_alen = 6;
         std::memcpy(membership.mr_address, kPaeGroup, 6);
-        ASSERT_EQ(setsockopt(m_socket, SOL_PACKET, PACKET_ADD_MEMBERSHIP, &membership, sizeof membership), 0);
+        ASSERT_EQ(setsockopt(socket_, SOL_PACKET, PACKET_ADD_MEMBERSHIP, &membership, sizeof membership), 0);
     }
 
     // Frames a message with this layer and sends it to the port access entity group address.
@@ -209,13 +209,13 @@ protected:
     {
         ASSERT_TRUE(message);
         ScBytes frame(kPaeGroup, kPaeGroup + 6);
-        frame.insert(frame.end(), m_mac, m_mac + 6);
+        frame.insert(frame.end(), mac_, mac_ + 6);
         frame.push_back(0x88);
         frame.push_back(0x8E);
         ScBytes eapol;
         ASSERT_TRUE(BuildEapolFrame(*message, identifier, eapol));
         frame.insert(frame.end(), eapol.begin(), eapol.end());
-        ASSERT_EQ(send(m_socket, frame.data(), frame.size(), 0), static_cast<ssize_t>(frame.size()));
+        ASSERT_EQ(send(socket_, frame.data(), frame.size(), 0), static_cast<ssize_t>(frame.size()));
     }
 
     // The next received frame of the type, parsed by this layer; null after 10 s without one.
@@ -224,14 +224,14 @@ protected:
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         BYTE buffer[4096];
         while (std::chrono::steady_clock::now() < end) {
-            pollfd ready{m_socket, POLLIN, 0};
+            pollfd ready{socket_, POLLIN, 0};
             if (poll(&ready, 1, 200) <= 0) {
                 continue;
             }
             sockaddr_ll from{};
             socklen_t fromLength = sizeof from;
             const ssize_t got =
-                recvfrom(m_socket, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+                recvfrom(socket_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
             if (got <= 14 || from.sll_pkttype == PACKET_OUTGOING) {
                 continue;
             }
@@ -240,22 +240,22 @@ protected:
                 return ParseEapolFrame(eapol);
             }
         }
-        ADD_FAILURE() << "no " << Narrow(ScMessageTypeName(type)) << " from hostapd\n" << ReadFile(m_hostapdLog);
+        ADD_FAILURE() << "no " << Narrow(ScMessageTypeName(type)) << " from hostapd\n" << ReadFile(hostapd_log_);
         return {};
     }
 
-    std::string m_apNamespace;
-    std::string m_staNamespace;
-    std::string m_apLink;
-    std::string m_staLink;
-    std::string m_dir;
-    std::string m_log;
-    std::string m_hostapdLog;
-    bool m_madeAp = false;
-    bool m_madeSta = false;
-    pid_t m_hostapd = -1;
-    int m_socket = -1;
-    BYTE m_mac[6] = {};
+    std::string ap_namespace_;
+    std::string sta_namespace_;
+    std::string ap_link_;
+    std::string sta_link_;
+    std::string dir_;
+    std::string log_;
+    std::string hostapd_log_;
+    bool made_ap_ = false;
+    bool made_sta_ = false;
+    pid_t hostapd_ = -1;
+    int socket_ = -1;
+    BYTE mac_[6] = {};
 };
 
 TEST_F(HostapdPeerTest, HostapdAnswersOurM1WithAnM2OurValidatorAccepts)
@@ -264,7 +264,7 @@ TEST_F(HostapdPeerTest, HostapdAnswersOurM1WithAnM2OurValidatorAccepts)
     CScProtocol protocol;
     protocol.SetTracer(&tracer);
     ScDeviceInfo device = MakeDevice(kPin, 0);
-    std::memcpy(device.MacAddress, m_mac, 6);
+    std::memcpy(device.MacAddress, mac_, 6);
     ScKeyState own;
     ScKeyState peer;
     ASSERT_TRUE(StartKeyExchange(own, peer));

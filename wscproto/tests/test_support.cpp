@@ -43,19 +43,19 @@ std::string Narrow(const std::u16string& text)
 
 void CRecordingTracer::Trace(int level, const WCHAR* format, ...)
 {
-    if (level > m_level) {
+    if (level > level_) {
         return;
     }
     va_list args;
     va_start(args, format);
     const std::u16string text = FormatWideV(format, args);
     va_end(args);
-    m_lines.push_back(std::to_string(level) + ": " + Narrow(text));
+    lines_.push_back(std::to_string(level) + ": " + Narrow(text));
 }
 
 bool CRecordingTracer::Has(const std::string& line) const
 {
-    for (const std::string& l : m_lines) {
+    for (const std::string& l : lines_) {
         if (l == line) {
             return true;
         }
@@ -66,7 +66,7 @@ bool CRecordingTracer::Has(const std::string& line) const
 std::string CRecordingTracer::All() const
 {
     std::string all;
-    for (const std::string& l : m_lines) {
+    for (const std::string& l : lines_) {
         all += l + "\n";
     }
     return all;

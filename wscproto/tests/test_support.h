@@ -16,19 +16,19 @@ std::string Narrow(const std::u16string& text);
 
 class CRecordingTracer final : public ITracer {
 public:
-    explicit CRecordingTracer(int level = 5) : m_level(level) {}
-    int GetLevel() override { return m_level; }
+    explicit CRecordingTracer(int level = 5) : level_(level) {}
+    int GetLevel() override { return level_; }
     void Trace(int level, const WCHAR* format, ...) override;
 
     // Lines as "level: text", in the order traced (only those at or below the level).
-    const std::vector<std::string>& Lines() const { return m_lines; }
+    const std::vector<std::string>& Lines() const { return lines_; }
     bool Has(const std::string& line) const;
     std::string All() const;
-    void Clear() { m_lines.clear(); }
+    void Clear() { lines_.clear(); }
 
 private:
-    int m_level;
-    std::vector<std::string> m_lines;
+    int level_;
+    std::vector<std::string> lines_;
 };
 
 // A device description with the given device password.

@@ -51,29 +51,29 @@ std::string AttributeText(const std::vector<uint8_t>& tlvs, uint16_t type) {
 
 class ConfigApHostapd : public PeerTest {
 protected:
-    // hostapd with the access-point PIN, configured with m_ap's network or unconfigured.
+    // hostapd with the access-point PIN, configured with ap_'s network or unconfigured.
     bool StartHostapd(bool configured) {
-        m_ap.apPin = kApPin;
-        m_ap.configured = configured;
-        m_network = std::make_unique<PeerNetwork>(Tag());
-        m_hostapd = std::make_unique<HostapdPeer>(*m_network, m_ap);
-        if (m_network->Ready() && m_hostapd->Ready()) return true;
-        ADD_FAILURE() << "peer network or hostapd did not come up\n" << m_hostapd->Log();
+        ap_.apPin = kApPin;
+        ap_.configured = configured;
+        network_ = std::make_unique<PeerNetwork>(Tag());
+        hostapd_ = std::make_unique<HostapdPeer>(*network_, ap_);
+        if (network_->Ready() && hostapd_->Ready()) return true;
+        ADD_FAILURE() << "peer network or hostapd did not come up\n" << hostapd_->Log();
         return false;
     }
 
     // One run from a fresh station address with the PIN.
     PeerRunOutcome Run(const char* pin, Client client) {
         MacAddress station = RandomMacAddress();
-        EnrolleeInfo info = MakeRegistrarInfo(station.data(), m_network->ApMac().data(), pin);
+        EnrolleeInfo info = MakeRegistrarInfo(station.data(), network_->ApMac().data(), pin);
         std::vector<BYTE> settings = NewSettings();
         PeerRunOutcome outcome =
-            RunOverPeerNetwork(*m_network, SuppMode_ConfigAp, info, [&](ISupplicant& run, const RecordedEvent& event) {
+            RunOverPeerNetwork(*network_, SuppMode_ConfigAp, info, [&](ISupplicant& run, const RecordedEvent& event) {
                 if (event.kind != SuppEvent_UpdateCredentials) return;
                 if (client == Client::Reads) run.SetCredentials(nullptr, 0);
                 if (client == Client::Configures) run.SetCredentials(settings.data(), static_cast<UINT>(settings.size()));
             });
-        if (outcome.result == 0) ADD_FAILURE() << "no result\n" << m_hostapd->Log();
+        if (outcome.result == 0) ADD_FAILURE() << "no result\n" << hostapd_->Log();
         return outcome;
     }
 
@@ -84,11 +84,11 @@ protected:
         const BYTE wpa2Psk[2] = {0x00, 0x20};
         const BYTE aes[2] = {0x00, 0x08};
         PutTlv(settings, 0x1026, std::span<const BYTE>(&networkIndex, 1));
-        PutText(settings, 0x1045, m_new.ssid);
+        PutText(settings, 0x1045, new_.ssid);
         PutTlv(settings, 0x1003, wpa2Psk);
         PutTlv(settings, 0x100F, aes);
-        PutText(settings, 0x1027, m_new.passphrase);
-        PutTlv(settings, 0x1020, m_network->ApMac());
+        PutText(settings, 0x1027, new_.passphrase);
+        PutTlv(settings, 0x1020, network_->ApMac());
         return settings;
     }
 
@@ -97,8 +97,8 @@ protected:
     std::string ConfigWithNewNetwork() {
         std::string config;
         for (int attempt = 0; attempt < 100; ++attempt) {
-            config = m_hostapd->GetConfig();
-            if (ConfigValue(config, "ssid") == m_new.ssid) break;
+            config = hostapd_->GetConfig();
+            if (ConfigValue(config, "ssid") == new_.ssid) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return config;
@@ -106,15 +106,15 @@ protected:
 
     void ExpectNewNetwork() {
         std::string config = ConfigWithNewNetwork();
-        EXPECT_EQ(ConfigValue(config, "ssid"), m_new.ssid) << config;
-        EXPECT_EQ(ConfigValue(config, "passphrase"), m_new.passphrase) << config;
+        EXPECT_EQ(ConfigValue(config, "ssid"), new_.ssid) << config;
+        EXPECT_EQ(ConfigValue(config, "passphrase"), new_.passphrase) << config;
         EXPECT_EQ(ConfigValue(config, "wps_state"), "configured") << config;
     }
 
-    ApNetwork m_ap;
-    NewNetwork m_new;
-    std::unique_ptr<PeerNetwork> m_network;
-    std::unique_ptr<HostapdPeer> m_hostapd;
+    ApNetwork ap_;
+    NewNetwork new_;
+    std::unique_ptr<PeerNetwork> network_;
+    std::unique_ptr<HostapdPeer> hostapd_;
 };
 
 TEST_F(ConfigApHostapd, ReadsHostapdsSettings) {
@@ -122,11 +122,11 @@ TEST_F(ConfigApHostapd, ReadsHostapdsSettings) {
     PeerRunOutcome outcome = Run(kApPin, Client::Reads);
     EXPECT_EQ(outcome.results, std::vector<INT>{SuppResult_Success});
     ASSERT_EQ(outcome.updates.size(), 1u);
-    EXPECT_EQ(AttributeText(outcome.updates[0], 0x1045), m_ap.ssid);
-    EXPECT_EQ(AttributeText(outcome.updates[0], 0x1027), m_ap.passphrase);
+    EXPECT_EQ(AttributeText(outcome.updates[0], 0x1045), ap_.ssid);
+    EXPECT_EQ(AttributeText(outcome.updates[0], 0x1027), ap_.passphrase);
     ASSERT_FALSE(outcome.sent.empty());
     EXPECT_EQ(outcome.sent.back(), 14);  // the WSC_NACK that ends a run that only reads
-    EXPECT_EQ(ConfigValue(m_hostapd->GetConfig(), "ssid"), m_ap.ssid);
+    EXPECT_EQ(ConfigValue(hostapd_->GetConfig(), "ssid"), ap_.ssid);
 }
 
 TEST_F(ConfigApHostapd, SetsNewSettings) {
@@ -134,7 +134,7 @@ TEST_F(ConfigApHostapd, SetsNewSettings) {
     PeerRunOutcome outcome = Run(kApPin, Client::Configures);
     EXPECT_EQ(outcome.results, (std::vector<INT>{SuppResult_WillSucceed, SuppResult_Success}));
     ASSERT_EQ(outcome.updates.size(), 1u);
-    EXPECT_EQ(AttributeText(outcome.updates[0], 0x1045), m_ap.ssid);
+    EXPECT_EQ(AttributeText(outcome.updates[0], 0x1045), ap_.ssid);
     ExpectNewNetwork();
 }
 
@@ -177,7 +177,7 @@ TEST_F(ConfigApHostapd, TraceOfAWholeRunHoldsNoSecret) {
     ASSERT_NE(outcome.trace.find("Packet Dump"), std::string::npos);
     std::string dumped = DumpedBytes(outcome.trace);
     ASSERT_FALSE(dumped.empty());
-    for (const std::string& secret : {std::string(kApPin), m_ap.passphrase, m_new.passphrase}) {
+    for (const std::string& secret : {std::string(kApPin), ap_.passphrase, new_.passphrase}) {
         EXPECT_EQ(outcome.trace.find(secret), std::string::npos) << secret;
         EXPECT_EQ(dumped.find(secret), std::string::npos) << secret;
     }

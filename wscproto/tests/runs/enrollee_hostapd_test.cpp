@@ -40,7 +40,7 @@ protected:
     template <class Prepare>
     PeerRunOutcome Run(const char* pin, DWORD passwordId, Prepare prepare) {
         PeerNetwork network(Tag());
-        HostapdPeer hostapd(network, m_ap);
+        HostapdPeer hostapd(network, ap_);
         if (!network.Ready() || !hostapd.Ready()) {
             ADD_FAILURE() << "peer network or hostapd did not come up\n" << hostapd.Log();
             return {};
@@ -64,13 +64,13 @@ protected:
         ASSERT_TRUE(FindAttribute(credential, 0x1003, &authentication));
         ASSERT_TRUE(FindAttribute(credential, 0x100F, &encryption));
         ASSERT_TRUE(FindAttribute(credential, 0x1027, &key));
-        EXPECT_EQ(std::string(ssid.begin(), ssid.end()), m_ap.ssid);
+        EXPECT_EQ(std::string(ssid.begin(), ssid.end()), ap_.ssid);
         EXPECT_EQ(authentication, (std::vector<uint8_t>{0x00, 0x20}));  // WPA2-PSK
         EXPECT_EQ(encryption, (std::vector<uint8_t>{0x00, 0x08}));      // AES
-        EXPECT_EQ(std::string(key.begin(), key.end()), PreSharedKeyText(m_ap));
+        EXPECT_EQ(std::string(key.begin(), key.end()), PreSharedKeyText(ap_));
     }
 
-    ApNetwork m_ap;
+    ApNetwork ap_;
 };
 
 TEST_F(EnrolleeHostapd, PinRunDeliversTheApCredentialAndSucceeds) {
@@ -107,13 +107,13 @@ TEST_F(EnrolleeHostapd, TraceOfAWholeRunHoldsNoSecret) {
     ASSERT_EQ(outcome.result, SuppResult_Success);
     ASSERT_NE(outcome.trace.find("Packet Dump"), std::string::npos);
     EXPECT_EQ(outcome.trace.find(kApPin), std::string::npos);
-    EXPECT_EQ(outcome.trace.find(m_ap.passphrase), std::string::npos);
-    EXPECT_EQ(outcome.trace.find(PreSharedKeyText(m_ap)), std::string::npos);
+    EXPECT_EQ(outcome.trace.find(ap_.passphrase), std::string::npos);
+    EXPECT_EQ(outcome.trace.find(PreSharedKeyText(ap_)), std::string::npos);
     std::string dumped = DumpedBytes(outcome.trace);
     ASSERT_FALSE(dumped.empty());
     EXPECT_EQ(dumped.find(kApPin), std::string::npos);
-    EXPECT_EQ(dumped.find(m_ap.passphrase), std::string::npos);
-    EXPECT_EQ(dumped.find(PreSharedKeyText(m_ap)), std::string::npos);
+    EXPECT_EQ(dumped.find(ap_.passphrase), std::string::npos);
+    EXPECT_EQ(dumped.find(PreSharedKeyText(ap_)), std::string::npos);
 }
 
 }  // namespace

@@ -49,20 +49,20 @@ void WriteConfig(const std::string& path, const PeerNetwork& network, const ApNe
 }  // namespace
 
 HostapdPeer::HostapdPeer(const PeerNetwork& network, const ApNetwork& ap)
-    : m_network(network), m_directory(MakeTempDirectory()) {
-    if (m_directory.empty() || !network.Ready()) return;
-    std::string config = m_directory + "/hostapd.conf";
-    WriteConfig(config, network, ap, m_directory + "/ctrl");
-    m_pid = SpawnCommand({"ip", "netns", "exec", network.ApNamespace(), "hostapd", "-dd", config},
-                         m_directory + "/hostapd.log");
-    m_ready = m_pid > 0 && WaitUntilAnswering();
+    : network_(network), directory_(MakeTempDirectory()) {
+    if (directory_.empty() || !network.Ready()) return;
+    std::string config = directory_ + "/hostapd.conf";
+    WriteConfig(config, network, ap, directory_ + "/ctrl");
+    pid_ = SpawnCommand({"ip", "netns", "exec", network.ApNamespace(), "hostapd", "-dd", config},
+                         directory_ + "/hostapd.log");
+    ready_ = pid_ > 0 && WaitUntilAnswering();
 }
 
 HostapdPeer::~HostapdPeer() {
-    StopProcess(m_pid);
-    if (!m_directory.empty()) {
+    StopProcess(pid_);
+    if (!directory_.empty()) {
         std::error_code ignored;
-        std::filesystem::remove_all(m_directory, ignored);
+        std::filesystem::remove_all(directory_, ignored);
     }
 }
 
@@ -70,7 +70,7 @@ bool HostapdPeer::WaitUntilAnswering() {
     // hostapd opens its control socket once the interface is set up; poll for it, bounded.
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string answer;
-        RunCommand({"hostapd_cli", "-p", m_directory + "/ctrl", "-i", m_network.ApInterface(), "ping"},
+        RunCommand({"hostapd_cli", "-p", directory_ + "/ctrl", "-i", network_.ApInterface(), "ping"},
                    &answer);
         if (answer.find("PONG") != std::string::npos) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -79,7 +79,7 @@ bool HostapdPeer::WaitUntilAnswering() {
 }
 
 bool HostapdPeer::Control(const std::string& command, const std::string& argument, std::string* answer) {
-    std::vector<std::string> argv = {"hostapd_cli", "-p", m_directory + "/ctrl", "-i", m_network.ApInterface(),
+    std::vector<std::string> argv = {"hostapd_cli", "-p", directory_ + "/ctrl", "-i", network_.ApInterface(),
                                      command};
     if (command == "wps_pin") argv.push_back("any");
     if (!argument.empty()) argv.push_back(argument);
@@ -99,7 +99,7 @@ std::string HostapdPeer::GetConfig() {
 }
 
 std::string HostapdPeer::Log() const {
-    std::ifstream log(m_directory + "/hostapd.log");
+    std::ifstream log(directory_ + "/hostapd.log");
     std::stringstream text;
     text << log.rdbuf();
     return text.str();

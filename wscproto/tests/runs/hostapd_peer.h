@@ -28,11 +28,11 @@ public:
     HostapdPeer& operator=(const HostapdPeer&) = delete;
 
     // True once hostapd answers on its control interface.
-    bool Ready() const { return m_ready; }
+    bool Ready() const { return ready_; }
     bool WpsPin(const std::string& pin);
     bool WpsPbc();
     // The control interface's folder, for hostapd_cli -p.
-    std::string ControlDirectory() const { return m_directory + "/ctrl"; }
+    std::string ControlDirectory() const { return directory_ + "/ctrl"; }
     // hostapd_cli get_config: "name=value" lines of the running configuration; empty on failure.
     std::string GetConfig();
     // hostapd's debug output so far, for failure messages.
@@ -43,10 +43,10 @@ private:
                  std::string* answer = nullptr);
     bool WaitUntilAnswering();
 
-    const PeerNetwork& m_network;
-    std::string m_directory;
-    pid_t m_pid = -1;
-    bool m_ready = false;
+    const PeerNetwork& network_;
+    std::string directory_;
+    pid_t pid_ = -1;
+    bool ready_ = false;
 };
 
 }  // namespace wsctest

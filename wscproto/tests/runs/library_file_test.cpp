@@ -38,21 +38,21 @@ class PacketIds : public ISupplicantListener {
 public:
     INT OnEvent(SuppEvent, INT, const BYTE*, UINT) override { return 0; }
     bool SendPacket(const BYTE*, UINT, UINT packetId) override {
-        std::lock_guard lock(m_mutex);
-        m_ids.push_back(packetId);
-        m_changed.notify_all();
+        std::lock_guard lock(mutex_);
+        ids_.push_back(packetId);
+        changed_.notify_all();
         return false;  // the library does not look at it
     }
     std::vector<UINT> WaitFor(size_t count) {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_ids.size() >= count; });
-        return m_ids;
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, std::chrono::seconds(10), [&] { return ids_.size() >= count; });
+        return ids_;
     }
 
 private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::vector<UINT> m_ids;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<UINT> ids_;
 };
 
 // The only test of this program that sends frames: the library's first frame carries id 1.

@@ -44,35 +44,35 @@ int OpenEapolSocket(const std::string& networkNamespace, const std::string& inte
 
 PacketChannel::PacketChannel(const std::string& networkNamespace, const std::string& interfaceName,
                              RunRecorder& recorder)
-    : m_recorder(recorder),
-      m_socket(OpenEapolSocket(networkNamespace, interfaceName)),
-      m_stopEvent(eventfd(0, EFD_CLOEXEC)) {}
+    : recorder_(recorder),
+      socket_(OpenEapolSocket(networkNamespace, interfaceName)),
+      stop_event_(eventfd(0, EFD_CLOEXEC)) {}
 
 PacketChannel::~PacketChannel() {
     Detach();
-    if (m_socket >= 0) close(m_socket);
-    if (m_stopEvent >= 0) close(m_stopEvent);
+    if (socket_ >= 0) close(socket_);
+    if (stop_event_ >= 0) close(stop_event_);
 }
 
 void PacketChannel::Attach(ISupplicant* supplicant) {
-    m_receiver = std::thread([this, supplicant] { ReceiveLoop(supplicant); });
+    receiver_ = std::thread([this, supplicant] { ReceiveLoop(supplicant); });
 }
 
 void PacketChannel::Detach() {
-    if (!m_receiver.joinable()) return;
+    if (!receiver_.joinable()) return;
     uint64_t one = 1;
-    [[maybe_unused]] ssize_t written = write(m_stopEvent, &one, sizeof(one));
-    m_receiver.join();
+    [[maybe_unused]] ssize_t written = write(stop_event_, &one, sizeof(one));
+    receiver_.join();
 }
 
 void PacketChannel::ReceiveLoop(ISupplicant* supplicant) {
-    pollfd fds[2] = {{m_socket, POLLIN, 0}, {m_stopEvent, POLLIN, 0}};
+    pollfd fds[2] = {{socket_, POLLIN, 0}, {stop_event_, POLLIN, 0}};
     BYTE frame[2048];
     while (poll(fds, 2, -1) >= 0 && (fds[1].revents & POLLIN) == 0) {
         if ((fds[0].revents & POLLIN) == 0) continue;
         sockaddr_ll from{};
         socklen_t fromLength = sizeof(from);
-        ssize_t n = recvfrom(m_socket, frame, sizeof(frame), 0, reinterpret_cast<sockaddr*>(&from),
+        ssize_t n = recvfrom(socket_, frame, sizeof(frame), 0, reinterpret_cast<sockaddr*>(&from),
                              &fromLength);
         if (n > 0 && from.sll_pkttype != PACKET_OUTGOING) {
             supplicant->PacketReceived(frame, static_cast<UINT>(n));
@@ -81,12 +81,12 @@ void PacketChannel::ReceiveLoop(ISupplicant* supplicant) {
 }
 
 INT PacketChannel::OnEvent(SuppEvent kind, INT code, const BYTE* data, UINT length) {
-    return m_recorder.OnEvent(kind, code, data, length);
+    return recorder_.OnEvent(kind, code, data, length);
 }
 
 bool PacketChannel::SendPacket(const BYTE* frame, UINT length, UINT) {
-    m_framesSent.fetch_add(1);
-    return send(m_socket, frame, length, 0) == static_cast<ssize_t>(length);
+    frames_sent_.fetch_add(1);
+    return send(socket_, frame, length, 0) == static_cast<ssize_t>(length);
 }
 
 }  // namespace wsctest

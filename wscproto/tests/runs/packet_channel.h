@@ -19,11 +19,11 @@ public:
     PacketChannel(const PacketChannel&) = delete;
     PacketChannel& operator=(const PacketChannel&) = delete;
 
-    bool Ready() const { return m_socket >= 0; }
+    bool Ready() const { return socket_ >= 0; }
     // Starts handing received frames to the run; Detach (or the destructor) stops it.
     void Attach(ISupplicant* supplicant);
     void Detach();
-    unsigned FramesSent() const { return m_framesSent.load(); }
+    unsigned FramesSent() const { return frames_sent_.load(); }
 
     INT OnEvent(SuppEvent kind, INT code, const BYTE* data, UINT length) override;
     bool SendPacket(const BYTE* frame, UINT length, UINT packetId) override;
@@ -31,11 +31,11 @@ public:
 private:
     void ReceiveLoop(ISupplicant* supplicant);
 
-    RunRecorder& m_recorder;
-    int m_socket = -1;
-    int m_stopEvent = -1;
-    std::atomic<unsigned> m_framesSent{0};
-    std::thread m_receiver;
+    RunRecorder& recorder_;
+    int socket_ = -1;
+    int stop_event_ = -1;
+    std::atomic<unsigned> frames_sent_{0};
+    std::thread receiver_;
 };
 
 }  // namespace wsctest

@@ -25,32 +25,32 @@ std::string MacText(const MacAddress& mac) {
 }
 
 PeerNetwork::PeerNetwork(const std::string& tag)
-    : m_apMac(RandomMacAddress()), m_stationMac(RandomMacAddress()) {
+    : ap_mac_(RandomMacAddress()), station_mac_(RandomMacAddress()) {
     std::string id = std::to_string(getpid()) + tag;
-    m_apNamespace = "wscap" + id;
-    m_stationNamespace = "wscsta" + id;
+    ap_namespace_ = "wscap" + id;
+    station_namespace_ = "wscsta" + id;
     // Interface names hold at most 15 characters.
-    m_apInterface = ("wa" + id).substr(0, 15);
-    m_stationInterface = ("ws" + id).substr(0, 15);
-    m_ready = Create();
+    ap_interface_ = ("wa" + id).substr(0, 15);
+    station_interface_ = ("ws" + id).substr(0, 15);
+    ready_ = Create();
 }
 
 bool PeerNetwork::Create() {
-    if (RunCommand({"ip", "netns", "add", m_apNamespace}) != 0) return false;
-    if (RunCommand({"ip", "netns", "add", m_stationNamespace}) != 0) return false;
-    if (RunCommand({"ip", "link", "add", m_apInterface, "address", MacText(m_apMac), "netns", m_apNamespace,
-                    "type", "veth", "peer", "name", m_stationInterface, "address", MacText(m_stationMac),
-                    "netns", m_stationNamespace}) != 0) {
+    if (RunCommand({"ip", "netns", "add", ap_namespace_}) != 0) return false;
+    if (RunCommand({"ip", "netns", "add", station_namespace_}) != 0) return false;
+    if (RunCommand({"ip", "link", "add", ap_interface_, "address", MacText(ap_mac_), "netns", ap_namespace_,
+                    "type", "veth", "peer", "name", station_interface_, "address", MacText(station_mac_),
+                    "netns", station_namespace_}) != 0) {
         return false;
     }
-    return RunCommand({"ip", "-n", m_apNamespace, "link", "set", m_apInterface, "up"}) == 0 &&
-           RunCommand({"ip", "-n", m_stationNamespace, "link", "set", m_stationInterface, "up"}) == 0;
+    return RunCommand({"ip", "-n", ap_namespace_, "link", "set", ap_interface_, "up"}) == 0 &&
+           RunCommand({"ip", "-n", station_namespace_, "link", "set", station_interface_, "up"}) == 0;
 }
 
 PeerNetwork::~PeerNetwork() {
     // Removing a namespace removes the veth end inside it, and with it the pair.
-    RunCommand({"ip", "netns", "del", m_apNamespace});
-    RunCommand({"ip", "netns", "del", m_stationNamespace});
+    RunCommand({"ip", "netns", "del", ap_namespace_});
+    RunCommand({"ip", "netns", "del", station_namespace_});
 }
 
 bool PeerTestsPossible() { return geteuid() == 0; }

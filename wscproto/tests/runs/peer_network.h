@@ -21,24 +21,24 @@ public:
     PeerNetwork(const PeerNetwork&) = delete;
     PeerNetwork& operator=(const PeerNetwork&) = delete;
 
-    bool Ready() const { return m_ready; }
-    const std::string& ApNamespace() const { return m_apNamespace; }
-    const std::string& StationNamespace() const { return m_stationNamespace; }
-    const std::string& ApInterface() const { return m_apInterface; }
-    const std::string& StationInterface() const { return m_stationInterface; }
-    const MacAddress& ApMac() const { return m_apMac; }
-    const MacAddress& StationMac() const { return m_stationMac; }
+    bool Ready() const { return ready_; }
+    const std::string& ApNamespace() const { return ap_namespace_; }
+    const std::string& StationNamespace() const { return station_namespace_; }
+    const std::string& ApInterface() const { return ap_interface_; }
+    const std::string& StationInterface() const { return station_interface_; }
+    const MacAddress& ApMac() const { return ap_mac_; }
+    const MacAddress& StationMac() const { return station_mac_; }
 
 private:
     bool Create();
 
-    std::string m_apNamespace;
-    std::string m_stationNamespace;
-    std::string m_apInterface;
-    std::string m_stationInterface;
-    MacAddress m_apMac;
-    MacAddress m_stationMac;
-    bool m_ready = false;
+    std::string ap_namespace_;
+    std::string station_namespace_;
+    std::string ap_interface_;
+    std::string station_interface_;
+    MacAddress ap_mac_;
+    MacAddress station_mac_;
+    bool ready_ = false;
 };
 
 // True when peer tests can run: root. A test that cannot run skips only outside CI.

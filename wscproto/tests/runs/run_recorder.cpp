@@ -10,26 +10,26 @@ namespace wsctest {
 INT RunRecorder::OnEvent(SuppEvent kind, INT code, const BYTE* data, UINT length) {
     RecordedEvent event{kind, code, data != nullptr ? std::vector<uint8_t>(data, data + length) : std::vector<uint8_t>()};
     {
-        std::lock_guard lock(m_mutex);
-        m_events.push_back(event);
-        m_changed.notify_all();
+        std::lock_guard lock(mutex_);
+        events_.push_back(event);
+        changed_.notify_all();
     }
-    if (m_hook) m_hook(event);
+    if (hook_) hook_(event);
     return 0;
 }
 
 bool RunRecorder::HasEvent(SuppEvent kind, INT code) const {
-    for (const RecordedEvent& event : m_events) {
+    for (const RecordedEvent& event : events_) {
         if (event.kind == kind && event.code == code) return true;
     }
     return false;
 }
 
 INT RunRecorder::WaitForResult(std::chrono::milliseconds limit) {
-    std::unique_lock lock(m_mutex);
+    std::unique_lock lock(mutex_);
     INT result = 0;
-    m_changed.wait_for(lock, limit, [&] {
-        for (const RecordedEvent& event : m_events) {
+    changed_.wait_for(lock, limit, [&] {
+        for (const RecordedEvent& event : events_) {
             if (event.kind == SuppEvent_ProtocolResult && event.code != SuppResult_WillSucceed) {
                 result = event.code;
                 return true;
@@ -41,52 +41,52 @@ INT RunRecorder::WaitForResult(std::chrono::milliseconds limit) {
 }
 
 bool RunRecorder::WaitForEvent(SuppEvent kind, INT code, std::chrono::milliseconds limit) {
-    std::unique_lock lock(m_mutex);
-    return m_changed.wait_for(lock, limit, [&] { return HasEvent(kind, code); });
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, limit, [&] { return HasEvent(kind, code); });
 }
 
 std::vector<RecordedEvent> RunRecorder::Events() const {
-    std::lock_guard lock(m_mutex);
-    return m_events;
+    std::lock_guard lock(mutex_);
+    return events_;
 }
 
 std::vector<INT> RunRecorder::Results() const {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(mutex_);
     std::vector<INT> results;
-    for (const RecordedEvent& event : m_events) {
+    for (const RecordedEvent& event : events_) {
         if (event.kind == SuppEvent_ProtocolResult) results.push_back(event.code);
     }
     return results;
 }
 
 std::vector<INT> RunRecorder::Messages(SuppEvent kind) const {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(mutex_);
     std::vector<INT> types;
-    for (const RecordedEvent& event : m_events) {
+    for (const RecordedEvent& event : events_) {
         if (event.kind == kind) types.push_back(event.code);
     }
     return types;
 }
 
 std::vector<uint8_t> RunRecorder::Credentials() const {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(mutex_);
     std::vector<uint8_t> credentials;
-    for (const RecordedEvent& event : m_events) {
+    for (const RecordedEvent& event : events_) {
         if (event.kind == SuppEvent_CredentialsRaw) credentials = event.data;
     }
     return credentials;
 }
 
 void TraceCapture::OnSupplicantMainTrace(const WCHAR* line) {
-    std::lock_guard lock(m_mutex);
-    m_lines.emplace_back(line);
-    m_changed.notify_all();
+    std::lock_guard lock(mutex_);
+    lines_.emplace_back(line);
+    changed_.notify_all();
 }
 
 bool TraceCapture::WaitForLine(const std::u16string& text, std::chrono::milliseconds limit) {
-    std::unique_lock lock(m_mutex);
-    return m_changed.wait_for(lock, limit, [&] {
-        for (const std::u16string& line : m_lines) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, limit, [&] {
+        for (const std::u16string& line : lines_) {
             if (line.find(text) != std::u16string::npos) return true;
         }
         return false;
@@ -94,14 +94,14 @@ bool TraceCapture::WaitForLine(const std::u16string& text, std::chrono::millisec
 }
 
 std::vector<std::u16string> TraceCapture::Lines() const {
-    std::lock_guard lock(m_mutex);
-    return m_lines;
+    std::lock_guard lock(mutex_);
+    return lines_;
 }
 
 std::string TraceCapture::Text() const {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(mutex_);
     std::string text;
-    for (const std::u16string& line : m_lines) text += Utf16ToUtf8(line);
+    for (const std::u16string& line : lines_) text += Utf16ToUtf8(line);
     return text;
 }
 

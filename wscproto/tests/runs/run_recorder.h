@@ -26,7 +26,7 @@ public:
     // Called on the run's state-machine thread for every event, after it was recorded; a test
     // may hold the machine there. Set before the run starts.
     using Hook = std::function<void(const RecordedEvent&)>;
-    void SetHook(Hook hook) { m_hook = std::move(hook); }
+    void SetHook(Hook hook) { hook_ = std::move(hook); }
 
     INT OnEvent(SuppEvent kind, INT code, const BYTE* data, UINT length);
 
@@ -44,10 +44,10 @@ public:
 private:
     bool HasEvent(SuppEvent kind, INT code) const;
 
-    Hook m_hook;
-    mutable std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::vector<RecordedEvent> m_events;
+    Hook hook_;
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<RecordedEvent> events_;
 };
 
 // Collects every trace line of a root.
@@ -61,9 +61,9 @@ public:
     std::string Text() const;
 
 private:
-    mutable std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::vector<std::u16string> m_lines;
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::u16string> lines_;
 };
 
 // The bytes of every packet-dump line of a trace, joined, so that a secret split over two lines

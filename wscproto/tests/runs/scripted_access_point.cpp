@@ -23,15 +23,15 @@ bool EndsWith(ByteSpan bytes, const BYTE (&expected)[SC_AUTHENTICATOR_LEN]) {
 
 ScriptedAccessPoint::ScriptedAccessPoint(ApScript script, const std::string& apPin, bool configured,
                                          RunRecorder& recorder)
-    : ScriptedAuthenticator(recorder), m_script(script), m_configured(configured) {
-    m_device.Uuid[0] = 0xA9;
-    m_device.DeviceName = "ScriptedAp";
-    m_device.DevicePassword.assign(apPin.begin(), apPin.end());
-    m_device.AuthenticationTypeFlags = 0x0022;  // WPA-PSK, WPA2-PSK
-    m_device.EncryptionTypeFlags = 0x000C;      // TKIP, AES
+    : ScriptedAuthenticator(recorder), script_(script), configured_(configured) {
+    device_.Uuid[0] = 0xA9;
+    device_.DeviceName = "ScriptedAp";
+    device_.DevicePassword.assign(apPin.begin(), apPin.end());
+    device_.AuthenticationTypeFlags = 0x0022;  // WPA-PSK, WPA2-PSK
+    device_.EncryptionTypeFlags = 0x000C;      // TKIP, AES
     if (configured) {
         std::vector<BYTE> settings = Settings();
-        m_device.ExtensionBuffer(ScMsg_M7, true)->assign(settings.begin(), settings.end());
+        device_.ExtensionBuffer(ScMsg_M7, true)->assign(settings.begin(), settings.end());
     }
 }
 
@@ -71,71 +71,71 @@ void ScriptedAccessPoint::Respond(CScMessage& message) {
 }
 
 bool ScriptedAccessPoint::RepeatFirst(ApScript repeating, int count) {
-    if (count != 1 || m_script != repeating) return false;
-    Deliver(m_lastRequest);
+    if (count != 1 || script_ != repeating) return false;
+    Deliver(last_request_);
     return true;
 }
 
 void ScriptedAccessPoint::OnIdentity(CScMessage& message) {
     ByteSpan identity = message.Body();
-    m_identity.assign(identity.begin(), identity.end());
-    if (!StartKeyExchange(m_own, m_peer)) return;
-    m_own.SimpleConfigState = m_configured ? 2 : SC_SIMPLE_CONFIG_NOT_CONFIGURED;
-    if (m_script == ApScript::ForeignM1First) SendMessage(OtherM1(kForeignMac));
+    identity_.assign(identity.begin(), identity.end());
+    if (!StartKeyExchange(own_, peer_)) return;
+    own_.SimpleConfigState = configured_ ? 2 : SC_SIMPLE_CONFIG_NOT_CONFIGURED;
+    if (script_ == ApScript::ForeignM1First) SendMessage(OtherM1(kForeignMac));
     CScMessagePtr m1;
-    m_protocol.CreateMessageM1(m_device, m_own, m_peer, m1);
+    protocol_.CreateMessageM1(device_, own_, peer_, m1);
     SendMessage(m1);
 }
 
 CScMessagePtr ScriptedAccessPoint::OtherM1(const BYTE* mac) {
-    ScDeviceInfo device = m_device;
+    ScDeviceInfo device = device_;
     std::memcpy(device.MacAddress, mac, SC_MAC_LEN);
     ScKeyState own;
     ScKeyState peer;
     CScMessagePtr m1;
-    if (StartKeyExchange(own, peer)) m_protocol.CreateMessageM1(device, own, peer, m1);
+    if (StartKeyExchange(own, peer)) protocol_.CreateMessageM1(device, own, peer, m1);
     return m1;
 }
 
 void ScriptedAccessPoint::OnM2(CScMessage& message) {
     // A repeated M2 is a duplicate of the one taken.
-    if (++m_m2s == 1 && m_protocol.ValidateMessageM2(m_device, m_own, m_peer, message) != S_OK) {
+    if (++m2s_ == 1 && protocol_.ValidateMessageM2(device_, own_, peer_, message) != S_OK) {
         return SendNack(SC_CONFIG_ERROR_DEVICE_PASSWORD_AUTH);
     }
-    if (m_script == ApScript::NackInsteadOfM3) return SendNack(kConfigErrorSetupLocked);
-    if (RepeatFirst(ApScript::RepeatedRequests, m_m2s)) return;
-    if (m_script == ApScript::ForeignM1First) SendMessage(OtherM1(kApMac));
+    if (script_ == ApScript::NackInsteadOfM3) return SendNack(kConfigErrorSetupLocked);
+    if (RepeatFirst(ApScript::RepeatedRequests, m2s_)) return;
+    if (script_ == ApScript::ForeignM1First) SendMessage(OtherM1(kApMac));
     CScMessagePtr m3;
-    m_protocol.CreateMessageM3(m_device, m_own, m_peer, m3);
+    protocol_.CreateMessageM3(device_, own_, peer_, m3);
     SendMessage(m3);
 }
 
 void ScriptedAccessPoint::OnM4(CScMessage& message) {
-    HRESULT result = m_protocol.ValidateMessageM4(m_device, m_own, m_peer, message);
-    if (result == SC_E_DEVICE_PASSWORD && m_script == ApScript::IgnoresPinProof) {
-        *m_own.ChainSlot(ScMsg_M4) = CScMessagePtr(&message);  // M5's Authenticator covers it
+    HRESULT result = protocol_.ValidateMessageM4(device_, own_, peer_, message);
+    if (result == SC_E_DEVICE_PASSWORD && script_ == ApScript::IgnoresPinProof) {
+        *own_.ChainSlot(ScMsg_M4) = CScMessagePtr(&message);  // M5's Authenticator covers it
     } else if (result != S_OK) {
         return SendNack(SC_CONFIG_ERROR_DEVICE_PASSWORD_AUTH);
     }
     CScMessagePtr m5;
-    m_protocol.CreateMessageM5(m_device, m_own, m_peer, m5);
+    protocol_.CreateMessageM5(device_, own_, peer_, m5);
     SendMessage(m5);
 }
 
 void ScriptedAccessPoint::OnM6(CScMessage& message) {
-    if (m_protocol.ValidateMessageM6(m_device, m_own, m_peer, message) != S_OK) {
+    if (protocol_.ValidateMessageM6(device_, own_, peer_, message) != S_OK) {
         return SendNack(SC_CONFIG_ERROR_DEVICE_PASSWORD_AUTH);
     }
     CScMessagePtr m7;
-    m_protocol.CreateMessageM7(m_device, m_own, m_peer, m7);
+    protocol_.CreateMessageM7(device_, own_, peer_, m7);
     SendMessage(m7);
 }
 
 void ScriptedAccessPoint::OnM8(CScMessage& message) {
-    if (++m_m8s == 1 && !TakeSettings(message)) return SendNack(SC_CONFIG_ERROR_DEVICE_PASSWORD_AUTH);
-    if (RepeatFirst(ApScript::RepeatedRequests, m_m8s)) return;
+    if (++m8s_ == 1 && !TakeSettings(message)) return SendNack(SC_CONFIG_ERROR_DEVICE_PASSWORD_AUTH);
+    if (RepeatFirst(ApScript::RepeatedRequests, m8s_)) return;
     CScMessagePtr done;
-    m_protocol.CreateMessageDone(true, m_own, m_peer, done);
+    protocol_.CreateMessageDone(true, own_, peer_, done);
     SendMessage(done);
 }
 
@@ -143,38 +143,38 @@ void ScriptedAccessPoint::OnM8(CScMessage& message) {
 // validator looks for last; the access point runs the validator for its decryption and checks the
 // two authenticators itself: over M7 and this body, and over the plaintext.
 bool ScriptedAccessPoint::TakeSettings(CScMessage& m8) {
-    m_protocol.ValidateMessageM8(m_device, m_own, m_peer, m8);
+    protocol_.ValidateMessageM8(device_, own_, peer_, m8);
     ByteSpan body = m8.Body();
     const ScBytes& plain = m8.PlainSettings();
-    const CScMessagePtr* m7 = m_own.ChainSlot(ScMsg_M7);
+    const CScMessagePtr* m7 = own_.ChainSlot(ScMsg_M7);
     BYTE authenticator[SC_AUTHENTICATOR_LEN];
     BYTE keyWrap[SC_AUTHENTICATOR_LEN];
     if (body.size() < kAuthenticatorTlv || plain.size() < kAuthenticatorTlv ||
-        !ComputeAuthenticator(m_own, (*m7)->Body(), body.first(body.size() - kAuthenticatorTlv), authenticator) ||
-        !ComputeKeyWrapAuthenticator(m_own, ByteSpan(plain).first(plain.size() - kAuthenticatorTlv), keyWrap) ||
+        !ComputeAuthenticator(own_, (*m7)->Body(), body.first(body.size() - kAuthenticatorTlv), authenticator) ||
+        !ComputeKeyWrapAuthenticator(own_, ByteSpan(plain).first(plain.size() - kAuthenticatorTlv), keyWrap) ||
         !EndsWith(body, authenticator) || !EndsWith(plain, keyWrap)) {
         return false;
     }
-    m_receivedSettings.assign(plain.begin(), plain.end() - kAuthenticatorTlv);
+    received_settings_.assign(plain.begin(), plain.end() - kAuthenticatorTlv);
     return true;
 }
 
 void ScriptedAccessPoint::OnAck() {
-    if (RepeatFirst(ApScript::RepeatedRequests, ++m_acks)) return;
+    if (RepeatFirst(ApScript::RepeatedRequests, ++acks_)) return;
     SendEapFailure();
 }
 
 void ScriptedAccessPoint::OnNack(CScMessage& message) {
     BYTE error[2] = {};
     ReadFixed(message.Body(), KrlAttr_ConfigurationError, error);
-    m_nackErrors.push_back(LoadU16(error));
-    if (RepeatFirst(ApScript::IgnoresPinProof, ++m_nacks)) return;
+    nack_errors_.push_back(LoadU16(error));
+    if (RepeatFirst(ApScript::IgnoresPinProof, ++nacks_)) return;
     SendEapFailure();
 }
 
 void ScriptedAccessPoint::SendNack(WORD configurationError) {
     CScMessagePtr nack;
-    m_protocol.CreateMessageNack(configurationError, true, m_own, m_peer, nack);
+    protocol_.CreateMessageNack(configurationError, true, own_, peer_, nack);
     SendMessage(nack);
 }
 

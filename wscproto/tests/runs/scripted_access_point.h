@@ -34,9 +34,9 @@ public:
     // Read after Detach. The identity the registrar gave; the Configuration Error of each WSC_NACK
     // it sent; the settings of its M8 (the plaintext without its Key Wrap Authenticator), empty
     // when no M8 passed the access point's checks.
-    const std::string& Identity() const { return m_identity; }
-    const std::vector<WORD>& NackErrors() const { return m_nackErrors; }
-    const std::vector<BYTE>& ReceivedSettings() const { return m_receivedSettings; }
+    const std::string& Identity() const { return identity_; }
+    const std::vector<WORD>& NackErrors() const { return nack_errors_; }
+    const std::vector<BYTE>& ReceivedSettings() const { return received_settings_; }
 
 private:
     void Respond(CScMessage& message) override;
@@ -55,15 +55,15 @@ private:
     // request again instead of its reply; true when that happened.
     bool RepeatFirst(ApScript repeating, int count);
 
-    ApScript m_script;
-    bool m_configured;
-    int m_m2s = 0;
-    int m_m8s = 0;
-    int m_acks = 0;
-    int m_nacks = 0;
-    std::string m_identity;
-    std::vector<WORD> m_nackErrors;
-    std::vector<BYTE> m_receivedSettings;
+    ApScript script_;
+    bool configured_;
+    int m2s_ = 0;
+    int m8s_ = 0;
+    int acks_ = 0;
+    int nacks_ = 0;
+    std::string identity_;
+    std::vector<WORD> nack_errors_;
+    std::vector<BYTE> received_settings_;
 };
 
 }  // namespace wsctest

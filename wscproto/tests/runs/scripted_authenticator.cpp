@@ -48,39 +48,39 @@ CScMessagePtr ParseResponse(ByteSpan eapol) {
 
 }  // namespace
 
-ScriptedAuthenticator::ScriptedAuthenticator(RunRecorder& recorder) : m_recorder(recorder) {
-    std::memcpy(m_device.MacAddress, kApMac, sizeof(kApMac));
+ScriptedAuthenticator::ScriptedAuthenticator(RunRecorder& recorder) : recorder_(recorder) {
+    std::memcpy(device_.MacAddress, kApMac, sizeof(kApMac));
 }
 
 void ScriptedAuthenticator::Attach(ISupplicant* supplicant) {
-    m_supplicant = supplicant;
-    m_thread = std::thread([this] { Loop(); });
+    supplicant_ = supplicant;
+    thread_ = std::thread([this] { Loop(); });
 }
 
 void ScriptedAuthenticator::Detach() {
-    if (!m_thread.joinable()) return;
+    if (!thread_.joinable()) return;
     {
-        std::lock_guard lock(m_mutex);
-        m_stop = true;
-        m_arrived.notify_all();
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+        arrived_.notify_all();
     }
-    m_thread.join();
+    thread_.join();
 }
 
 std::vector<Frame> ScriptedAuthenticator::Frames() const {
-    std::lock_guard lock(m_mutex);
-    return m_frames;
+    std::lock_guard lock(mutex_);
+    return frames_;
 }
 
 INT ScriptedAuthenticator::OnEvent(SuppEvent kind, INT code, const BYTE* data, UINT length) {
-    return m_recorder.OnEvent(kind, code, data, length);
+    return recorder_.OnEvent(kind, code, data, length);
 }
 
 bool ScriptedAuthenticator::SendPacket(const BYTE* frame, UINT length, UINT) {
-    std::lock_guard lock(m_mutex);
-    m_frames.emplace_back(frame, frame + length);
-    m_inbox.emplace_back(frame, frame + length);
-    m_arrived.notify_all();
+    std::lock_guard lock(mutex_);
+    frames_.emplace_back(frame, frame + length);
+    inbox_.emplace_back(frame, frame + length);
+    arrived_.notify_all();
     return true;
 }
 
@@ -88,11 +88,11 @@ void ScriptedAuthenticator::Loop() {
     for (;;) {
         Frame frame;
         {
-            std::unique_lock lock(m_mutex);
-            m_arrived.wait(lock, [&] { return m_stop || !m_inbox.empty(); });
-            if (m_stop) return;
-            frame = std::move(m_inbox.front());
-            m_inbox.pop_front();
+            std::unique_lock lock(mutex_);
+            arrived_.wait(lock, [&] { return stop_ || !inbox_.empty(); });
+            if (stop_) return;
+            frame = std::move(inbox_.front());
+            inbox_.pop_front();
         }
         if (frame.size() >= kEthernetHeader) Respond(*ParseResponse(ByteSpan(frame).subspan(kEthernetHeader)));
     }
@@ -104,14 +104,14 @@ void ScriptedAuthenticator::Deliver(const Frame& eapol) {
     frame.push_back(0x88);
     frame.push_back(0x8E);
     frame.insert(frame.end(), eapol.begin(), eapol.end());
-    m_lastRequest = eapol;
-    m_supplicant->PacketReceived(frame.data(), static_cast<UINT>(frame.size()));
+    last_request_ = eapol;
+    supplicant_->PacketReceived(frame.data(), static_cast<UINT>(frame.size()));
 }
 
 void ScriptedAuthenticator::SendRequest(BYTE opCode, ByteSpan body) {
     WORD length = static_cast<WORD>(EAP_HEADER_LEN + 1 + WSC_HEADER_LEN + body.size());
     Frame eapol = {EAPOL_VERSION_SENT, EAPOL_TYPE_EAP_PACKET, static_cast<BYTE>(length >> 8), static_cast<BYTE>(length),
-                   EAP_CODE_REQUEST, ++m_identifier, static_cast<BYTE>(length >> 8), static_cast<BYTE>(length),
+                   EAP_CODE_REQUEST, ++identifier_, static_cast<BYTE>(length >> 8), static_cast<BYTE>(length),
                    EAP_TYPE_EXPANDED};
     eapol.insert(eapol.end(), WSC_VENDOR_ID, WSC_VENDOR_ID + 3);
     eapol.insert(eapol.end(), WSC_VENDOR_TYPE, WSC_VENDOR_TYPE + 4);
@@ -126,11 +126,11 @@ void ScriptedAuthenticator::SendMessage(const CScMessagePtr& message) {
 }
 
 void ScriptedAuthenticator::SendIdentityRequest() {
-    Deliver({EAPOL_VERSION_SENT, EAPOL_TYPE_EAP_PACKET, 0, 5, EAP_CODE_REQUEST, ++m_identifier, 0, 5, EAP_TYPE_IDENTITY});
+    Deliver({EAPOL_VERSION_SENT, EAPOL_TYPE_EAP_PACKET, 0, 5, EAP_CODE_REQUEST, ++identifier_, 0, 5, EAP_TYPE_IDENTITY});
 }
 
 void ScriptedAuthenticator::SendEapFailure() {
-    Deliver({EAPOL_VERSION_SENT, EAPOL_TYPE_EAP_PACKET, 0, 4, EAP_CODE_FAILURE, m_identifier, 0, 4});
+    Deliver({EAPOL_VERSION_SENT, EAPOL_TYPE_EAP_PACKET, 0, 4, EAP_CODE_FAILURE, identifier_, 0, 4});
 }
 
 }  // namespace wsctest

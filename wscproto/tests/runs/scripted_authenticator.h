@@ -26,7 +26,7 @@ using Frame = std::vector<BYTE>;
 class ScriptedAuthenticator : public ISupplicantListener {
 public:
     // The builders and validators trace here (null: not at all).
-    void SetTracer(ITracer* tracer) { m_protocol.SetTracer(tracer); }
+    void SetTracer(ITracer* tracer) { protocol_.SetTracer(tracer); }
     // Starts answering the run's frames; Detach stops it. What the derived class records is read
     // after Detach.
     void Attach(ISupplicant* supplicant);
@@ -51,25 +51,25 @@ protected:
     void SendIdentityRequest();
     void SendEapFailure();
 
-    ISupplicant* m_supplicant = nullptr;
+    ISupplicant* supplicant_ = nullptr;
     // This side of the run; authenticator thread only.
-    CScProtocol m_protocol;
-    ScDeviceInfo m_device;
-    ScKeyState m_own;
-    ScKeyState m_peer;
-    Frame m_lastRequest;
+    CScProtocol protocol_;
+    ScDeviceInfo device_;
+    ScKeyState own_;
+    ScKeyState peer_;
+    Frame last_request_;
 
 private:
     void Loop();
 
-    RunRecorder& m_recorder;
-    BYTE m_identifier = 0x30;
-    mutable std::mutex m_mutex;
-    std::condition_variable m_arrived;
-    std::deque<Frame> m_inbox;
-    std::vector<Frame> m_frames;
-    bool m_stop = false;
-    std::thread m_thread;
+    RunRecorder& recorder_;
+    BYTE identifier_ = 0x30;
+    mutable std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::deque<Frame> inbox_;
+    std::vector<Frame> frames_;
+    bool stop_ = false;
+    std::thread thread_;
 };
 
 }  // namespace wsctest

@@ -32,12 +32,12 @@ CScMessagePtr WithPublicValueOne(const CScMessage& message) {
 }  // namespace
 
 ScriptedRegistrar::ScriptedRegistrar(Script script, const std::string& registrarPin, RunRecorder& recorder)
-    : ScriptedAuthenticator(recorder), m_script(script) {
-    m_device.Uuid[0] = 0x5C;
-    m_device.DeviceName = "ScriptedAp";
-    m_device.DevicePassword.assign(registrarPin.begin(), registrarPin.end());
+    : ScriptedAuthenticator(recorder), script_(script) {
+    device_.Uuid[0] = 0x5C;
+    device_.DeviceName = "ScriptedAp";
+    device_.DevicePassword.assign(registrarPin.begin(), registrarPin.end());
     std::vector<BYTE> credential = Credential();
-    m_device.Credentials.assign(credential.begin(), credential.end());
+    device_.Credentials.assign(credential.begin(), credential.end());
 }
 
 std::vector<BYTE> ScriptedRegistrar::Credential() {
@@ -62,48 +62,48 @@ void ScriptedRegistrar::Respond(CScMessage& message) {
     CScMessagePtr answer;
     switch (message.Type()) {
     case ScMsg_EapolStart:
-        if (m_script == Script::Silent) return;
-        if (m_script == Script::LinkDownBeforeIdentity && ++m_eapolStarts == 1) {
-            m_supplicant->LinkEvent(SuppLink_Down, nullptr, 0);
-            m_supplicant->LinkEvent(SuppLink_Up, nullptr, 0);
+        if (script_ == Script::Silent) return;
+        if (script_ == Script::LinkDownBeforeIdentity && ++eapol_starts_ == 1) {
+            supplicant_->LinkEvent(SuppLink_Down, nullptr, 0);
+            supplicant_->LinkEvent(SuppLink_Up, nullptr, 0);
             return;
         }
         return SendIdentityRequest();
     case ScMsg_EapResponseId:
         return SendRequest(WSC_OP_START, {});
     case ScMsg_M1:
-        if (m_script == Script::LinkDownAfterIdentity) {
-            m_supplicant->LinkEvent(SuppLink_Down, nullptr, 0);
+        if (script_ == Script::LinkDownAfterIdentity) {
+            supplicant_->LinkEvent(SuppLink_Down, nullptr, 0);
             return;
         }
-        if (!StartKeyExchange(m_own, m_peer) ||
-            m_protocol.ValidateMessageM1(m_device, m_own, m_peer, message) != S_OK) {
+        if (!StartKeyExchange(own_, peer_) ||
+            protocol_.ValidateMessageM1(device_, own_, peer_, message) != S_OK) {
             return;
         }
-        if (m_script == Script::NoPin) {
-            m_protocol.CreateMessageM2D(m_device, m_own, m_peer, answer);
+        if (script_ == Script::NoPin) {
+            protocol_.CreateMessageM2D(device_, own_, peer_, answer);
         } else {
-            m_protocol.CreateMessageM2(m_device, m_own, m_peer, answer);
+            protocol_.CreateMessageM2(device_, own_, peer_, answer);
         }
-        if (m_script == Script::PublicKeyOutOfGroup) answer = WithPublicValueOne(*answer);
+        if (script_ == Script::PublicKeyOutOfGroup) answer = WithPublicValueOne(*answer);
         return SendMessage(answer);
     case ScMsg_M3:
         // A registrar takes the first M3 and treats a repeat as a duplicate.
-        if (++m_m3s == 1 && m_protocol.ValidateMessageM3(m_device, m_own, m_peer, message) != S_OK) return;
-        if (m_script == Script::RepeatedM2 && m_m3s == 1) return Deliver(m_lastRequest);
-        if (m_script == Script::NackInsteadOfM4) {
-            m_protocol.CreateMessageNack(SC_CONFIG_ERROR_DEVICE_PASSWORD_AUTH, false, m_own, m_peer, answer);
+        if (++m3s_ == 1 && protocol_.ValidateMessageM3(device_, own_, peer_, message) != S_OK) return;
+        if (script_ == Script::RepeatedM2 && m3s_ == 1) return Deliver(last_request_);
+        if (script_ == Script::NackInsteadOfM4) {
+            protocol_.CreateMessageNack(SC_CONFIG_ERROR_DEVICE_PASSWORD_AUTH, false, own_, peer_, answer);
         } else {
-            m_protocol.CreateMessageM4(m_device, m_own, m_peer, answer);
+            protocol_.CreateMessageM4(device_, own_, peer_, answer);
         }
         return SendMessage(answer);
     case ScMsg_M5:
-        if (m_protocol.ValidateMessageM5(m_device, m_own, m_peer, message) != S_OK) return SendEapFailure();
-        m_protocol.CreateMessageM6(m_device, m_own, m_peer, answer);
+        if (protocol_.ValidateMessageM5(device_, own_, peer_, message) != S_OK) return SendEapFailure();
+        protocol_.CreateMessageM6(device_, own_, peer_, answer);
         return SendMessage(answer);
     case ScMsg_M7:
-        if (m_protocol.ValidateMessageM7(m_device, m_own, m_peer, message) != S_OK) return SendEapFailure();
-        m_protocol.CreateMessageM8(m_device, m_own, m_peer, answer);
+        if (protocol_.ValidateMessageM7(device_, own_, peer_, message) != S_OK) return SendEapFailure();
+        protocol_.CreateMessageM8(device_, own_, peer_, answer);
         return SendMessage(answer);
     case ScMsg_WscDone:
     case ScMsg_WscNack:

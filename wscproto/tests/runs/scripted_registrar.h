@@ -29,9 +29,9 @@ public:
 private:
     void Respond(CScMessage& message) override;
 
-    Script m_script;
-    int m_eapolStarts = 0;
-    int m_m3s = 0;
+    Script script_;
+    int eapol_starts_ = 0;
+    int m3s_ = 0;
 };
 
 }  // namespace wsctest

@@ -21,44 +21,44 @@ class ScriptedRunWith {
 public:
     template <class... PeerArguments>
     ScriptedRunWith(SuppMode mode, const EnrolleeInfo& info, const ScTimerPlan& timers, PeerArguments&&... arguments)
-        : m_authenticator(std::forward<PeerArguments>(arguments)..., m_recorder) {
-        m_root->AddRef();
-        m_root->SetListener(&m_trace);
-        m_root->SetTraceLevel(5);
-        m_authenticator.SetTracer(m_root);
-        m_supplicant = new CSupplicant(m_root, mode, timers);
-        m_supplicant->AddRef();
-        m_supplicant->SetListener(&m_authenticator);
-        m_supplicant->SetEnrolleeInfo(&info);
+        : authenticator_(std::forward<PeerArguments>(arguments)..., recorder_) {
+        root_->AddRef();
+        root_->SetListener(&trace_);
+        root_->SetTraceLevel(5);
+        authenticator_.SetTracer(root_);
+        supplicant_ = new CSupplicant(root_, mode, timers);
+        supplicant_->AddRef();
+        supplicant_->SetListener(&authenticator_);
+        supplicant_->SetEnrolleeInfo(&info);
     }
     ~ScriptedRunWith() {
         Stop();
-        m_supplicant->Release();
-        m_root->Release();
+        supplicant_->Release();
+        root_->Release();
     }
 
     void Start() {
-        m_supplicant->StartProtocol();
-        m_authenticator.Attach(m_supplicant);
-        m_supplicant->LinkEvent(SuppLink_Up, nullptr, 0);
+        supplicant_->StartProtocol();
+        authenticator_.Attach(supplicant_);
+        supplicant_->LinkEvent(SuppLink_Up, nullptr, 0);
     }
     // Stops the run; no event arrives after it.
     void Stop() {
-        m_supplicant->StopProtocol();
-        m_authenticator.Detach();
+        supplicant_->StopProtocol();
+        authenticator_.Detach();
     }
 
-    ISupplicant* Supplicant() { return m_supplicant; }
-    RunRecorder& Recorder() { return m_recorder; }
-    TraceCapture& Trace() { return m_trace; }
-    Peer& Authenticator() { return m_authenticator; }
+    ISupplicant* Supplicant() { return supplicant_; }
+    RunRecorder& Recorder() { return recorder_; }
+    TraceCapture& Trace() { return trace_; }
+    Peer& Authenticator() { return authenticator_; }
 
 private:
-    RunRecorder m_recorder;
-    TraceCapture m_trace;
-    Peer m_authenticator;
-    CSupplicantMain* m_root = new CSupplicantMain();
-    CSupplicant* m_supplicant = nullptr;
+    RunRecorder recorder_;
+    TraceCapture trace_;
+    Peer authenticator_;
+    CSupplicantMain* root_ = new CSupplicantMain();
+    CSupplicant* supplicant_ = nullptr;
 };
 
 // An enrollee run against the scripted registrar.
