@@ -2,22 +2,22 @@
 
 int CAdapterInfo::GetDeviceType()
 {
-    return m_fields.wireless ? ImdDeviceType_WiFi : ImdDeviceType_NonWiFi;
+    return fields_.wireless ? ImdDeviceType_WiFi : ImdDeviceType_NonWiFi;
 }
 
 CAdapterInfoIter::~CAdapterInfoIter()
 {
-    for (IAdapterInfo* record : m_records) {
+    for (IAdapterInfo* record : records_) {
         record->Release();
     }
 }
 
 IAdapterInfo* CAdapterInfoIter::Next()
 {
-    if (m_position >= m_records.size()) {
+    if (position_ >= records_.size()) {
         return nullptr;
     }
-    IAdapterInfo* record = m_records[m_position++];
+    IAdapterInfo* record = records_[position_++];
     record->AddRef();
     return record;
 }

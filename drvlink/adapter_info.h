@@ -20,19 +20,19 @@ public:
         uint16_t ndisVersion = 0;
     };
 
-    explicit CAdapterInfo(Fields fields) : m_fields(std::move(fields)) {}
+    explicit CAdapterInfo(Fields fields) : fields_(std::move(fields)) {}
 
-    const char16_t* GetName() override { return m_fields.name.c_str(); }
-    const char16_t* GetDescription() override { return m_fields.description.c_str(); }
-    const char16_t* GetSymbolicName() override { return m_fields.symbolicName.c_str(); }
+    const char16_t* GetName() override { return fields_.name.c_str(); }
+    const char16_t* GetDescription() override { return fields_.description.c_str(); }
+    const char16_t* GetSymbolicName() override { return fields_.symbolicName.c_str(); }
     int GetDeviceType() override;
-    const uint8_t* GetMacAddress() override { return m_fields.macAddress.data(); }
-    uint16_t GetDriverNdisVersion() override { return m_fields.ndisVersion; }
+    const uint8_t* GetMacAddress() override { return fields_.macAddress.data(); }
+    uint16_t GetDriverNdisVersion() override { return fields_.ndisVersion; }
 
 private:
     ~CAdapterInfo() override = default;
 
-    const Fields m_fields;
+    const Fields fields_;
 };
 
 class CAdapterInfoIter final : public CRefManaged<IAdapterInfoIter> {
@@ -42,11 +42,11 @@ public:
     IAdapterInfo* Next() override;
 
     // Takes over the record's first reference.
-    void Append(IAdapterInfo* record) { m_records.push_back(record); }
+    void Append(IAdapterInfo* record) { records_.push_back(record); }
 
 private:
     ~CAdapterInfoIter() override;
 
-    uint32_t m_position = 0;
-    std::vector<IAdapterInfo*> m_records;  // one reference held on each
+    uint32_t position_ = 0;
+    std::vector<IAdapterInfo*> records_;  // one reference held on each
 };

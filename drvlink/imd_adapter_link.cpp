@@ -25,12 +25,12 @@ constexpr uint16_t kEapolEtherTypes[] = {driver::kEtherTypeEapol, driver::kEther
 }  // namespace
 
 CImdAdapterLink::CImdAdapterLink(CImdLink* root, IAdapterInfo* info, HANDLE adapterHandle)
-    : m_root(root),
-      m_adapterHandle(adapterHandle),
-      m_adapterInfo(info)
+    : root_(root),
+      adapter_handle_(adapterHandle),
+      adapter_info_(info)
 {
-    m_root->AddRef();
-    m_adapterInfo->AddRef();
+    root_->AddRef();
+    adapter_info_->AddRef();
 }
 
 CImdAdapterLink::~CImdAdapterLink()
@@ -41,33 +41,33 @@ CImdAdapterLink::~CImdAdapterLink()
 
 void CImdAdapterLink::DeliverTrace(const char16_t* line)
 {
-    m_listener.OnLinkTrace(line);
+    listener_.OnLinkTrace(line);
 }
 
 bool CImdAdapterLink::Initialize()
 {
-    if (m_handlesClosed) {
+    if (handles_closed_) {
         return false;
     }
-    if (m_initialized) {
+    if (initialized_) {
         return true;
     }
     // Threads that did not stop in time still see the stop event: they are not started again.
-    if (!m_receiveThread.Wait(0) || !m_sendThread.Wait(0)) {
+    if (!receive_thread_.Wait(0) || !send_thread_.Wait(0)) {
         Trace(1, u"CImdAdapterLink threads are still running, not started again\n");
         return false;
     }
-    m_stopEvent.Reset();
+    stop_event_.Reset();
     AddRef();
-    if (!m_receiveThread.Start(static_cast<IRunnable*>(this))) {
+    if (!receive_thread_.Start(static_cast<IRunnable*>(this))) {
         Release();
     }
     AddRef();
-    if (!m_sendThread.Start(static_cast<IRunnable2*>(this))) {
+    if (!send_thread_.Start(static_cast<IRunnable2*>(this))) {
         Release();
     }
     SetEapolEtherTypes(kEapolEtherTypes, std::size(kEapolEtherTypes));
-    m_initialized = true;
+    initialized_ = true;
     return true;
 }
 
@@ -79,21 +79,21 @@ void CImdAdapterLink::UnInitialize()
 void CImdAdapterLink::Stop(bool threadsMayRun)
 {
     Trace(3, u"Entering CImdAdapterLink::UnInitialize\n");
-    if (m_initialized) {
+    if (initialized_) {
         Trace(3, u"Stopping CImdAdapterLink Threads\n");
-        m_stopEvent.Set();
+        stop_event_.Set();
         if (threadsMayRun) {
-            if (!m_receiveThread.Wait(kThreadStopMs)) {
+            if (!receive_thread_.Wait(kThreadStopMs)) {
                 Trace(1, u"Adapter Receive thread didn't exit\n");
             }
-            if (!m_sendThread.Wait(kThreadStopMs)) {
+            if (!send_thread_.Wait(kThreadStopMs)) {
                 Trace(1, u"Adapter Send thread didn't exit\n");
             }
         }
         AcknowledgeQueuedPackets();
-        m_initialized = false;
+        initialized_ = false;
     }
-    if (!m_handlesClosed && ReferenceCount() <= 1) {
+    if (!handles_closed_ && ReferenceCount() <= 1) {
         CloseImdHandles();
     }
     Trace(3, u"Exiting CImdAdapterLink::UnInitialize\n");
@@ -102,7 +102,7 @@ void CImdAdapterLink::Stop(bool threadsMayRun)
 void CImdAdapterLink::AcknowledgeQueuedPackets()
 {
     SendPacketPointer record;
-    while (m_sendQueue.TryPop(record)) {
+    while (send_queue_.TryPop(record)) {
         AcknowledgeSendPacket(record->packetId, ImdSendPacket_Failed);
     }
 }
@@ -110,56 +110,56 @@ void CImdAdapterLink::AcknowledgeQueuedPackets()
 void CImdAdapterLink::CloseImdHandles()
 {
     Trace(3, u"Entering CImdAdapterLink::CloseImdHandles\n");
-    const bool closedAdapter = ImdRequest(m_adapterHandle, driver::IOCTL_GAVEX_CLOSE_ADAPTER, {});
+    const bool closedAdapter = ImdRequest(adapter_handle_, driver::IOCTL_GAVEX_CLOSE_ADAPTER, {});
     Trace(3, u"Closed IMD adapter(IOCTL_GAVEX_CLOSE_ADAPTER), retval: %i\n", closedAdapter ? 1 : 0);
-    const BOOL closed = CloseHandle(m_adapterHandle);
-    Trace(3, u"Closed adapter IMD handle: %X, retval: %i\n", HandleTraceValue(m_adapterHandle), closed);
-    m_adapterHandle = INVALID_HANDLE_VALUE;
-    m_adapterInfo->Release();
-    m_adapterInfo = nullptr;
-    m_root->Release();
-    m_root = nullptr;
-    m_handlesClosed = true;
+    const BOOL closed = CloseHandle(adapter_handle_);
+    Trace(3, u"Closed adapter IMD handle: %X, retval: %i\n", HandleTraceValue(adapter_handle_), closed);
+    adapter_handle_ = INVALID_HANDLE_VALUE;
+    adapter_info_->Release();
+    adapter_info_ = nullptr;
+    root_->Release();
+    root_ = nullptr;
+    handles_closed_ = true;
     Trace(3, u"Exiting CImdAdapterLink::CloseImdHandles\n");
 }
 
 void CImdAdapterLink::SetTraceLevel(int level, int driverLevel)
 {
     CImdTracer::SetTraceLevel(level);
-    m_driverTraceLevel = driverLevel;
+    driver_trace_level_ = driverLevel;
     SendConfigure();
 }
 
 void CImdAdapterLink::Configure(int value)
 {
-    m_configureValue = value;
+    configure_value_ = value;
     SendConfigure();
 }
 
 void CImdAdapterLink::SendConfigure()
 {
     const driver::Bytes request = driver::EncodeConfigure(
-        {static_cast<uint32_t>(m_driverTraceLevel), static_cast<uint32_t>(m_configureValue), 0xFFFFFFFFu});
-    if (!ImdRequest(m_adapterHandle, driver::IOCTL_GAVEX_CONFIGURE, request)) {
+        {static_cast<uint32_t>(driver_trace_level_), static_cast<uint32_t>(configure_value_), 0xFFFFFFFFu});
+    if (!ImdRequest(adapter_handle_, driver::IOCTL_GAVEX_CONFIGURE, request)) {
         Trace(1, u"Configure IMD call to IMD FAILED\n");
     }
 }
 
 void CImdAdapterLink::RegisterListener(IImdAdapterLinkListener* listener)
 {
-    m_listener.Set(listener);
+    listener_.Set(listener);
 }
 
 bool CImdAdapterLink::UnregisterListener(IImdAdapterLinkListener* /*listener*/)
 {
-    m_listener.Set(nullptr);
+    listener_.Set(nullptr);
     return true;
 }
 
 int CImdAdapterLink::SetImdRouting(unsigned mask)
 {
     Trace(3, u"SetImdRouting Mask: %X\n", mask);
-    if (!ImdRequest(m_adapterHandle, driver::IOCTL_GAVEX_SET_ROUTING, driver::EncodeU32(mask))) {
+    if (!ImdRequest(adapter_handle_, driver::IOCTL_GAVEX_SET_ROUTING, driver::EncodeU32(mask))) {
         Trace(1, u"SetImdRouting Mask: %X Failed, Win Error: %i\n", mask, static_cast<int>(GetLastError()));
         return 1;
     }
@@ -172,7 +172,7 @@ int CImdAdapterLink::IssueEvent(int eventType, int /*unused1*/, int /*unused2*/)
         Trace(1, u"IssueEvent called with an unsupported eventType\n");
         return 1;
     }
-    if (!ImdRequest(m_adapterHandle, driver::IOCTL_GAVEX_ISSUE_EVENT,
+    if (!ImdRequest(adapter_handle_, driver::IOCTL_GAVEX_ISSUE_EVENT,
                     driver::EncodeIssueEvent({static_cast<uint32_t>(eventType), 0, 0}))) {
         Trace(1, u"IssueEvent type: %i Failed, Win Error: %i\n", eventType, static_cast<int>(GetLastError()));
         return 1;
@@ -185,7 +185,7 @@ int CImdAdapterLink::SetEapolEtherTypes(const uint16_t* types, unsigned count)
     if (count != 0 && types == nullptr) {
         return ImdResult_InvalidParameter;
     }
-    if (!ImdRequest(m_adapterHandle, driver::IOCTL_GAVEX_SET_EAPOL_TYPES,
+    if (!ImdRequest(adapter_handle_, driver::IOCTL_GAVEX_SET_EAPOL_TYPES,
                     driver::EncodeEtherTypes(std::span<const uint16_t>(types, count)))) {
         Trace(1, u"Set Eapol Ether Types to IMD FAILED\n");
         return ImdResult_Failure;
@@ -195,7 +195,7 @@ int CImdAdapterLink::SetEapolEtherTypes(const uint16_t* types, unsigned count)
 
 void CImdAdapterLink::SetSendTimeout(unsigned ms)
 {
-    m_sendTimeout.store(ms, std::memory_order_relaxed);
+    send_timeout_.store(ms, std::memory_order_relaxed);
 }
 
 ImdResult CImdAdapterLink::SetOid(unsigned oid, const void* data, unsigned length)
@@ -203,7 +203,7 @@ ImdResult CImdAdapterLink::SetOid(unsigned oid, const void* data, unsigned lengt
     if (length != 0 && data == nullptr) {
         return ImdResult_InvalidParameter;
     }
-    if (!ImdRequest(m_adapterHandle, driver::IOCTL_GAVEX_SET_OID,
+    if (!ImdRequest(adapter_handle_, driver::IOCTL_GAVEX_SET_OID,
                     driver::EncodeOidRequest({oid, length},
                                              driver::ByteView(static_cast<const uint8_t*>(data), length)))) {
         Trace(4, u"SetOid called, oid: 0x%X, Failed, error: %i\n", oid, static_cast<int>(GetLastError()));
@@ -237,7 +237,7 @@ ImdResult CImdAdapterLink::QueryOid(unsigned oid, unsigned room, void* data, uns
     }
     std::vector<uint8_t> answer(answerBytes);
     DWORD transferred = 0;
-    if (!ImdRequest(m_adapterHandle, driver::IOCTL_GAVEX_QUERY_OID, driver::EncodeOidRequest({oid, room}),
+    if (!ImdRequest(adapter_handle_, driver::IOCTL_GAVEX_QUERY_OID, driver::EncodeOidRequest({oid, room}),
                     answer.data(), static_cast<DWORD>(answer.size()), &transferred)) {
         error = static_cast<int>(GetLastError());
         return ImdResult_Failure;
@@ -264,13 +264,13 @@ int CImdAdapterLink::SendPacket(const uint8_t* frame, unsigned length, unsigned 
         return ImdResult_InvalidParameter;
     }
     // A link whose handles are closed is never started again: nothing would write the frame.
-    if (m_handlesClosed.load()) {
+    if (handles_closed_.load()) {
         Trace(1, u"SendPacket on a closed CImdAdapterLink refused, id: %X\n", packetId);
         return ImdResult_Failure;
     }
     SendPacketPointer record(new SendPacketRecord{packetId, std::vector<uint8_t>(frame, frame + length)});
     Trace(3, u"Queueing SendPacket, id: %X, size: %i\n", packetId, static_cast<int>(length));
-    m_sendQueue.Post(record);
+    send_queue_.Post(record);
     Trace(4, u"Dump Packet: %s\n", DumpPacketBytes(frame, length).c_str());
     return ImdResult_Success;
 }
@@ -282,7 +282,7 @@ void CImdAdapterLink::AcknowledgeSendPacket(uint32_t packetId, uint32_t result)
     }
     Trace(4, u"CImdAdapterLink::NotifySendPacketAck, packet: %X, result: %i\n", packetId, static_cast<int>(result));
     const ImdSendPacketAck ack{packetId, result};
-    m_listener.OnLinkAdapterEvent(GavexAdptEvt_SendPacketAck, &ack, sizeof ack);
+    listener_.OnLinkAdapterEvent(GavexAdptEvt_SendPacketAck, &ack, sizeof ack);
 }
 
 DWORD CImdAdapterLink::Run2()
@@ -296,10 +296,10 @@ DWORD CImdAdapterLink::Run2()
 
 void CImdAdapterLink::SendLoop()
 {
-    const HANDLE waits[] = {m_stopEvent.Handle(), m_sendQueue.NotEmptyEvent()};
+    const HANDLE waits[] = {stop_event_.Handle(), send_queue_.NotEmptyEvent()};
     while (WaitForMultipleObjects(2, waits, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) {
         SendPacketPointer record;
-        if (m_sendQueue.TryPop(record) && !WritePacket(*record)) {
+        if (send_queue_.TryPop(record) && !WritePacket(*record)) {
             return;
         }
     }
@@ -308,19 +308,19 @@ void CImdAdapterLink::SendLoop()
 bool CImdAdapterLink::WritePacket(const SendPacketRecord& record)
 {
     OVERLAPPED overlapped{};
-    overlapped.hEvent = m_sendIoEvent.Handle();
-    if (!WriteFile(m_adapterHandle, record.frame.data(), static_cast<DWORD>(record.frame.size()), nullptr,
+    overlapped.hEvent = send_io_event_.Handle();
+    if (!WriteFile(adapter_handle_, record.frame.data(), static_cast<DWORD>(record.frame.size()), nullptr,
                    &overlapped) &&
         GetLastError() != ERROR_IO_PENDING) {
         Trace(2, u"ImdAdapterLink Packet Write failed, error: %i\n", static_cast<int>(GetLastError()));
         AcknowledgeSendPacket(record.packetId, ImdSendPacket_Failed);
         return true;
     }
-    const HANDLE waits[] = {m_stopEvent.Handle(), m_sendIoEvent.Handle()};
-    const DWORD waited = WaitForMultipleObjects(2, waits, FALSE, m_sendTimeout.load(std::memory_order_relaxed));
+    const HANDLE waits[] = {stop_event_.Handle(), send_io_event_.Handle()};
+    const DWORD waited = WaitForMultipleObjects(2, waits, FALSE, send_timeout_.load(std::memory_order_relaxed));
     DWORD written = 0;
     if (waited == WAIT_OBJECT_0 + 1) {
-        if (GetOverlappedResult(m_adapterHandle, &overlapped, &written, FALSE)) {
+        if (GetOverlappedResult(adapter_handle_, &overlapped, &written, FALSE)) {
             Trace(3, u"SendPacket Completed, written: %i\n", static_cast<int>(written));
             AcknowledgeSendPacket(record.packetId, ImdSendPacket_Written);
         } else {
@@ -331,8 +331,8 @@ bool CImdAdapterLink::WritePacket(const SendPacketRecord& record)
         return true;
     }
     // The write is collected before its frame and OVERLAPPED go away.
-    CancelIo(m_adapterHandle);
-    GetOverlappedResult(m_adapterHandle, &overlapped, &written, TRUE);
+    CancelIo(adapter_handle_);
+    GetOverlappedResult(adapter_handle_, &overlapped, &written, TRUE);
     if (waited == WAIT_TIMEOUT) {
         Trace(2, u"SendPacket TimeOut, PacketID: %i\n", static_cast<int>(record.packetId));
         AcknowledgeSendPacket(record.packetId, ImdSendPacket_TimedOut);
@@ -357,12 +357,12 @@ void CImdAdapterLink::ReceiveLoop()
                                           u"ImdAdptLink error retrieving Overlapped result: %i\n"};
     std::vector<uint8_t> buffer(kInitialReceiveBufferBytes);
     RunOverlappedReadLoop(
-        m_adapterHandle, m_stopEvent.Handle(), m_receiveIoEvent.Handle(), *this, kTexts, buffer,
+        adapter_handle_, stop_event_.Handle(), receive_io_event_.Handle(), *this, kTexts, buffer,
         [this](std::vector<uint8_t>& into, OVERLAPPED* overlapped) {
-            return ReadFile(m_adapterHandle, into.data(), static_cast<DWORD>(into.size()), nullptr, overlapped);
+            return ReadFile(adapter_handle_, into.data(), static_cast<DWORD>(into.size()), nullptr, overlapped);
         },
         [this](std::vector<uint8_t>& message, size_t bytes) {
-            const uint32_t requested = DispatchAdapterMessage(message.data(), bytes, *this, m_listener);
+            const uint32_t requested = DispatchAdapterMessage(message.data(), bytes, *this, listener_);
             if (requested != 0) {
                 message.resize(requested);
             }

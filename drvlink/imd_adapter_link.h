@@ -71,19 +71,19 @@ private:
     void SendLoop();
     bool WritePacket(const SendPacketRecord& record);  // false once the stop event was seen
 
-    CImdLink* m_root;  // referenced until the handles are closed
-    bool m_initialized = false;
-    std::atomic<bool> m_handlesClosed{false};  // read by SendPacket on any thread
-    int m_driverTraceLevel = 0;
-    int m_configureValue = -1;
-    HANDLE m_adapterHandle;
-    IAdapterInfo* m_adapterInfo;  // referenced until the handles are closed
-    CLinkListenerRelay m_listener;
-    std::atomic<DWORD> m_sendTimeout{INFINITE};
-    COSThread m_receiveThread;
-    COSThread m_sendThread;
-    runtime::CManualResetEvent m_receiveIoEvent{false};
-    runtime::CManualResetEvent m_sendIoEvent{false};
-    runtime::CManualResetEvent m_stopEvent{false};
-    CEventQueue<SendPacketPointer> m_sendQueue;
+    CImdLink* root_;  // referenced until the handles are closed
+    bool initialized_ = false;
+    std::atomic<bool> handles_closed_{false};  // read by SendPacket on any thread
+    int driver_trace_level_ = 0;
+    int configure_value_ = -1;
+    HANDLE adapter_handle_;
+    IAdapterInfo* adapter_info_;  // referenced until the handles are closed
+    CLinkListenerRelay listener_;
+    std::atomic<DWORD> send_timeout_{INFINITE};
+    COSThread receive_thread_;
+    COSThread send_thread_;
+    runtime::CManualResetEvent receive_io_event_{false};
+    runtime::CManualResetEvent send_io_event_{false};
+    runtime::CManualResetEvent stop_event_{false};
+    CEventQueue<SendPacketPointer> send_queue_;
 };

@@ -29,7 +29,7 @@ const size_t kEnumMaxBytes = driver::EnumerationSize(50);
 }  // namespace
 
 CImdLink::CImdLink()
-    : m_deviceName(driver::kDefaultDeviceName)
+    : device_name_(driver::kDefaultDeviceName)
 {
 }
 
@@ -41,7 +41,7 @@ CImdLink::~CImdLink()
 
 void CImdLink::DeliverTrace(const char16_t* line)
 {
-    m_listeners.OnImdMainTrace(line);
+    listeners_.OnImdMainTrace(line);
 }
 
 int CImdLink::GetVersion()
@@ -60,40 +60,40 @@ bool CImdLink::GetBuildVersion(int* major, int* minor, int* build, int* revision
 void CImdLink::SetTraceLevel(int level, int driverLevel)
 {
     CImdTracer::SetTraceLevel(level);
-    m_driverTraceLevel = driverLevel;
+    driver_trace_level_ = driverLevel;
 }
 
 void CImdLink::RegisterListener(IImdMainListener* listener)
 {
-    m_listeners.Register(listener);
+    listeners_.Register(listener);
 }
 
 bool CImdLink::UnregisterListener(IImdMainListener* listener)
 {
-    return m_listeners.Unregister(listener);
+    return listeners_.Unregister(listener);
 }
 
 bool CImdLink::Initialize(const char16_t* deviceName, bool enableEvents)
 {
     Trace(3, u"Entering CImdLink::Initialize\n");
-    m_deviceName = deviceName != nullptr ? std::u16string(deviceName) : std::u16string(driver::kDefaultDeviceName);
-    if (m_initialized) {
+    device_name_ = deviceName != nullptr ? std::u16string(deviceName) : std::u16string(driver::kDefaultDeviceName);
+    if (initialized_) {
         return true;
     }
-    m_eventsEnabled = enableEvents;
-    m_device = OpenImdDevice(m_deviceName, *this);
-    if (m_device == INVALID_HANDLE_VALUE) {
+    events_enabled_ = enableEvents;
+    device_ = OpenImdDevice(device_name_, *this);
+    if (device_ == INVALID_HANDLE_VALUE) {
         return false;
     }
-    if (m_eventsEnabled) {
+    if (events_enabled_) {
         SendConfigure();
-        m_stopEvent.Reset();
+        stop_event_.Reset();
         AddRef();
-        if (!m_pnpThread.Start(static_cast<IRunnable*>(this))) {
+        if (!pnp_thread_.Start(static_cast<IRunnable*>(this))) {
             Release();
         }
     }
-    m_initialized = true;
+    initialized_ = true;
     return true;
 }
 
@@ -104,39 +104,39 @@ void CImdLink::UnInitialize()
 
 void CImdLink::Stop(bool threadMayRun)
 {
-    if (!m_initialized) {
+    if (!initialized_) {
         return;
     }
     Trace(3, u"Entering CImdLink::UnInitialize\n");
-    if (m_eventsEnabled) {
-        m_stopEvent.Set();
+    if (events_enabled_) {
+        stop_event_.Set();
         // The thread still reads the root handle: it stays open until the thread has ended.
-        if (threadMayRun && !m_pnpThread.Wait(kPnpThreadStopMs)) {
+        if (threadMayRun && !pnp_thread_.Wait(kPnpThreadStopMs)) {
             Trace(1, u"IMD PnP thread didn't exit, handle kept open\n");
             return;
         }
     }
-    if (m_device != INVALID_HANDLE_VALUE) {
-        const BOOL closed = CloseHandle(m_device);
-        Trace(3, u"Closed main IMD handle: %X, retval: %i\n", HandleTraceValue(m_device), closed);
-        m_device = INVALID_HANDLE_VALUE;
+    if (device_ != INVALID_HANDLE_VALUE) {
+        const BOOL closed = CloseHandle(device_);
+        Trace(3, u"Closed main IMD handle: %X, retval: %i\n", HandleTraceValue(device_), closed);
+        device_ = INVALID_HANDLE_VALUE;
     }
-    m_initialized = false;
+    initialized_ = false;
     Trace(3, u"Exiting CImdLink::UnInitialize\n");
 }
 
 void CImdLink::Configure(int first, int second)
 {
-    m_configureFirst = first;
-    m_configureSecond = second;
+    configure_first_ = first;
+    configure_second_ = second;
     SendConfigure();
 }
 
 void CImdLink::SendConfigure()
 {
     const driver::Bytes request = driver::EncodeConfigure(
-        {0, static_cast<uint32_t>(m_configureFirst), static_cast<uint32_t>(m_configureSecond)});
-    if (!ImdRequest(m_device, driver::IOCTL_GAVEX_CONFIGURE, request)) {
+        {0, static_cast<uint32_t>(configure_first_), static_cast<uint32_t>(configure_second_)});
+    if (!ImdRequest(device_, driver::IOCTL_GAVEX_CONFIGURE, request)) {
         Trace(1, u"Configure IMD call to IMD FAILED\n");
     }
 }
@@ -145,7 +145,7 @@ IAdapterInfoIter* CImdLink::EnumAdapters()
 {
     std::vector<uint8_t> answer(kEnumFirstBytes);
     DWORD transferred = 0;
-    while (!ImdRequest(m_device, driver::IOCTL_GAVEX_ENUM_ADAPTERS, {}, answer.data(), static_cast<DWORD>(answer.size()),
+    while (!ImdRequest(device_, driver::IOCTL_GAVEX_ENUM_ADAPTERS, {}, answer.data(), static_cast<DWORD>(answer.size()),
                        &transferred)) {
         if (GetLastError() != ERROR_MORE_DATA || answer.size() >= kEnumMaxBytes) {
             Trace(1, u"Error enumerating adapters in IMD\n");
@@ -167,7 +167,7 @@ IImdAdapterLink* CImdLink::CreateAdapterLink(IAdapterInfo* info)
         Trace(1, u"CreateAdapterLink called NULL pAdapterInfo");
         return nullptr;
     }
-    const HANDLE adapter = OpenImdDevice(m_deviceName, *this);
+    const HANDLE adapter = OpenImdDevice(device_name_, *this);
     if (adapter == INVALID_HANDLE_VALUE) {
         return nullptr;
     }
@@ -182,7 +182,7 @@ IImdAdapterLink* CImdLink::CreateAdapterLink(IAdapterInfo* info)
 
 void CImdLink::SetRouting(uint32_t mask)
 {
-    if (!ImdRequest(m_device, driver::IOCTL_GAVEX_SET_ROUTING, driver::EncodeU32(mask))) {
+    if (!ImdRequest(device_, driver::IOCTL_GAVEX_SET_ROUTING, driver::EncodeU32(mask))) {
         Trace(1, u"Set IMD routing mask FAILED\n");
     }
 }
@@ -204,12 +204,12 @@ void CImdLink::ReadPnpMessages()
                                           u"ImdLink error retrieving Overlapped result, error: %i\n"};
     std::vector<uint8_t> buffer(driver::kPnpReadBufferSize);
     RunOverlappedReadLoop(
-        m_device, m_stopEvent.Handle(), m_pnpIoEvent.Handle(), *this, kTexts, buffer,
+        device_, stop_event_.Handle(), pnp_io_event_.Handle(), *this, kTexts, buffer,
         [this](std::vector<uint8_t>& into, OVERLAPPED* overlapped) {
-            return DeviceIoControl(m_device, driver::IOCTL_GAVEX_READ_PNP_EVENT, nullptr, 0, into.data(),
+            return DeviceIoControl(device_, driver::IOCTL_GAVEX_READ_PNP_EVENT, nullptr, 0, into.data(),
                                    static_cast<DWORD>(into.size()), nullptr, overlapped);
         },
         [this](std::vector<uint8_t>& message, size_t bytes) {
-            DispatchPnpMessage(message.data(), bytes, *this, m_listeners);
+            DispatchPnpMessage(message.data(), bytes, *this, listeners_);
         });
 }

@@ -43,15 +43,15 @@ private:
     void SetRouting(uint32_t mask);
     void ReadPnpMessages();
 
-    bool m_initialized = false;
-    bool m_eventsEnabled = false;
-    std::u16string m_deviceName;
-    int m_driverTraceLevel = 0;  // stored only
-    int m_configureFirst = -1;
-    int m_configureSecond = -1;
-    CMainListenerList m_listeners;
-    HANDLE m_device = INVALID_HANDLE_VALUE;  // the root handle
-    COSThread m_pnpThread;
-    runtime::CManualResetEvent m_pnpIoEvent{false};
-    runtime::CManualResetEvent m_stopEvent{false};
+    bool initialized_ = false;
+    bool events_enabled_ = false;
+    std::u16string device_name_;
+    int driver_trace_level_ = 0;  // stored only
+    int configure_first_ = -1;
+    int configure_second_ = -1;
+    CMainListenerList listeners_;
+    HANDLE device_ = INVALID_HANDLE_VALUE;  // the root handle
+    COSThread pnp_thread_;
+    runtime::CManualResetEvent pnp_io_event_{false};
+    runtime::CManualResetEvent stop_event_{false};
 };

@@ -19,7 +19,7 @@ void CImdTracer::Trace(int level, const char16_t* format, ...)
 
 void CImdTracer::TraceV(int level, const char16_t* format, va_list args)
 {
-    if (level > m_traceLevel.load(std::memory_order_relaxed)) {
+    if (level > trace_level_.load(std::memory_order_relaxed)) {
         return;
     }
     const std::u16string line =

@@ -11,7 +11,7 @@ class CImdTracer {
 public:
     static constexpr int kErrorLevel = 1;
 
-    void SetTraceLevel(int level) { m_traceLevel.store(level, std::memory_order_relaxed); }
+    void SetTraceLevel(int level) { trace_level_.store(level, std::memory_order_relaxed); }
 
     // Formats with the wide printf family (Windows semantics: %s is a wide string).
     void Trace(int level, const char16_t* format, ...);
@@ -27,7 +27,7 @@ protected:
     virtual void DeliverTrace(const char16_t* line) = 0;
 
 private:
-    std::atomic<int> m_traceLevel{0};
+    std::atomic<int> trace_level_{0};
 };
 
 // Composes one line: the prefix, then the formatted text, cut to the 1024-unit buffer.

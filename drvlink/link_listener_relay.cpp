@@ -2,16 +2,16 @@
 
 void CLinkListenerRelay::Set(IImdAdapterLinkListener* listener)
 {
-    CWriteLockGuard guard(&m_lock, INFINITE);
-    m_listener = listener;
+    CWriteLockGuard guard(&lock_, INFINITE);
+    listener_ = listener;
 }
 
 template <typename Call>
 void CLinkListenerRelay::Forward(Call call)
 {
-    CReadLockGuard guard(&m_lock, INFINITE);
-    if (m_listener != nullptr) {
-        call(*m_listener);
+    CReadLockGuard guard(&lock_, INFINITE);
+    if (listener_ != nullptr) {
+        call(*listener_);
     }
 }
 

@@ -20,6 +20,6 @@ private:
     template <typename Call>
     void Forward(Call call);
 
-    CPReaderWriterLock m_lock;                      // guards m_listener
-    IImdAdapterLinkListener* m_listener = nullptr;  // read by the link's threads
+    CPReaderWriterLock lock_;                      // guards listener_
+    IImdAdapterLinkListener* listener_ = nullptr;  // read by the link's threads
 };

@@ -7,33 +7,33 @@ void CMainListenerList::Register(IImdMainListener* listener)
     if (listener == nullptr) {
         return;
     }
-    CWriteLockGuard guard(&m_lock, INFINITE);
-    m_listeners.push_back(listener);
+    CWriteLockGuard guard(&lock_, INFINITE);
+    listeners_.push_back(listener);
 }
 
 bool CMainListenerList::Unregister(IImdMainListener* listener)
 {
-    CWriteLockGuard guard(&m_lock, INFINITE);
-    const auto found = std::find(m_listeners.begin(), m_listeners.end(), listener);
-    if (found == m_listeners.end()) {
+    CWriteLockGuard guard(&lock_, INFINITE);
+    const auto found = std::find(listeners_.begin(), listeners_.end(), listener);
+    if (found == listeners_.end()) {
         return false;
     }
-    m_listeners.erase(found);
+    listeners_.erase(found);
     return true;
 }
 
 void CMainListenerList::OnImdMainEvent(unsigned event, const char16_t* adapterName)
 {
-    CReadLockGuard guard(&m_lock, INFINITE);
-    for (IImdMainListener* listener : m_listeners) {
+    CReadLockGuard guard(&lock_, INFINITE);
+    for (IImdMainListener* listener : listeners_) {
         listener->OnImdMainEvent(event, adapterName);
     }
 }
 
 void CMainListenerList::OnImdMainTrace(const char16_t* line)
 {
-    CReadLockGuard guard(&m_lock, INFINITE);
-    for (IImdMainListener* listener : m_listeners) {
+    CReadLockGuard guard(&lock_, INFINITE);
+    for (IImdMainListener* listener : listeners_) {
         listener->OnImdMainTrace(line);
     }
 }

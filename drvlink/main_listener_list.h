@@ -16,6 +16,6 @@ public:
     void OnImdMainTrace(const char16_t* line) override;
 
 private:
-    CPReaderWriterLock m_lock;                  // guards m_listeners
-    std::vector<IImdMainListener*> m_listeners;  // read by the plug-and-play thread
+    CPReaderWriterLock lock_;                  // guards listeners_
+    std::vector<IImdMainListener*> listeners_;  // read by the plug-and-play thread
 };

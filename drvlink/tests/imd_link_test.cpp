@@ -18,13 +18,13 @@ protected:
     {
         IImdMain* root = CreateImdMain(0x1001);
         root->SetTraceLevel(5, 0);
-        root->RegisterListener(&m_listener);
+        root->RegisterListener(&listener_);
         return {root};
     }
 
     ~ImdLinkTest() override = default;
 
-    WaitingMainListener m_listener;
+    WaitingMainListener listener_;
 };
 
 TEST_F(ImdLinkTest, InitializeWithoutANameOpensGavexAndRunsThePnpThread)
@@ -45,7 +45,7 @@ TEST_F(ImdLinkTest, InitializeWithoutANameOpensGavexAndRunsThePnpThread)
     root->UnInitialize();
     EXPECT_EQ(Controls(driver::IOCTL_GAVEX_SET_ROUTING).back().input, driver::EncodeU32(0));
     EXPECT_TRUE(driver::test::OpenFiles().empty());
-    EXPECT_TRUE(m_listener.HasTrace(u"Exiting CImdLink read thread\n"));
+    EXPECT_TRUE(listener_.HasTrace(u"Exiting CImdLink read thread\n"));
 }
 
 TEST_F(ImdLinkTest, WithEventsDisabledNoThreadRunsAndNoRoutingIsSet)
@@ -83,7 +83,7 @@ TEST_F(ImdLinkTest, DeviceOnlyInTheGlobalNamespaceIsOpenedByTheSecondPath)
     Released<IImdMain> root = NewRoot();
     ASSERT_TRUE(root->Initialize(u"ONLYGLOBAL", false));
     EXPECT_EQ(driver::test::OpenFiles().size(), 1u);
-    for (const ListenerCall& trace : m_listener.Calls("trace")) {
+    for (const ListenerCall& trace : listener_.Calls("trace")) {
         EXPECT_EQ(trace.text.find(u"ERROR: "), std::u16string::npos) << std::string(trace.text.begin(), trace.text.end());
     }
 }
@@ -121,7 +121,7 @@ TEST_F(ImdLinkTest, MoreThanFiftyAdaptersGiveNullAndTheTrace)
     ASSERT_TRUE(root->Initialize(nullptr, false));
     EXPECT_EQ(root->EnumAdapters(), nullptr);
     EXPECT_EQ(Controls(driver::IOCTL_GAVEX_ENUM_ADAPTERS).size(), 10u);
-    EXPECT_TRUE(m_listener.HasTrace(u"ERROR: Error enumerating adapters in IMD\n"));
+    EXPECT_TRUE(listener_.HasTrace(u"ERROR: Error enumerating adapters in IMD\n"));
 }
 
 TEST_F(ImdLinkTest, RecordsCarryTheEntriesAndOutliveTheirIterator)
@@ -181,7 +181,7 @@ TEST_F(ImdLinkTest, PnpAddAndRemoveReachEveryListener)
         {"pnp", 0, {}, AdapterName16(7)},
         {"pnp", 3, {}, u"", true},
     };
-    for (WaitingMainListener* listener : {&m_listener, &second}) {
+    for (WaitingMainListener* listener : {&listener_, &second}) {
         ASSERT_TRUE(listener->WaitForTrace(u"ERROR: The IMD PnP Event queue overflowed\n"));
         EXPECT_EQ(listener->Calls("pnp"), expected);
     }
@@ -212,7 +212,7 @@ TEST_F(ImdLinkTest, RootKeepsItsHandleWhileThePnpThreadStillRuns)
     ASSERT_TRUE(blocking.WaitForCount("pnp", 1));
 
     root->UnInitialize();  // the thread is inside the listener: it cannot stop within 1000 ms
-    EXPECT_TRUE(m_listener.HasTrace(u"ERROR: IMD PnP thread didn't exit, handle kept open\n"));
+    EXPECT_TRUE(listener_.HasTrace(u"ERROR: IMD PnP thread didn't exit, handle kept open\n"));
     EXPECT_EQ(driver::test::OpenFiles().size(), 1u);
 
     blocking.gate.Open();
@@ -220,7 +220,7 @@ TEST_F(ImdLinkTest, RootKeepsItsHandleWhileThePnpThreadStillRuns)
     ASSERT_TRUE(WaitForControl(driver::IOCTL_GAVEX_SET_ROUTING, driver::EncodeU32(0)));
     root->UnInitialize();
     EXPECT_TRUE(driver::test::OpenFiles().empty());
-    EXPECT_TRUE(m_listener.HasTrace(u"Exiting CImdLink::UnInitialize\n"));
+    EXPECT_TRUE(listener_.HasTrace(u"Exiting CImdLink::UnInitialize\n"));
     root->UnregisterListener(&blocking);
 }
 

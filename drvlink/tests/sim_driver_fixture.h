@@ -53,14 +53,14 @@ protected:
     ~SimDriverTest() override
     {
         driver::test::Stop();
-        std::remove(m_configPath.c_str());
+        std::remove(config_path_.c_str());
     }
 
     void StartDriver(const std::string& config)
     {
-        m_configPath = ::testing::TempDir() + "drvlink-driver-" + std::to_string(getpid()) + ".conf";
-        std::ofstream(m_configPath) << config;
-        setenv("KRL_DRIVER_CONFIG", m_configPath.c_str(), 1);
+        config_path_ = ::testing::TempDir() + "drvlink-driver-" + std::to_string(getpid()) + ".conf";
+        std::ofstream(config_path_) << config;
+        setenv("KRL_DRIVER_CONFIG", config_path_.c_str(), 1);
         driver::test::Stop();
         driver::test::ClearRequestLog();
     }
@@ -90,7 +90,7 @@ protected:
     }
 
 private:
-    std::string m_configPath;
+    std::string config_path_;
 };
 
 // Releases a drvlink object at the end of a scope.

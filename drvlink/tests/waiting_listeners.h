@@ -20,15 +20,15 @@ public:
     // the notifying thread done with it.
     void Add(ListenerCall call)
     {
-        std::lock_guard lock(m_mutex);
-        m_calls.push_back(std::move(call));
-        m_changed.notify_all();
+        std::lock_guard lock(mutex_);
+        calls_.push_back(std::move(call));
+        changed_.notify_all();
     }
 
     std::vector<ListenerCall> Calls() const
     {
-        std::lock_guard lock(m_mutex);
-        return m_calls;
+        std::lock_guard lock(mutex_);
+        return calls_;
     }
 
     // The calls of one operation ("trace", "event", "eapol", ...).
@@ -49,8 +49,8 @@ public:
     bool WaitFor(const std::function<bool(const std::vector<ListenerCall>&)>& done,
                  std::chrono::milliseconds limit = std::chrono::seconds(10)) const
     {
-        std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, limit, [&] { return done(m_calls); });
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, limit, [&] { return done(calls_); });
     }
 
     // Waits until the line arrived `count` times.
@@ -75,14 +75,14 @@ public:
 
     void Clear()
     {
-        std::lock_guard lock(m_mutex);
-        m_calls.clear();
+        std::lock_guard lock(mutex_);
+        calls_.clear();
     }
 
 private:
-    mutable std::mutex m_mutex;
-    mutable std::condition_variable m_changed;
-    std::vector<ListenerCall> m_calls;  // guarded by m_mutex
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    std::vector<ListenerCall> calls_;  // guarded by mutex_
 };
 
 // Holds the threads that call Pass until the test opens it.
@@ -90,21 +90,21 @@ class Gate {
 public:
     void Pass()
     {
-        std::unique_lock lock(m_mutex);
-        m_opened.wait(lock, [this] { return m_open; });
+        std::unique_lock lock(mutex_);
+        opened_.wait(lock, [this] { return open_; });
     }
 
     void Open()
     {
-        std::lock_guard lock(m_mutex);
-        m_open = true;
-        m_opened.notify_all();
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        opened_.notify_all();
     }
 
 private:
-    std::mutex m_mutex;
-    std::condition_variable m_opened;
-    bool m_open = false;  // guarded by m_mutex
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool open_ = false;  // guarded by mutex_
 };
 
 class WaitingLinkListener : public IImdAdapterLinkListener, public CallLog {
