@@ -17,7 +17,7 @@ public:
     virtual const char16_t* GetName() = 0;  // holds the adapter's GUID in braces
     virtual const char16_t* GetDescription() = 0;
     virtual const char16_t* GetSymbolicName() = 0;
-    virtual int GetDeviceType() = 0;  // ImdDeviceType
+    virtual int GetDeviceType() = 0;             // ImdDeviceType
     virtual const uint8_t* GetMacAddress() = 0;  // 6 bytes
 
 protected:

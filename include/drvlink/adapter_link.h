@@ -65,7 +65,7 @@ public:
     virtual int SetImdRouting(unsigned mask) = 0;  // 0 or 1
     virtual ImdResult SetOid(unsigned oid, const void* data, unsigned length) = 0;
     virtual ImdResult GetOid(unsigned oid, void* data, unsigned* length) = 0;  // length in and out
-    virtual int IssueEvent(int eventType, int unused1, int unused2) = 0;  // 0 or 1
+    virtual int IssueEvent(int eventType, int unused1, int unused2) = 0;       // 0 or 1
     // Queues a copy of the frame for the send thread; the outcome arrives as an acknowledgement
     // unless the packet id is 0. 0 queued, 1 the link can no longer send, 2 bad frame.
     virtual int SendPacket(const uint8_t* frame, unsigned length, unsigned packetId) = 0;

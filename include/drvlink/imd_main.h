@@ -46,4 +46,5 @@ protected:
 };
 
 // Versions above 0x1000 give a new root with one reference; others give null.
-extern "C" __attribute__((visibility("default"))) IImdMain* CreateImdMain(unsigned requestedVersion);
+extern "C" __attribute__((visibility("default"))) IImdMain* CreateImdMain(
+    unsigned requestedVersion);

@@ -17,11 +17,11 @@ enum SuppMode : INT {
 
 // First argument of ISupplicantListener::OnEvent.
 enum SuppEvent : INT {
-    SuppEvent_ProtocolResult = 1,      // code: SuppResult; no data
-    SuppEvent_UpdateCredentials = 2,   // data: the settings a validated M7 carried, or none
-    SuppEvent_CredentialsRaw = 3,      // data: the Credential attributes of a validated M8
-    SuppEvent_MessageSent = 4,         // code: message type; data: its body, settings in plaintext
-    SuppEvent_MessageReceived = 5,     // code: message type; data: its body or none
+    SuppEvent_ProtocolResult = 1,     // code: SuppResult; no data
+    SuppEvent_UpdateCredentials = 2,  // data: the settings a validated M7 carried, or none
+    SuppEvent_CredentialsRaw = 3,     // data: the Credential attributes of a validated M8
+    SuppEvent_MessageSent = 4,        // code: message type; data: its body, settings in plaintext
+    SuppEvent_MessageReceived = 5,    // code: message type; data: its body or none
 };
 
 // Code of SuppEvent_ProtocolResult.

@@ -40,4 +40,5 @@ public:
 constexpr DWORD SUPPLICANT_MAIN_VERSION = 0x1001;
 
 // A new root with one reference, or null for a requested version of 0x1000 or less.
-extern "C" [[gnu::visibility("default")]] ISupplicantMain* CreateSupplicantMain(DWORD requestedVersion);
+extern "C" [[gnu::visibility("default")]] ISupplicantMain* CreateSupplicantMain(
+    DWORD requestedVersion);
