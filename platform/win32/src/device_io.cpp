@@ -17,7 +17,9 @@ constexpr std::u16string_view kDevicePrefix = u"\\\\.\\";
 constexpr std::u16string_view kGlobalPrefix = u"Globals\\";
 
 bool StartsWithIgnoringCase(std::u16string_view text, std::u16string_view prefix) {
-    auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
+    auto lower = [](char16_t c) {
+        return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+    };
     return text.size() >= prefix.size() &&
            std::equal(prefix.begin(), prefix.end(), text.begin(),
                       [&](char16_t a, char16_t b) { return lower(a) == lower(b); });
@@ -75,8 +77,8 @@ BOOL Issue(HANDLE handle, const Transfer& transfer, LPDWORD bytes, LPOVERLAPPED 
         // The I/O holds its own reference to the event, as Windows does.
         if (overlapped->hEvent != nullptr &&
             (!ResetEvent(overlapped->hEvent) ||
-             !DuplicateHandle(GetCurrentProcess(), overlapped->hEvent, GetCurrentProcess(), &params.event,
-                              0, FALSE, DUPLICATE_SAME_ACCESS))) {
+             !DuplicateHandle(GetCurrentProcess(), overlapped->hEvent, GetCurrentProcess(),
+                              &params.event, 0, FALSE, DUPLICATE_SAME_ACCESS))) {
             return FALSE;
         }
         std::atomic_ref(overlapped->InternalHigh).store(0, std::memory_order_relaxed);
@@ -131,23 +133,29 @@ HANDLE CreateFileW(LPCWSTR file_name, DWORD /*desired_access*/, DWORD /*share_mo
     return InsertObject(std::make_shared<DeviceFileObject>(std::move(file), overlapped));
 }
 
-BOOL DeviceIoControl(HANDLE device, DWORD control_code, LPVOID input, DWORD input_size, LPVOID output,
-                     DWORD output_size, LPDWORD bytes_returned, LPOVERLAPPED overlapped) {
-    return win32::Issue(device, {win32::IoKind::DeviceControl, control_code, input, input_size, output, output_size},
-                        bytes_returned, overlapped);
+BOOL DeviceIoControl(HANDLE device, DWORD control_code, LPVOID input, DWORD input_size,
+                     LPVOID output, DWORD output_size, LPDWORD bytes_returned,
+                     LPOVERLAPPED overlapped) {
+    return win32::Issue(
+        device,
+        {win32::IoKind::DeviceControl, control_code, input, input_size, output, output_size},
+        bytes_returned, overlapped);
 }
 
-BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytes_to_read, LPDWORD bytes_read, LPOVERLAPPED overlapped) {
-    return win32::Issue(file, {win32::IoKind::Read, 0, nullptr, 0, buffer, bytes_to_read}, bytes_read, overlapped);
+BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytes_to_read, LPDWORD bytes_read,
+              LPOVERLAPPED overlapped) {
+    return win32::Issue(file, {win32::IoKind::Read, 0, nullptr, 0, buffer, bytes_to_read},
+                        bytes_read, overlapped);
 }
 
 BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytes_to_write, LPDWORD bytes_written,
                LPOVERLAPPED overlapped) {
-    return win32::Issue(file, {win32::IoKind::Write, 0, buffer, bytes_to_write, nullptr, 0}, bytes_written,
-                        overlapped);
+    return win32::Issue(file, {win32::IoKind::Write, 0, buffer, bytes_to_write, nullptr, 0},
+                        bytes_written, overlapped);
 }
 
-BOOL GetOverlappedResult(HANDLE file, LPOVERLAPPED overlapped, LPDWORD bytes_transferred, BOOL wait) {
+BOOL GetOverlappedResult(HANDLE file, LPOVERLAPPED overlapped, LPDWORD bytes_transferred,
+                         BOOL wait) {
     using namespace win32;
     if (!DeviceOf(file)) {
         return FALSE;
@@ -167,9 +175,11 @@ BOOL GetOverlappedResult(HANDLE file, LPOVERLAPPED overlapped, LPDWORD bytes_tra
             return Fail(ERROR_IO_INCOMPLETE);
         }
     }
-    DWORD error = static_cast<DWORD>(std::atomic_ref(overlapped->Internal).load(std::memory_order_acquire));
+    DWORD error =
+        static_cast<DWORD>(std::atomic_ref(overlapped->Internal).load(std::memory_order_acquire));
     if (bytes_transferred != nullptr) {
-        *bytes_transferred = static_cast<DWORD>(std::atomic_ref(overlapped->InternalHigh).load(std::memory_order_relaxed));
+        *bytes_transferred = static_cast<DWORD>(
+            std::atomic_ref(overlapped->InternalHigh).load(std::memory_order_relaxed));
     }
     return error == ERROR_SUCCESS ? TRUE : Fail(error);
 }

@@ -42,14 +42,17 @@ bool RequestImpl::Complete(DWORD error, std::span<const BYTE> output) {
         if (params_.kind == IoKind::Write) {
             transferred = error == ERROR_SUCCESS ? static_cast<DWORD>(params_.input.size()) : 0;
         } else {
-            transferred = static_cast<DWORD>(std::min<size_t>(output.size(), params_.outputCapacity));
+            transferred =
+                static_cast<DWORD>(std::min<size_t>(output.size(), params_.outputCapacity));
             if (transferred != 0) {
                 std::memcpy(params_.output, output.data(), transferred);
             }
         }
         if (params_.overlapped != nullptr) {
-            std::atomic_ref(params_.overlapped->InternalHigh).store(transferred, std::memory_order_relaxed);
-            std::atomic_ref(params_.overlapped->Internal).store(CompletedStatus(error), std::memory_order_release);
+            std::atomic_ref(params_.overlapped->InternalHigh)
+                .store(transferred, std::memory_order_relaxed);
+            std::atomic_ref(params_.overlapped->Internal)
+                .store(CompletedStatus(error), std::memory_order_release);
         }
         event = std::exchange(params_.event, nullptr);
         if (event != nullptr) {
@@ -107,7 +110,8 @@ bool DeviceFileObject::Start(const std::shared_ptr<RequestImpl>& request) {
     return true;
 }
 
-std::vector<std::shared_ptr<RequestImpl>> DeviceFileObject::TakePending(const std::thread::id* issuer) {
+std::vector<std::shared_ptr<RequestImpl>> DeviceFileObject::TakePending(
+    const std::thread::id* issuer) {
     std::lock_guard lock(pending_mutex_);
     std::erase_if(pending_, [](const auto& pending) { return pending->IsCompleted(); });
     std::vector<std::shared_ptr<RequestImpl>> taken;

@@ -53,13 +53,14 @@ private:
 
     mutable std::mutex mutex_;
     std::condition_variable completed_changed_;
-    bool completed_ = false;   // guarded by mutex_
-    DWORD error_ = 0;          // guarded by mutex_
-    DWORD transferred_ = 0;    // guarded by mutex_
+    bool completed_ = false;  // guarded by mutex_
+    DWORD error_ = 0;         // guarded by mutex_
+    DWORD transferred_ = 0;   // guarded by mutex_
 };
 
 // The object of a device handle: the driver's file and the requests pending on it.
-class DeviceFileObject final : public KernelObject, public std::enable_shared_from_this<DeviceFileObject> {
+class DeviceFileObject final : public KernelObject,
+                               public std::enable_shared_from_this<DeviceFileObject> {
 public:
     DeviceFileObject(std::unique_ptr<DeviceFile> file, bool overlapped);
 
@@ -90,6 +91,7 @@ private:
 };
 
 // Opens a device through the registered providers (and the on-demand driver library).
-std::unique_ptr<DeviceFile> OpenDeviceFile(DeviceNamespace space, std::u16string_view name, DWORD& error);
+std::unique_ptr<DeviceFile> OpenDeviceFile(DeviceNamespace space, std::u16string_view name,
+                                           DWORD& error);
 
 }  // namespace win32

@@ -20,7 +20,8 @@ DeviceProvider* LoadDriverLibrary() {
     if (path == nullptr || *path == '\0') {
         path = kDefaultDriverLibrary;
     }
-    void* library = dlopen(path, RTLD_NOW);  // never closed: its objects live as long as the process
+    void* library =
+        dlopen(path, RTLD_NOW);  // never closed: its objects live as long as the process
     if (library == nullptr) {
         std::fprintf(stderr, "device I/O: cannot load the driver library: %s\n", dlerror());
         return nullptr;
@@ -45,9 +46,11 @@ public:
         std::erase(providers_, provider);
     }
 
-    std::unique_ptr<DeviceFile> Open(DeviceNamespace space, std::u16string_view name, DWORD& error) {
+    std::unique_ptr<DeviceFile> Open(DeviceNamespace space, std::u16string_view name,
+                                     DWORD& error) {
         std::lock_guard lock(mutex_);
-        if (auto file = OpenThroughProviders(space, name, error); file || error != ERROR_FILE_NOT_FOUND) {
+        if (auto file = OpenThroughProviders(space, name, error);
+            file || error != ERROR_FILE_NOT_FOUND) {
             return file;
         }
         if (library_tried_ || std::getenv(kDriverConfigVariable) == nullptr) {
@@ -64,11 +67,12 @@ public:
     }
 
 private:
-    std::unique_ptr<DeviceFile> OpenThroughProviders(DeviceNamespace space, std::u16string_view name,
-                                                     DWORD& error) {
+    std::unique_ptr<DeviceFile> OpenThroughProviders(DeviceNamespace space,
+                                                     std::u16string_view name, DWORD& error) {
         for (DeviceProvider* provider : providers_) {
             error = ERROR_FILE_NOT_FOUND;
-            if (auto file = provider->OpenDevice(space, name, error); file || error != ERROR_FILE_NOT_FOUND) {
+            if (auto file = provider->OpenDevice(space, name, error);
+                file || error != ERROR_FILE_NOT_FOUND) {
                 return file;
             }
         }
@@ -97,7 +101,8 @@ void RemoveDeviceProvider(DeviceProvider* provider) {
     Registry().Remove(provider);
 }
 
-std::unique_ptr<DeviceFile> OpenDeviceFile(DeviceNamespace space, std::u16string_view name, DWORD& error) {
+std::unique_ptr<DeviceFile> OpenDeviceFile(DeviceNamespace space, std::u16string_view name,
+                                           DWORD& error) {
     return Registry().Open(space, name, error);
 }
 

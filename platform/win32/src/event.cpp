@@ -8,7 +8,8 @@ namespace {
 
 class EventObject final : public KernelObject {
 public:
-    EventObject(bool manual_reset, bool signalled) : manual_reset_(manual_reset), signalled_(signalled) {}
+    EventObject(bool manual_reset, bool signalled)
+        : manual_reset_(manual_reset), signalled_(signalled) {}
 
     bool IsSignalled() const override { return signalled_; }
 

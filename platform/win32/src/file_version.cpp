@@ -63,7 +63,11 @@ private:
     uint64_t size_ = 0;  // 0 for anything but a regular file
 };
 
-enum class Outcome { Found, BadFormat, NoRecord };
+enum class Outcome {
+    Found,
+    BadFormat,
+    NoRecord
+};
 
 struct Lookup {
     Outcome outcome;
@@ -71,8 +75,8 @@ struct Lookup {
 };
 
 bool IsElf64LittleEndian(const Elf64_Ehdr& header) {
-    return std::memcmp(header.e_ident, ELFMAG, SELFMAG) == 0 && header.e_ident[EI_CLASS] == ELFCLASS64 &&
-           header.e_ident[EI_DATA] == ELFDATA2LSB;
+    return std::memcmp(header.e_ident, ELFMAG, SELFMAG) == 0 &&
+           header.e_ident[EI_CLASS] == ELFCLASS64 && header.e_ident[EI_DATA] == ELFDATA2LSB;
 }
 
 bool IsValidRecord(const KrlVersionRecord& record) {
@@ -90,10 +94,11 @@ bool HasSectionName(const ReadOnlyFile& file, const Elf64_Shdr& names, const Elf
 
 // The section headers, with the extended numbering of files with 0xFF00 sections or more.
 std::optional<std::vector<Elf64_Shdr>> ReadSectionHeaders(const ReadOnlyFile& file,
-                                                           const Elf64_Ehdr& header,
-                                                           uint64_t& name_index) {
+                                                          const Elf64_Ehdr& header,
+                                                          uint64_t& name_index) {
     Elf64_Shdr first{};
-    if (header.e_shentsize != sizeof(Elf64_Shdr) || !file.Read(header.e_shoff, &first, sizeof(first))) {
+    if (header.e_shentsize != sizeof(Elf64_Shdr) ||
+        !file.Read(header.e_shoff, &first, sizeof(first))) {
         return std::nullopt;
     }
     const uint64_t count = header.e_shnum != 0 ? header.e_shnum : first.sh_size;
@@ -145,7 +150,8 @@ std::optional<KrlVersionRecord> ReadRecord(LPCWSTR file_name) {
     }
     const ReadOnlyFile file(Utf16ToUtf8(file_name));
     if (!file.IsOpen()) {
-        SetLastError(errno == EACCES || errno == EPERM ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND);
+        SetLastError(errno == EACCES || errno == EPERM ? ERROR_ACCESS_DENIED
+                                                       : ERROR_FILE_NOT_FOUND);
         return std::nullopt;
     }
     const Lookup lookup = FindRecord(file);

@@ -54,9 +54,9 @@ public:
 
 private:
     std::mutex mutex_;
-    uintptr_t next_ = 0;                                           // guarded by mutex_
+    uintptr_t next_ = 0;                                                    // guarded by mutex_
     std::unordered_map<uintptr_t, std::shared_ptr<KernelObject>> entries_;  // guarded by mutex_
-    std::unordered_map<const KernelObject*, size_t> handle_counts_;        // guarded by mutex_
+    std::unordered_map<const KernelObject*, size_t> handle_counts_;         // guarded by mutex_
 };
 
 // Never destroyed: detached threads may close handles while the process exits.

@@ -55,13 +55,20 @@ bool ParseVersionNumbers(const std::string& word, VersionAnswer& answer) {
 }
 
 bool ParseWord(const std::string& word, VersionAnswer& answer) {
-    if (word == "nt") answer.platform = VER_PLATFORM_WIN32_NT;
-    else if (word == "9x") answer.platform = VER_PLATFORM_WIN32_WINDOWS;
-    else if (word == "workstation") answer.product_type = VER_NT_WORKSTATION;
-    else if (word == "server") answer.product_type = VER_NT_SERVER;
-    else if (word == "dc") answer.product_type = VER_NT_DOMAIN_CONTROLLER;
-    else if (word == "noex") answer.extended_fails = true;
-    else return false;
+    if (word == "nt")
+        answer.platform = VER_PLATFORM_WIN32_NT;
+    else if (word == "9x")
+        answer.platform = VER_PLATFORM_WIN32_WINDOWS;
+    else if (word == "workstation")
+        answer.product_type = VER_NT_WORKSTATION;
+    else if (word == "server")
+        answer.product_type = VER_NT_SERVER;
+    else if (word == "dc")
+        answer.product_type = VER_NT_DOMAIN_CONTROLLER;
+    else if (word == "noex")
+        answer.extended_fails = true;
+    else
+        return false;
     return true;
 }
 
@@ -92,7 +99,8 @@ Settings ReadSettings() {
     const char* directory = std::getenv("KRL_SYSTEM_DIRECTORY");
     return Settings{
         ParseVersion(version != nullptr && *version != '\0' ? version : kDefaultVersion),
-        directory != nullptr && *directory != '\0' ? Utf8ToUtf16(directory) : kDefaultSystemDirectory,
+        directory != nullptr && *directory != '\0' ? Utf8ToUtf16(directory)
+                                                   : kDefaultSystemDirectory,
     };
 }
 

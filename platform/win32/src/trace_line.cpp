@@ -2,7 +2,8 @@
 #include "win32/text.h"
 
 CutLine CutToUnits(std::u16string line, size_t units, ExactFill exact_fill) {
-    const bool fits = line.size() < units || (line.size() == units && exact_fill == ExactFill::Fits);
+    const bool fits =
+        line.size() < units || (line.size() == units && exact_fill == ExactFill::Fits);
     if (fits) {
         return CutLine{std::move(line), false};
     }

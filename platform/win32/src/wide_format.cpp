@@ -6,7 +6,12 @@
 
 namespace {
 
-enum class Size { Default, Short, Long, LongLong };
+enum class Size {
+    Default,
+    Short,
+    Long,
+    LongLong
+};
 
 struct Spec {
     bool left = false;
@@ -23,7 +28,9 @@ struct Spec {
 // or narrow text (narrow formats).
 class Formatter {
 public:
-    Formatter(bool wide_default, va_list args) : wide_default_(wide_default) { va_copy(args_, args); }
+    Formatter(bool wide_default, va_list args) : wide_default_(wide_default) {
+        va_copy(args_, args);
+    }
     ~Formatter() { va_end(args_); }
     Formatter(const Formatter&) = delete;
     Formatter& operator=(const Formatter&) = delete;
@@ -90,12 +97,23 @@ private:
     void ParseFlags(std::u16string_view format, size_t& i, Spec& spec) {
         for (; i < format.size(); ++i) {
             switch (format[i]) {
-            case u'-': spec.left = true; break;
-            case u'+': spec.plus = true; break;
-            case u' ': spec.space = true; break;
-            case u'#': spec.alternate = true; break;
-            case u'0': spec.zero = true; break;
-            default: return;
+            case u'-':
+                spec.left = true;
+                break;
+            case u'+':
+                spec.plus = true;
+                break;
+            case u' ':
+                spec.space = true;
+                break;
+            case u'#':
+                spec.alternate = true;
+                break;
+            case u'0':
+                spec.zero = true;
+                break;
+            default:
+                return;
             }
         }
     }
@@ -152,31 +170,40 @@ private:
     }
 
     bool IsWide(const Spec& spec, bool lower_case) const {
-        if (spec.size == Size::Long) return true;
-        if (spec.size == Size::Short) return false;
+        if (spec.size == Size::Long)
+            return true;
+        if (spec.size == Size::Short)
+            return false;
         return lower_case == wide_default_;
     }
 
     unsigned long long UnsignedArgument(const Spec& spec) {
         switch (spec.size) {
-        case Size::LongLong: return va_arg(args_, unsigned long long);
-        case Size::Short: return static_cast<unsigned short>(va_arg(args_, unsigned int));
-        default: return va_arg(args_, unsigned int);
+        case Size::LongLong:
+            return va_arg(args_, unsigned long long);
+        case Size::Short:
+            return static_cast<unsigned short>(va_arg(args_, unsigned int));
+        default:
+            return va_arg(args_, unsigned int);
         }
     }
 
     long long SignedArgument(const Spec& spec) {
         switch (spec.size) {
-        case Size::LongLong: return va_arg(args_, long long);
-        case Size::Short: return static_cast<short>(va_arg(args_, int));
-        default: return va_arg(args_, int);
+        case Size::LongLong:
+            return va_arg(args_, long long);
+        case Size::Short:
+            return static_cast<short>(va_arg(args_, int));
+        default:
+            return va_arg(args_, int);
         }
     }
 
     void Signed(const Spec& spec) {
         const long long value = SignedArgument(spec);
-        const unsigned long long magnitude =
-            value < 0 ? 0ull - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+        const unsigned long long magnitude = value < 0
+                                                 ? 0ull - static_cast<unsigned long long>(value)
+                                                 : static_cast<unsigned long long>(value);
         const char16_t* sign = value < 0 ? u"-" : spec.plus ? u"+" : spec.space ? u" " : u"";
         Integer(spec, sign, Digits(magnitude, 10, false, spec.precision));
     }
@@ -196,7 +223,8 @@ private:
         Integer(pointer, u"", Digits(value, 16, true, 2 * sizeof(void*)));
     }
 
-    static std::u16string Digits(unsigned long long value, unsigned base, bool upper, int precision) {
+    static std::u16string Digits(unsigned long long value, unsigned base, bool upper,
+                                 int precision) {
         const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
         std::u16string text;
         for (; value != 0; value /= base) {
@@ -254,7 +282,8 @@ private:
     }
 
     void Padded(const Spec& spec, std::u16string_view text) {
-        const size_t pad = static_cast<size_t>(spec.width) > text.size() ? spec.width - text.size() : 0;
+        const size_t pad =
+            static_cast<size_t>(spec.width) > text.size() ? spec.width - text.size() : 0;
         if (spec.left) {
             out_.append(text).append(pad, u' ');
         } else {
@@ -279,7 +308,8 @@ int CopyCounted(const std::basic_string<Unit>& text, Unit* buffer, size_t count)
         return static_cast<int>(text.size());
     }
     std::memcpy(buffer, text.data(), count * sizeof(Unit));
-    return text.size() == count && count <= static_cast<size_t>(INT_MAX) ? static_cast<int>(count) : -1;
+    return text.size() == count && count <= static_cast<size_t>(INT_MAX) ? static_cast<int>(count)
+                                                                         : -1;
 }
 
 std::u16string_view View(const WCHAR* text) {

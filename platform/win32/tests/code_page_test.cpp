@@ -35,7 +35,8 @@ TEST(CodePage, EveryByteMapsToItsCharacterAndBack) {
 
         char back = 0;
         BOOL used_default = TRUE;
-        ASSERT_EQ(1, WideCharToMultiByte(CP_ACP, 0, &wide, 1, &back, 1, nullptr, &used_default)) << byte;
+        ASSERT_EQ(1, WideCharToMultiByte(CP_ACP, 0, &wide, 1, &back, 1, nullptr, &used_default))
+            << byte;
         EXPECT_EQ(narrow, back) << byte;
         EXPECT_FALSE(used_default) << byte;
     }
@@ -62,20 +63,24 @@ TEST(CodePage, ExactlyTwoHundredFiftySixUnitsHaveAByte) {
 }
 
 TEST(CodePage, Utf8RoundTripAndMalformedInput) {
-    EXPECT_EQ(u"a\u20ACb\U0001F600", Utf8ToUtf16("a\xE2\x82\xAC" "b\xF0\x9F\x98\x80"));
-    EXPECT_EQ("a\xE2\x82\xAC" "b\xF0\x9F\x98\x80", Utf16ToUtf8(u"a\u20ACb\U0001F600"));
+    EXPECT_EQ(u"a\u20ACb\U0001F600", Utf8ToUtf16("a\xE2\x82\xAC"
+                                                 "b\xF0\x9F\x98\x80"));
+    EXPECT_EQ(
+        "a\xE2\x82\xAC"
+        "b\xF0\x9F\x98\x80",
+        Utf16ToUtf8(u"a\u20ACb\U0001F600"));
 
     struct Case {
         std::string input;
         std::u16string expected;
     };
     const std::vector<Case> malformed = {
-        {"\xC0\x80", u"\uFFFD\uFFFD"},                 // overlong
-        {"x\xE2\x82", u"x\uFFFD"},                     // truncated: one mark for the sequence
+        {"\xC0\x80", u"\uFFFD\uFFFD"},  // overlong
+        {"x\xE2\x82", u"x\uFFFD"},      // truncated: one mark for the sequence
         {"\xE2\x82x", u"\uFFFDx"},
-        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},       // encoded surrogate
+        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},            // encoded surrogate
         {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
-        {"\x80", u"\uFFFD"},                           // lone continuation
+        {"\x80", u"\uFFFD"},                                // lone continuation
         {"\xFF", u"\uFFFD"},
     };
     for (const Case& c : malformed) {
@@ -87,9 +92,14 @@ TEST(CodePage, Utf8RoundTripAndMalformedInput) {
         EXPECT_EQ(ERROR_NO_UNICODE_TRANSLATION, GetLastError());
     }
 
-    EXPECT_EQ("a\xEF\xBF\xBD" "b", Utf16ToUtf8(u"a\xD800" u"b"));
+    EXPECT_EQ(
+        "a\xEF\xBF\xBD"
+        "b",
+        Utf16ToUtf8(u"a\xD800"
+                    u"b"));
     char out[8];
-    EXPECT_EQ(0, WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, u"\xDC00", 1, out, 8, nullptr, nullptr));
+    EXPECT_EQ(0, WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, u"\xDC00", 1, out, 8, nullptr,
+                                     nullptr));
     EXPECT_EQ(ERROR_NO_UNICODE_TRANSLATION, GetLastError());
     BOOL used_default = FALSE;
     EXPECT_EQ(0, WideCharToMultiByte(CP_UTF8, 0, u"a", 1, out, 8, nullptr, &used_default));
@@ -118,11 +128,17 @@ TEST(CodePage, WindowsLengthAndBufferRules) {
         DWORD error;
     };
     const std::vector<Failure> failures = {
-        {"other code page", [&] { return MultiByteToWideChar(1250, 0, "a", 1, wide, 4); }, ERROR_INVALID_PARAMETER},
-        {"empty source", [&] { return MultiByteToWideChar(CP_ACP, 0, "a", 0, wide, 4); }, ERROR_INVALID_PARAMETER},
-        {"null source", [&] { return MultiByteToWideChar(CP_ACP, 0, nullptr, 1, wide, 4); }, ERROR_INVALID_PARAMETER},
-        {"utf-8 flag", [&] { return MultiByteToWideChar(CP_UTF8, MB_PRECOMPOSED, "a", 1, wide, 4); }, ERROR_INVALID_FLAGS},
-        {"acp flag", [&] { return WideCharToMultiByte(CP_ACP, 0x1000, u"a", 1, narrow, 4, nullptr, nullptr); },
+        {"other code page", [&] { return MultiByteToWideChar(1250, 0, "a", 1, wide, 4); },
+         ERROR_INVALID_PARAMETER},
+        {"empty source", [&] { return MultiByteToWideChar(CP_ACP, 0, "a", 0, wide, 4); },
+         ERROR_INVALID_PARAMETER},
+        {"null source", [&] { return MultiByteToWideChar(CP_ACP, 0, nullptr, 1, wide, 4); },
+         ERROR_INVALID_PARAMETER},
+        {"utf-8 flag",
+         [&] { return MultiByteToWideChar(CP_UTF8, MB_PRECOMPOSED, "a", 1, wide, 4); },
+         ERROR_INVALID_FLAGS},
+        {"acp flag",
+         [&] { return WideCharToMultiByte(CP_ACP, 0x1000, u"a", 1, narrow, 4, nullptr, nullptr); },
          ERROR_INVALID_FLAGS},
     };
     for (const Failure& failure : failures) {

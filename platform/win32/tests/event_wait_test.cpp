@@ -89,7 +89,9 @@ protected:
             CloseHandle(event);
         }
     }
-    DWORD WaitAny(DWORD milliseconds) { return WaitForMultipleObjects(3, events_, FALSE, milliseconds); }
+    DWORD WaitAny(DWORD milliseconds) {
+        return WaitForMultipleObjects(3, events_, FALSE, milliseconds);
+    }
 
     HANDLE events_[3] = {};
 };

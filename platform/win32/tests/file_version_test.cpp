@@ -29,7 +29,8 @@ std::u16string PathOf(HMODULE module) {
 const VS_FIXEDFILEINFO* FixedInfo(const std::vector<BYTE>& block) {
     LPVOID fixed = nullptr;
     UINT length = 0;
-    if (!VerQueryValueW(block.data(), u"\\", &fixed, &length) || length != sizeof(VS_FIXEDFILEINFO)) {
+    if (!VerQueryValueW(block.data(), u"\\", &fixed, &length) ||
+        length != sizeof(VS_FIXEDFILEINFO)) {
         return nullptr;
     }
     return static_cast<const VS_FIXEDFILEINFO*>(fixed);
@@ -59,7 +60,8 @@ TEST(FileVersion, StampedLibraryAndProgramCarryTheProjectVersion) {
         EXPECT_EQ(ERROR_INSUFFICIENT_BUFFER, GetLastError());
         LPVOID value = nullptr;
         UINT length = 0;
-        EXPECT_FALSE(VerQueryValueW(block.data(), u"\\StringFileInfo\\040904B0\\FileVersion", &value, &length));
+        EXPECT_FALSE(VerQueryValueW(block.data(), u"\\StringFileInfo\\040904B0\\FileVersion",
+                                    &value, &length));
     }
     const std::vector<BYTE> zeros(sizeof(KrlVersionRecord));
     EXPECT_EQ(nullptr, FixedInfo(zeros));
@@ -99,7 +101,8 @@ protected:
             const size_t at = header.e_shoff + i * sizeof(Elf64_Shdr);
             Elf64_Shdr section;
             std::memcpy(&section, original_.data() + at, sizeof(section));
-            if (std::strcmp(original_.data() + names.sh_offset + section.sh_name, ".krl_version") == 0) {
+            if (std::strcmp(original_.data() + names.sh_offset + section.sh_name, ".krl_version") ==
+                0) {
                 layout.version = at;
             }
         }
@@ -113,7 +116,8 @@ protected:
 
     std::u16string Write(const std::vector<char>& bytes) {
         const std::string path = directory_ + "/file" + std::to_string(files_++);
-        std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         return Utf8ToUtf16(path);
     }
 
@@ -142,18 +146,22 @@ TEST_F(DamagedFile, EveryOffsetAndLengthIsChecked) {
         {"cut inside the ELF header", [](auto& b) { b.resize(40); }, ERROR_BAD_FORMAT},
         {"32-bit class", [](auto& b) { b[EI_CLASS] = ELFCLASS32; }, ERROR_BAD_FORMAT},
         {"big-endian", [](auto& b) { b[EI_DATA] = ELFDATA2MSB; }, ERROR_BAD_FORMAT},
-        {"table past the end", [&](auto& b) { Put<uint64_t>(b, offsetof(Elf64_Ehdr, e_shoff), size - 10); },
+        {"table past the end",
+         [&](auto& b) { Put<uint64_t>(b, offsetof(Elf64_Ehdr, e_shoff), size - 10); },
          ERROR_BAD_FORMAT},
-        {"table offset wraps", [](auto& b) { Put<uint64_t>(b, offsetof(Elf64_Ehdr, e_shoff), ~uint64_t{0} - 8); },
+        {"table offset wraps",
+         [](auto& b) { Put<uint64_t>(b, offsetof(Elf64_Ehdr, e_shoff), ~uint64_t{0} - 8); },
          ERROR_BAD_FORMAT},
-        {"entry size", [](auto& b) { Put<uint16_t>(b, offsetof(Elf64_Ehdr, e_shentsize), 40); }, ERROR_BAD_FORMAT},
+        {"entry size", [](auto& b) { Put<uint16_t>(b, offsetof(Elf64_Ehdr, e_shentsize), 40); },
+         ERROR_BAD_FORMAT},
         {"extended count too large",
          [&](auto& b) {
              Put<uint16_t>(b, offsetof(Elf64_Ehdr, e_shnum), 0);
              Put<uint64_t>(b, at.header + offsetof(Elf64_Shdr, sh_size), uint64_t{1} << 58);
          },
          ERROR_BAD_FORMAT},
-        {"name table index", [](auto& b) { Put<uint16_t>(b, offsetof(Elf64_Ehdr, e_shstrndx), 0xFF00); },
+        {"name table index",
+         [](auto& b) { Put<uint16_t>(b, offsetof(Elf64_Ehdr, e_shstrndx), 0xFF00); },
          ERROR_BAD_FORMAT},
         {"no section table", [](auto& b) { Put<uint64_t>(b, offsetof(Elf64_Ehdr, e_shoff), 0); },
          ERROR_RESOURCE_TYPE_NOT_FOUND},
@@ -168,19 +176,29 @@ TEST_F(DamagedFile, EveryOffsetAndLengthIsChecked) {
          },
          ERROR_RESOURCE_TYPE_NOT_FOUND},
         {"name runs past its table",
-         [&](auto& b) { Put<uint32_t>(b, at.version + offsetof(Elf64_Shdr, sh_name), at.names_size - 3); },
+         [&](auto& b) {
+             Put<uint32_t>(b, at.version + offsetof(Elf64_Shdr, sh_name), at.names_size - 3);
+         },
          ERROR_RESOURCE_TYPE_NOT_FOUND},
         {"record past the end",
-         [&](auto& b) { Put<uint64_t>(b, at.version + offsetof(Elf64_Shdr, sh_offset), size - 20); },
+         [&](auto& b) {
+             Put<uint64_t>(b, at.version + offsetof(Elf64_Shdr, sh_offset), size - 20);
+         },
          ERROR_RESOURCE_TYPE_NOT_FOUND},
-        {"record size", [&](auto& b) { Put<uint64_t>(b, at.version + offsetof(Elf64_Shdr, sh_size), 59); },
+        {"record size",
+         [&](auto& b) { Put<uint64_t>(b, at.version + offsetof(Elf64_Shdr, sh_size), 59); },
          ERROR_RESOURCE_TYPE_NOT_FOUND},
-        {"no bits", [&](auto& b) { Put<uint32_t>(b, at.version + offsetof(Elf64_Shdr, sh_type), SHT_NOBITS); },
+        {"no bits",
+         [&](auto& b) { Put<uint32_t>(b, at.version + offsetof(Elf64_Shdr, sh_type), SHT_NOBITS); },
          ERROR_RESOURCE_TYPE_NOT_FOUND},
         {"record magic", [&](auto& b) { b[record] ^= 1; }, ERROR_RESOURCE_TYPE_NOT_FOUND},
-        {"signature",
-         [&](auto& b) { b[record + offsetof(KrlVersionRecord, fixed)] ^= 1; }, ERROR_RESOURCE_TYPE_NOT_FOUND},
-        {"not ELF at all", [](auto& b) { b.assign({'t', 'e', 'x', 't', '\n'}); }, ERROR_BAD_FORMAT},
+        {"signature", [&](auto& b) { b[record + offsetof(KrlVersionRecord, fixed)] ^= 1; },
+         ERROR_RESOURCE_TYPE_NOT_FOUND},
+        {"not ELF at all",
+         [](auto& b) {
+             b.assign({'t', 'e', 'x', 't', '\n'});
+         },
+         ERROR_BAD_FORMAT},
         {"empty", [](auto& b) { b.clear(); }, ERROR_BAD_FORMAT},
     };
     for (const Case& c : cases) {

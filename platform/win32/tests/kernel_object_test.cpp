@@ -31,7 +31,8 @@ private:
 TEST(KernelObject, SubclassSignalWakesWaitersOverEveryKind) {
     std::atomic<int> closes{0};
     auto operation = std::make_shared<Operation>(closes);
-    HANDLE handles[2] = {CreateEventW(nullptr, FALSE, FALSE, nullptr), win32::InsertObject(operation)};
+    HANDLE handles[2] = {CreateEventW(nullptr, FALSE, FALSE, nullptr),
+                         win32::InsertObject(operation)};
     EXPECT_EQ(operation, win32::LookupObject<Operation>(handles[1]));
     EXPECT_EQ(nullptr, win32::LookupObject<Operation>(handles[0]));
 

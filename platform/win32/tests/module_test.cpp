@@ -43,8 +43,8 @@ TEST(ModuleFileName, EachModuleAnswersItsOwnFile) {
 TEST(ModuleFileName, LibraryLoadedByRelativePathAnswersItsFullPath) {
     // A copy under another name is a new object for the loader, which keeps the relative name.
     const std::filesystem::path original(Utf16ToUtf8(PathOf(Win32TestModuleHandle())));
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                         ("win32_module_test_" + std::to_string(getpid()));
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("win32_module_test_" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     std::filesystem::copy_file(original, folder / "libcopy.so");
     const std::filesystem::path previous = std::filesystem::current_path();
@@ -54,7 +54,8 @@ TEST(ModuleFileName, LibraryLoadedByRelativePathAnswersItsFullPath) {
     ASSERT_NE(nullptr, library) << dlerror();
     auto handle = reinterpret_cast<HMODULE (*)()>(dlsym(library, "Win32TestModuleHandle"));
     ASSERT_NE(nullptr, handle);
-    EXPECT_EQ(Utf8ToUtf16(std::filesystem::canonical(folder / "libcopy.so").string()), PathOf(handle()));
+    EXPECT_EQ(Utf8ToUtf16(std::filesystem::canonical(folder / "libcopy.so").string()),
+              PathOf(handle()));
     dlclose(library);
     std::filesystem::remove_all(folder);
 }

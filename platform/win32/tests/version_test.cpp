@@ -93,7 +93,8 @@ TEST_F(Version, FailuresAsConfiguredOrForBadSizes) {
         info.dwOSVersionInfoSize = c.size;
         SetLastError(ERROR_SUCCESS);
         const BOOL result = GetVersionExW(reinterpret_cast<LPOSVERSIONINFOW>(&info));
-        EXPECT_EQ(c.error == ERROR_SUCCESS, result != FALSE) << (c.setting ? c.setting : "-") << c.size;
+        EXPECT_EQ(c.error == ERROR_SUCCESS, result != FALSE)
+            << (c.setting ? c.setting : "-") << c.size;
         EXPECT_EQ(c.error, GetLastError()) << (c.setting ? c.setting : "-") << c.size;
     }
 }

@@ -28,9 +28,10 @@ TEST(WideFormat, ConversionsFlagsWidthPrecisionAndSizes) {
         {u"x\u20ACy", FormatWide(u"%S", "x\x80y")},
         {u"x\u0178y", FormatWide(u"%hs", "x\x9Fy")},
         {u"\u03A9", FormatWide(u"%ls", u"\u03A9")},
-        {u"\u03A9\u20AC\u20AC\u03A9", FormatWide(u"%c%C%hc%lc", u'\u03A9', '\x80', '\x80', u'\u03A9')},
+        {u"\u03A9\u20AC\u20AC\u03A9",
+         FormatWide(u"%c%C%hc%lc", u'\u03A9', '\x80', '\x80', u'\u03A9')},
         {u"(null)|(null)", FormatWide(u"%s|%S", static_cast<const WCHAR*>(nullptr),
-                                     static_cast<const char*>(nullptr))},
+                                      static_cast<const char*>(nullptr))},
         // Strings: precision cuts, width pads, '0' pads with zeros, '-' pads to the right.
         {u"ab", FormatWide(u"%.2s", u"abcdef")},
         {u"abc", FormatWide(u"%.3S", unterminated)},
@@ -39,7 +40,8 @@ TEST(WideFormat, ConversionsFlagsWidthPrecisionAndSizes) {
         {u"   x|x   ", FormatWide(u"%4c|%-4c", u'x', u'x')},
         // Integers.
         {u"42|-42|+42| 42|+0", FormatWide(u"%d|%i|%+d|% d|%+d", 42, -42, 42, 42, 0)},
-        {u"   42|42   |00042|-0042|42   ", FormatWide(u"%5d|%-5d|%05d|%05d|%-05d", 42, 42, 42, -42, 42)},
+        {u"   42|42   |00042|-0042|42   ",
+         FormatWide(u"%5d|%-5d|%05d|%05d|%-05d", 42, 42, 42, -42, 42)},
         {u"  042|042|", FormatWide(u"%5.3d|%.3d|%.0d", 42, 42, 0)},
         {u"  042", FormatWide(u"%05.3d", 42)},
         {u"   42|42   ", FormatWide(u"%*d|%*d", 5, 42, -5, 42)},
@@ -63,8 +65,8 @@ TEST(WideFormat, ConversionsFlagsWidthPrecisionAndSizes) {
 
 TEST(WideFormat, NarrowFormatTakesNarrowStringsAndConvertsWideOnes) {
     char buffer[64];
-    const int length = _snprintf(buffer, sizeof(buffer), "%s|%S|%ls|%c|%C|%5.1s", "a\x80", u"\u20AC\u03A9",
-                                 u"\u20AC", 'x', u'\u0178', "yz");
+    const int length = _snprintf(buffer, sizeof(buffer), "%s|%S|%ls|%c|%C|%5.1s", "a\x80",
+                                 u"\u20AC\u03A9", u"\u20AC", 'x', u'\u0178', "yz");
     EXPECT_EQ(std::string("a\x80|\x80?|\x80|x|\x9F|    y"), std::string(buffer));
     EXPECT_EQ(static_cast<int>(std::string(buffer).size()), length);
 }

@@ -42,17 +42,20 @@ HANDLE CreateFileW(LPCWSTR file_name, DWORD desired_access, DWORD share_mode,
 // `bytes_returned` receives the answer's size when the call completes at once (also for a failure
 // such as ERROR_MORE_DATA). ERROR_INVALID_HANDLE for a handle that is no device handle,
 // ERROR_INVALID_PARAMETER for a null buffer with a non-zero size.
-BOOL DeviceIoControl(HANDLE device, DWORD control_code, LPVOID input, DWORD input_size, LPVOID output,
-                     DWORD output_size, LPDWORD bytes_returned, LPOVERLAPPED overlapped);
+BOOL DeviceIoControl(HANDLE device, DWORD control_code, LPVOID input, DWORD input_size,
+                     LPVOID output, DWORD output_size, LPDWORD bytes_returned,
+                     LPOVERLAPPED overlapped);
 
-BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytes_to_read, LPDWORD bytes_read, LPOVERLAPPED overlapped);
+BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytes_to_read, LPDWORD bytes_read,
+              LPOVERLAPPED overlapped);
 BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytes_to_write, LPDWORD bytes_written,
                LPOVERLAPPED overlapped);
 
 // The outcome of an overlapped operation. Still in progress: without `wait` FALSE with
 // ERROR_IO_INCOMPLETE; with `wait` it waits for the record's event (for the device handle when the
 // record has none) and looks again. Completed: its byte count and TRUE, or FALSE with its error.
-BOOL GetOverlappedResult(HANDLE file, LPOVERLAPPED overlapped, LPDWORD bytes_transferred, BOOL wait);
+BOOL GetOverlappedResult(HANDLE file, LPOVERLAPPED overlapped, LPDWORD bytes_transferred,
+                         BOOL wait);
 
 // Cancels the I/O that the calling thread started on the handle and that is still pending: each
 // completes with ERROR_OPERATION_ABORTED, its event set, before CancelIo returns.

@@ -23,7 +23,11 @@
 
 namespace win32 {
 
-enum class IoKind { Read, Write, DeviceControl };
+enum class IoKind {
+    Read,
+    Write,
+    DeviceControl
+};
 
 // One request on an open device file.
 class IoRequest {

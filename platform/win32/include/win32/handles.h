@@ -13,7 +13,8 @@ BOOL CloseHandle(HANDLE object);
 // real handle to the calling thread. The access mask is kept by no one: handles of this layer carry
 // every right. DUPLICATE_CLOSE_SOURCE closes the source handle.
 BOOL DuplicateHandle(HANDLE source_process, HANDLE source_handle, HANDLE target_process,
-                     LPHANDLE target_handle, DWORD desired_access, BOOL inherit_handle, DWORD options);
+                     LPHANDLE target_handle, DWORD desired_access, BOOL inherit_handle,
+                     DWORD options);
 
 // Pseudo-handles: the values (HANDLE)-1 and (HANDLE)-2, as on Windows; not waitable.
 HANDLE GetCurrentProcess();

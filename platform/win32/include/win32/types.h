@@ -161,4 +161,5 @@ using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
 
 #define LOWORD(l) (static_cast<WORD>(static_cast<DWORD_PTR>(l) & 0xFFFF))
 #define HIWORD(l) (static_cast<WORD>((static_cast<DWORD_PTR>(l) >> 16) & 0xFFFF))
-#define MAKELONG(a, b) (static_cast<LONG>(static_cast<DWORD>((a) & 0xFFFF) | (static_cast<DWORD>((b) & 0xFFFF) << 16)))
+#define MAKELONG(a, b) \
+    (static_cast<LONG>(static_cast<DWORD>((a)&0xFFFF) | (static_cast<DWORD>((b)&0xFFFF) << 16)))

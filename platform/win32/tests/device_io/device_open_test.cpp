@@ -10,8 +10,8 @@ namespace win32::testing {
 namespace {
 
 HANDLE Open(const char16_t* path, DWORD flags = FILE_FLAG_OVERLAPPED) {
-    return CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                       OPEN_EXISTING, flags | FILE_FLAG_NO_BUFFERING, nullptr);
+    return CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                       nullptr, OPEN_EXISTING, flags | FILE_FLAG_NO_BUFFERING, nullptr);
 }
 
 TEST(DeviceOpen, PathsFindTheDeviceOfTheirNamespaceOnly) {
@@ -69,8 +69,8 @@ TEST(DeviceOpen, TheLastCloseClosesTheDriversFile) {
     HANDLE handle = Open(u"\\\\.\\DEV");
     ASSERT_NE(handle, INVALID_HANDLE_VALUE);
     HANDLE duplicate = nullptr;
-    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), &duplicate, 0, FALSE,
-                                DUPLICATE_SAME_ACCESS));
+    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), &duplicate, 0,
+                                FALSE, DUPLICATE_SAME_ACCESS));
     EXPECT_TRUE(CloseHandle(handle));
     EXPECT_EQ(driver.OpenFiles(), 1);
     EXPECT_TRUE(CloseHandle(duplicate));

@@ -16,7 +16,9 @@ namespace {
 
 constexpr DWORD kCode = CTL_CODE(FILE_DEVICE_NETWORK, 0x200, METHOD_BUFFERED, FILE_ANY_ACCESS);
 
-bool Signalled(HANDLE handle) { return WaitForSingleObject(handle, 0) == WAIT_OBJECT_0; }
+bool Signalled(HANDLE handle) {
+    return WaitForSingleObject(handle, 0) == WAIT_OBJECT_0;
+}
 
 class DeviceRequest : public ::testing::Test {
 protected:
@@ -29,11 +31,13 @@ protected:
         overlapped_.hEvent = event_;
     }
     void TearDown() override {
-        if (device_ != INVALID_HANDLE_VALUE) CloseHandle(device_);
+        if (device_ != INVALID_HANDLE_VALUE)
+            CloseHandle(device_);
         CloseHandle(event_);
     }
     HANDLE OpenDevice(DWORD flags) {
-        return CreateFileW(u"\\\\.\\DEV", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, flags, nullptr);
+        return CreateFileW(u"\\\\.\\DEV", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                           flags, nullptr);
     }
 
     TestDriver driver_;
@@ -52,7 +56,7 @@ TEST_F(DeviceRequest, SynchronousControlCopiesInputAndAnswer) {
     const Row rows[] = {
         {ERROR_SUCCESS, {1, 2, 3, 4}, 4, 4},
         {ERROR_SUCCESS, {}, 0, 0},
-        {ERROR_MORE_DATA, {1, 2}, 4, 2},           // a failure still reports what was transferred
+        {ERROR_MORE_DATA, {1, 2}, 4, 2},            // a failure still reports what was transferred
         {ERROR_SUCCESS, {1, 2, 3, 4, 5, 6}, 4, 4},  // never more than the room
         {ERROR_GEN_FAILURE, {}, 4, 0},
     };
@@ -62,7 +66,8 @@ TEST_F(DeviceRequest, SynchronousControlCopiesInputAndAnswer) {
             ASSERT_TRUE(request);
             EXPECT_EQ(request->Kind(), IoKind::DeviceControl);
             EXPECT_EQ(request->ControlCode(), kCode);
-            EXPECT_EQ(std::vector<BYTE>(request->Input().begin(), request->Input().end()), (std::vector<BYTE>{9, 8}));
+            EXPECT_EQ(std::vector<BYTE>(request->Input().begin(), request->Input().end()),
+                      (std::vector<BYTE>{9, 8}));
             EXPECT_EQ(request->OutputCapacity(), row.room);
             EXPECT_TRUE(request->Complete(row.error, row.answer));
         });
@@ -70,7 +75,8 @@ TEST_F(DeviceRequest, SynchronousControlCopiesInputAndAnswer) {
         BYTE output[8] = {};
         DWORD bytes = 0xDEAD;
         SetLastError(0);
-        BOOL ok = DeviceIoControl(device_, kCode, input, 2, row.room ? output : nullptr, row.room, &bytes, nullptr);
+        BOOL ok = DeviceIoControl(device_, kCode, input, 2, row.room ? output : nullptr, row.room,
+                                  &bytes, nullptr);
         driver.join();
         EXPECT_EQ(ok, row.error == ERROR_SUCCESS ? TRUE : FALSE);
         if (!ok) {
@@ -214,20 +220,27 @@ TEST_F(DeviceRequest, RefusedHandlesAndArguments) {
         DWORD error;
     };
     const Row rows[] = {
-        {"control on an event handle", [&] { return DeviceIoControl(event_, kCode, nullptr, 0, nullptr, 0, &bytes, nullptr); },
+        {"control on an event handle",
+         [&] { return DeviceIoControl(event_, kCode, nullptr, 0, nullptr, 0, &bytes, nullptr); },
          ERROR_INVALID_HANDLE},
-        {"read on an unknown handle", [&] { return ReadFile(unknown, buffer, 4, &bytes, nullptr); }, ERROR_INVALID_HANDLE},
-        {"write on a null handle", [&] { return WriteFile(nullptr, buffer, 4, &bytes, nullptr); }, ERROR_INVALID_HANDLE},
-        {"result on an event handle", [&] { return GetOverlappedResult(event_, &overlapped_, &bytes, FALSE); },
+        {"read on an unknown handle", [&] { return ReadFile(unknown, buffer, 4, &bytes, nullptr); },
+         ERROR_INVALID_HANDLE},
+        {"write on a null handle", [&] { return WriteFile(nullptr, buffer, 4, &bytes, nullptr); },
+         ERROR_INVALID_HANDLE},
+        {"result on an event handle",
+         [&] { return GetOverlappedResult(event_, &overlapped_, &bytes, FALSE); },
          ERROR_INVALID_HANDLE},
         {"cancel on an event handle", [&] { return CancelIo(event_); }, ERROR_INVALID_HANDLE},
-        {"record whose event is no event", [&] { return ReadFile(device_, buffer, 4, &bytes, &notAnEvent); },
-         ERROR_INVALID_HANDLE},
-        {"null input with a size", [&] { return DeviceIoControl(device_, kCode, nullptr, 4, nullptr, 0, &bytes, nullptr); },
+        {"record whose event is no event",
+         [&] { return ReadFile(device_, buffer, 4, &bytes, &notAnEvent); }, ERROR_INVALID_HANDLE},
+        {"null input with a size",
+         [&] { return DeviceIoControl(device_, kCode, nullptr, 4, nullptr, 0, &bytes, nullptr); },
          ERROR_INVALID_PARAMETER},
-        {"null read buffer with a size", [&] { return ReadFile(device_, nullptr, 4, &bytes, &overlapped_); },
+        {"null read buffer with a size",
+         [&] { return ReadFile(device_, nullptr, 4, &bytes, &overlapped_); },
          ERROR_INVALID_PARAMETER},
-        {"result without a record", [&] { return GetOverlappedResult(device_, nullptr, &bytes, FALSE); },
+        {"result without a record",
+         [&] { return GetOverlappedResult(device_, nullptr, &bytes, FALSE); },
          ERROR_INVALID_PARAMETER},
     };
     for (const Row& row : rows) {
@@ -235,7 +248,8 @@ TEST_F(DeviceRequest, RefusedHandlesAndArguments) {
         EXPECT_FALSE(row.call()) << row.what;
         EXPECT_EQ(GetLastError(), row.error) << row.what;
     }
-    EXPECT_EQ(driver_.Next(std::chrono::milliseconds(0)), nullptr) << "no refused call reaches the driver";
+    EXPECT_EQ(driver_.Next(std::chrono::milliseconds(0)), nullptr)
+        << "no refused call reaches the driver";
 }
 
 }  // namespace

@@ -74,7 +74,9 @@ private:
             std::lock_guard lock(driver_.mutex_);
             --driver_.open_files_;
         }
-        void Dispatch(const std::shared_ptr<IoRequest>& request) override { driver_.Queue(request); }
+        void Dispatch(const std::shared_ptr<IoRequest>& request) override {
+            driver_.Queue(request);
+        }
 
     private:
         TestDriver& driver_;
