@@ -26,7 +26,8 @@ std::u16string GuidToString(REFGUID guid) {
     AppendHex(text, guid.Data3, 4);
     text.push_back(u'-');
     for (int i = 0; i < 8; ++i) {
-        if (i == 2) text.push_back(u'-');
+        if (i == 2)
+            text.push_back(u'-');
         AppendHex(text, guid.Data4[i], 2);
     }
     text.push_back(u'}');
@@ -34,12 +35,14 @@ std::u16string GuidToString(REFGUID guid) {
 }
 
 bool GuidFromString(std::u16string_view text, GUID* guid) {
-    if (text.size() != kTextUnits || text.front() != u'{' || text.back() != u'}') return false;
+    if (text.size() != kTextUnits || text.front() != u'{' || text.back() != u'}')
+        return false;
     return com_detail::ParseGuidBody(text.data() + 1, guid);
 }
 
 int StringFromGUID2(REFGUID guid, LPWSTR text, int max_units) {
-    if (!text || max_units < static_cast<int>(kTextUnits + 1)) return 0;
+    if (!text || max_units < static_cast<int>(kTextUnits + 1))
+        return 0;
     const std::u16string formatted = GuidToString(guid);
     std::memcpy(text, formatted.data(), kTextUnits * sizeof(WCHAR));
     text[kTextUnits] = 0;
@@ -47,13 +50,18 @@ int StringFromGUID2(REFGUID guid, LPWSTR text, int max_units) {
 }
 
 HRESULT CLSIDFromString(LPCWSTR text, LPCLSID clsid) {
-    if (!clsid) return E_INVALIDARG;
+    if (!clsid)
+        return E_INVALIDARG;
     *clsid = GUID_NULL;
-    if (!text) return CO_E_CLASSSTRING;
+    if (!text)
+        return CO_E_CLASSSTRING;
     GUID parsed{};
-    if (!GuidFromString(text, &parsed)) return CO_E_CLASSSTRING;
+    if (!GuidFromString(text, &parsed))
+        return CO_E_CLASSSTRING;
     *clsid = parsed;
     return S_OK;
 }
 
-HRESULT IIDFromString(LPCWSTR text, IID* iid) { return CLSIDFromString(text, iid); }
+HRESULT IIDFromString(LPCWSTR text, IID* iid) {
+    return CLSIDFromString(text, iid);
+}

@@ -6,7 +6,6 @@
 
 namespace {
 
-
 // A missing key is not a failure when deleting.
 LSTATUS DeleteTreeIfPresent(HKEY parent, const std::u16string& name) {
     const LSTATUS status = RegDeleteTreeW(parent, name.c_str());
@@ -15,9 +14,11 @@ LSTATUS DeleteTreeIfPresent(HKEY parent, const std::u16string& name) {
 
 LSTATUS RegisterKey(HKEY parent, const ScriptKey& key) {
     using Flag = ScriptKey::Flag;
-    if (key.flag == Flag::Delete) return DeleteTreeIfPresent(parent, key.name);
+    if (key.flag == Flag::Delete)
+        return DeleteTreeIfPresent(parent, key.name);
     if (key.flag == Flag::ForceRemove) {
-        if (LSTATUS status = DeleteTreeIfPresent(parent, key.name)) return status;
+        if (LSTATUS status = DeleteTreeIfPresent(parent, key.name))
+            return status;
     }
     OpenKey opened;
     if (LSTATUS status = RegCreateKeyExW(parent, key.name.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
@@ -25,36 +26,44 @@ LSTATUS RegisterKey(HKEY parent, const ScriptKey& key) {
         return status;
     }
     for (const ScriptValue& value : key.values) {
-        if (LSTATUS status = RegSetValueExW(opened.Get(), value.name.c_str(), 0, value.type,
-                                            value.data.data(),
-                                            static_cast<DWORD>(value.data.size()))) {
+        if (LSTATUS status =
+                RegSetValueExW(opened.Get(), value.name.c_str(), 0, value.type, value.data.data(),
+                               static_cast<DWORD>(value.data.size()))) {
             return status;
         }
     }
     for (const ScriptKey& subkey : key.subkeys) {
-        if (LSTATUS status = RegisterKey(opened.Get(), subkey)) return status;
+        if (LSTATUS status = RegisterKey(opened.Get(), subkey))
+            return status;
     }
     return ERROR_SUCCESS;
 }
 
 LSTATUS UnregisterKey(HKEY parent, const ScriptKey& key) {
     using Flag = ScriptKey::Flag;
-    if (key.flag == Flag::Delete) return ERROR_SUCCESS;
-    if (key.flag == Flag::ForceRemove) return DeleteTreeIfPresent(parent, key.name);
+    if (key.flag == Flag::Delete)
+        return ERROR_SUCCESS;
+    if (key.flag == Flag::ForceRemove)
+        return DeleteTreeIfPresent(parent, key.name);
     {
         OpenKey opened;
         const LSTATUS status =
             RegOpenKeyExW(parent, key.name.c_str(), 0, KEY_ALL_ACCESS, opened.Put());
-        if (status == ERROR_FILE_NOT_FOUND) return ERROR_SUCCESS;
-        if (status != ERROR_SUCCESS) return status;
+        if (status == ERROR_FILE_NOT_FOUND)
+            return ERROR_SUCCESS;
+        if (status != ERROR_SUCCESS)
+            return status;
         for (const ScriptValue& value : key.values) {
-            if (!value.name.empty()) RegDeleteValueW(opened.Get(), value.name.c_str());
+            if (!value.name.empty())
+                RegDeleteValueW(opened.Get(), value.name.c_str());
         }
         for (const ScriptKey& subkey : key.subkeys) {
-            if (LSTATUS failed = UnregisterKey(opened.Get(), subkey)) return failed;
+            if (LSTATUS failed = UnregisterKey(opened.Get(), subkey))
+                return failed;
         }
     }
-    if (key.flag == Flag::NoRemove) return ERROR_SUCCESS;
+    if (key.flag == Flag::NoRemove)
+        return ERROR_SUCCESS;
     // A key that still has subkeys written by others stays (the registry refuses the delete).
     const LSTATUS status = RegDeleteKeyW(parent, key.name.c_str());
     return status == ERROR_ACCESS_DENIED ? ERROR_SUCCESS : status;
@@ -64,10 +73,12 @@ template <class Apply>
 HRESULT ApplyScript(std::u16string_view script, const RegistrarReplacements& replacements,
                     Apply&& apply) {
     const auto roots = ParseRegistrationScript(script, replacements);
-    if (!roots) return DISP_E_EXCEPTION;
+    if (!roots)
+        return DISP_E_EXCEPTION;
     for (const ScriptRoot& root : *roots) {
         for (const ScriptKey& key : root.keys) {
-            if (LSTATUS status = apply(root.root, key)) return HRESULT_FROM_WIN32(status);
+            if (LSTATUS status = apply(root.root, key))
+                return HRESULT_FROM_WIN32(status);
         }
     }
     return S_OK;
@@ -79,7 +90,6 @@ HRESULT RegistrarRegister(std::u16string_view script, const RegistrarReplacement
     return ApplyScript(script, replacements, RegisterKey);
 }
 
-HRESULT RegistrarUnregister(std::u16string_view script,
-                            const RegistrarReplacements& replacements) {
+HRESULT RegistrarUnregister(std::u16string_view script, const RegistrarReplacements& replacements) {
     return ApplyScript(script, replacements, UnregisterKey);
 }

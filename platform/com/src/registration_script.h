@@ -16,7 +16,12 @@ struct ScriptValue {
 };
 
 struct ScriptKey {
-    enum class Flag { None, ForceRemove, NoRemove, Delete };
+    enum class Flag {
+        None,
+        ForceRemove,
+        NoRemove,
+        Delete
+    };
     Flag flag = Flag::None;
     std::u16string name;
     std::vector<ScriptValue> values;  // the default value (if any) first

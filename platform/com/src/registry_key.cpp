@@ -24,7 +24,8 @@ std::optional<std::u16string> ReadRegistryText(HKEY root, std::u16string_view pa
     for (size_t i = 0; i < text.size(); ++i) {
         text[i] = static_cast<char16_t>(data[2 * i] | data[2 * i + 1] << 8);
     }
-    while (!text.empty() && text.back() == u'\0') text.pop_back();
+    while (!text.empty() && text.back() == u'\0')
+        text.pop_back();
     return text;
 }
 

@@ -12,7 +12,8 @@ class OpenKey {
 public:
     OpenKey() = default;
     ~OpenKey() {
-        if (key_) RegCloseKey(key_);
+        if (key_)
+            RegCloseKey(key_);
     }
     OpenKey(const OpenKey&) = delete;
     OpenKey& operator=(const OpenKey&) = delete;

@@ -21,20 +21,50 @@ struct ElementKind {
 
 bool KindOf(VARTYPE vt, ElementKind* kind) {
     switch (vt) {
-        case VT_I1: case VT_UI1: *kind = {1, 0}; return true;
-        case VT_I2: case VT_UI2: case VT_BOOL: *kind = {2, 0}; return true;
-        case VT_I4: case VT_UI4: case VT_INT: case VT_UINT: case VT_R4: case VT_ERROR:
-            *kind = {4, 0}; return true;
-        case VT_I8: case VT_UI8: case VT_R8: case VT_CY: case VT_DATE: *kind = {8, 0}; return true;
-        case VT_BSTR: *kind = {sizeof(BSTR), FADF_BSTR}; return true;
-        case VT_UNKNOWN: *kind = {sizeof(IUnknown*), FADF_UNKNOWN}; return true;
-        case VT_DISPATCH: *kind = {sizeof(IUnknown*), FADF_DISPATCH}; return true;
-        case VT_VARIANT: *kind = {sizeof(VARIANT), FADF_VARIANT}; return true;
-        default: return false;
+    case VT_I1:
+    case VT_UI1:
+        *kind = {1, 0};
+        return true;
+    case VT_I2:
+    case VT_UI2:
+    case VT_BOOL:
+        *kind = {2, 0};
+        return true;
+    case VT_I4:
+    case VT_UI4:
+    case VT_INT:
+    case VT_UINT:
+    case VT_R4:
+    case VT_ERROR:
+        *kind = {4, 0};
+        return true;
+    case VT_I8:
+    case VT_UI8:
+    case VT_R8:
+    case VT_CY:
+    case VT_DATE:
+        *kind = {8, 0};
+        return true;
+    case VT_BSTR:
+        *kind = {sizeof(BSTR), FADF_BSTR};
+        return true;
+    case VT_UNKNOWN:
+        *kind = {sizeof(IUnknown*), FADF_UNKNOWN};
+        return true;
+    case VT_DISPATCH:
+        *kind = {sizeof(IUnknown*), FADF_DISPATCH};
+        return true;
+    case VT_VARIANT:
+        *kind = {sizeof(VARIANT), FADF_VARIANT};
+        return true;
+    default:
+        return false;
     }
 }
 
-BYTE* BlockOf(SAFEARRAY* array) { return reinterpret_cast<BYTE*>(array) - kPrefixBytes; }
+BYTE* BlockOf(SAFEARRAY* array) {
+    return reinterpret_cast<BYTE*>(array) - kPrefixBytes;
+}
 
 VARTYPE StoredVartype(SAFEARRAY* array) {
     DWORD vt = 0;
@@ -47,7 +77,8 @@ bool CountElements(SAFEARRAY* array, size_t* count) {
     size_t total = 1;
     for (USHORT i = 0; i < array->cDims; ++i) {
         const ULONG elements = array->rgsabound[i].cElements;
-        if (elements != 0 && total > std::numeric_limits<size_t>::max() / elements) return false;
+        if (elements != 0 && total > std::numeric_limits<size_t>::max() / elements)
+            return false;
         total *= elements;
     }
     *count = total;
@@ -62,7 +93,8 @@ void ReleaseElement(SAFEARRAY* array, void* cell) {
         *text = nullptr;
     } else if (array->fFeatures & (FADF_UNKNOWN | FADF_DISPATCH)) {
         IUnknown** object = static_cast<IUnknown**>(cell);
-        if (*object) (*object)->Release();
+        if (*object)
+            (*object)->Release();
         *object = nullptr;
     } else if (array->fFeatures & FADF_VARIANT) {
         VariantClear(static_cast<VARIANT*>(cell));
@@ -73,14 +105,16 @@ void ReleaseElement(SAFEARRAY* array, void* cell) {
 HRESULT CopyElement(SAFEARRAY* array, void* target, const void* source) {
     if (array->fFeatures & FADF_BSTR) {
         const BSTR text = *static_cast<const BSTR*>(source);
-        BSTR copy = text ? SysAllocStringByteLen(reinterpret_cast<LPCSTR>(text),
-                                                 SysStringByteLen(text))
-                         : nullptr;
-        if (text && !copy) return E_OUTOFMEMORY;
+        BSTR copy =
+            text ? SysAllocStringByteLen(reinterpret_cast<LPCSTR>(text), SysStringByteLen(text))
+                 : nullptr;
+        if (text && !copy)
+            return E_OUTOFMEMORY;
         *static_cast<BSTR*>(target) = copy;
     } else if (array->fFeatures & (FADF_UNKNOWN | FADF_DISPATCH)) {
         IUnknown* object = *static_cast<IUnknown* const*>(source);
-        if (object) object->AddRef();
+        if (object)
+            object->AddRef();
         *static_cast<IUnknown**>(target) = object;
     } else if (array->fFeatures & FADF_VARIANT) {
         VARIANT* cell = static_cast<VARIANT*>(target);
@@ -99,7 +133,8 @@ void* CellAt(SAFEARRAY* array, const LONG* indices) {
     for (USHORT i = 0; i < array->cDims; ++i) {
         const SAFEARRAYBOUND& bound = array->rgsabound[i];
         const int64_t offset = static_cast<int64_t>(indices[i]) - bound.lLbound;
-        if (offset < 0 || offset >= static_cast<int64_t>(bound.cElements)) return nullptr;
+        if (offset < 0 || offset >= static_cast<int64_t>(bound.cElements))
+            return nullptr;
         cell += static_cast<size_t>(offset) * stride;
         stride *= bound.cElements;
     }
@@ -109,10 +144,12 @@ void* CellAt(SAFEARRAY* array, const LONG* indices) {
 // A new array whose stored bounds are `stored` (rightmost first).
 SAFEARRAY* Allocate(VARTYPE vt, UINT dims, const SAFEARRAYBOUND* stored) {
     ElementKind kind{};
-    if (dims == 0 || dims > 0xFFFF || !KindOf(vt, &kind)) return nullptr;
+    if (dims == 0 || dims > 0xFFFF || !KindOf(vt, &kind))
+        return nullptr;
     const size_t record = sizeof(SAFEARRAY) + (dims - 1) * sizeof(SAFEARRAYBOUND);
     auto* block = static_cast<BYTE*>(std::calloc(1, kPrefixBytes + record));
-    if (!block) return nullptr;
+    if (!block)
+        return nullptr;
     const DWORD stored_vt = vt;
     std::memcpy(block + kPrefixBytes - sizeof(DWORD), &stored_vt, sizeof(DWORD));
     auto* array = reinterpret_cast<SAFEARRAY*>(block + kPrefixBytes);
@@ -139,9 +176,11 @@ SAFEARRAY* Allocate(VARTYPE vt, UINT dims, const SAFEARRAYBOUND* stored) {
 
 SAFEARRAY* SafeArrayCreate(VARTYPE vt, UINT dims, const SAFEARRAYBOUND* bounds) {
     constexpr UINT kMaxDims = 64;
-    if (!bounds || dims == 0 || dims > kMaxDims) return nullptr;
+    if (!bounds || dims == 0 || dims > kMaxDims)
+        return nullptr;
     SAFEARRAYBOUND stored[kMaxDims];
-    for (UINT i = 0; i < dims; ++i) stored[i] = bounds[dims - 1 - i];
+    for (UINT i = 0; i < dims; ++i)
+        stored[i] = bounds[dims - 1 - i];
     return Allocate(vt, dims, stored);
 }
 
@@ -151,30 +190,36 @@ SAFEARRAY* SafeArrayCreateVector(VARTYPE vt, LONG lower_bound, ULONG elements) {
 }
 
 HRESULT SafeArrayDestroy(SAFEARRAY* array) {
-    if (!array) return S_OK;
-    if (array->cLocks > 0) return DISP_E_ARRAYISLOCKED;
+    if (!array)
+        return S_OK;
+    if (array->cLocks > 0)
+        return DISP_E_ARRAYISLOCKED;
     size_t count = 0;
     CountElements(array, &count);
     auto* data = static_cast<BYTE*>(array->pvData);
-    for (size_t i = 0; data && i < count; ++i) ReleaseElement(array, data + i * array->cbElements);
+    for (size_t i = 0; data && i < count; ++i)
+        ReleaseElement(array, data + i * array->cbElements);
     std::free(array->pvData);
     std::free(BlockOf(array));
     return S_OK;
 }
 
 HRESULT SafeArrayCopy(SAFEARRAY* array, SAFEARRAY** copy) {
-    if (!copy) return E_INVALIDARG;
+    if (!copy)
+        return E_INVALIDARG;
     *copy = nullptr;
-    if (!array) return S_OK;
+    if (!array)
+        return S_OK;
     SAFEARRAY* result = Allocate(StoredVartype(array), array->cDims, array->rgsabound);
-    if (!result) return E_OUTOFMEMORY;
+    if (!result)
+        return E_OUTOFMEMORY;
     size_t count = 0;
     CountElements(array, &count);
     const auto* source = static_cast<const BYTE*>(array->pvData);
     auto* target = static_cast<BYTE*>(result->pvData);
     for (size_t i = 0; i < count; ++i) {
-        const HRESULT hr = CopyElement(result, target + i * result->cbElements,
-                                       source + i * array->cbElements);
+        const HRESULT hr =
+            CopyElement(result, target + i * result->cbElements, source + i * array->cbElements);
         if (FAILED(hr)) {
             SafeArrayDestroy(result);
             return hr;
@@ -184,57 +229,74 @@ HRESULT SafeArrayCopy(SAFEARRAY* array, SAFEARRAY** copy) {
     return S_OK;
 }
 
-UINT SafeArrayGetDim(SAFEARRAY* array) { return array ? array->cDims : 0; }
+UINT SafeArrayGetDim(SAFEARRAY* array) {
+    return array ? array->cDims : 0;
+}
 
-UINT SafeArrayGetElemsize(SAFEARRAY* array) { return array ? array->cbElements : 0; }
+UINT SafeArrayGetElemsize(SAFEARRAY* array) {
+    return array ? array->cbElements : 0;
+}
 
 HRESULT SafeArrayGetVartype(SAFEARRAY* array, VARTYPE* vt) {
-    if (!array || !vt) return E_INVALIDARG;
+    if (!array || !vt)
+        return E_INVALIDARG;
     *vt = StoredVartype(array);
     return S_OK;
 }
 
 HRESULT SafeArrayGetLBound(SAFEARRAY* array, UINT dim, LONG* bound) {
-    if (!array || !bound) return E_INVALIDARG;
-    if (dim < 1 || dim > array->cDims) return DISP_E_BADINDEX;
+    if (!array || !bound)
+        return E_INVALIDARG;
+    if (dim < 1 || dim > array->cDims)
+        return DISP_E_BADINDEX;
     *bound = array->rgsabound[array->cDims - dim].lLbound;
     return S_OK;
 }
 
 HRESULT SafeArrayGetUBound(SAFEARRAY* array, UINT dim, LONG* bound) {
-    if (!array || !bound) return E_INVALIDARG;
-    if (dim < 1 || dim > array->cDims) return DISP_E_BADINDEX;
+    if (!array || !bound)
+        return E_INVALIDARG;
+    if (dim < 1 || dim > array->cDims)
+        return DISP_E_BADINDEX;
     const SAFEARRAYBOUND& stored = array->rgsabound[array->cDims - dim];
     *bound = static_cast<LONG>(static_cast<int64_t>(stored.lLbound) + stored.cElements - 1);
     return S_OK;
 }
 
 HRESULT SafeArrayLock(SAFEARRAY* array) {
-    if (!array) return E_INVALIDARG;
+    if (!array)
+        return E_INVALIDARG;
     ++array->cLocks;
     return S_OK;
 }
 
 HRESULT SafeArrayUnlock(SAFEARRAY* array) {
-    if (!array) return E_INVALIDARG;
-    if (array->cLocks == 0) return E_UNEXPECTED;
+    if (!array)
+        return E_INVALIDARG;
+    if (array->cLocks == 0)
+        return E_UNEXPECTED;
     --array->cLocks;
     return S_OK;
 }
 
 HRESULT SafeArrayAccessData(SAFEARRAY* array, void** data) {
-    if (!array || !data) return E_INVALIDARG;
+    if (!array || !data)
+        return E_INVALIDARG;
     ++array->cLocks;
     *data = array->pvData;
     return S_OK;
 }
 
-HRESULT SafeArrayUnaccessData(SAFEARRAY* array) { return SafeArrayUnlock(array); }
+HRESULT SafeArrayUnaccessData(SAFEARRAY* array) {
+    return SafeArrayUnlock(array);
+}
 
 HRESULT SafeArrayPutElement(SAFEARRAY* array, const LONG* indices, void* value) {
-    if (!array || !indices || !value) return E_INVALIDARG;
+    if (!array || !indices || !value)
+        return E_INVALIDARG;
     void* cell = CellAt(array, indices);
-    if (!cell) return DISP_E_BADINDEX;
+    if (!cell)
+        return DISP_E_BADINDEX;
     ReleaseElement(array, cell);
     // Texts and interfaces are passed as themselves, every other element by its address.
     const bool by_value = array->fFeatures & (FADF_BSTR | FADF_UNKNOWN | FADF_DISPATCH);
@@ -242,8 +304,10 @@ HRESULT SafeArrayPutElement(SAFEARRAY* array, const LONG* indices, void* value) 
 }
 
 HRESULT SafeArrayGetElement(SAFEARRAY* array, const LONG* indices, void* value) {
-    if (!array || !indices || !value) return E_INVALIDARG;
+    if (!array || !indices || !value)
+        return E_INVALIDARG;
     const void* cell = CellAt(array, indices);
-    if (!cell) return DISP_E_BADINDEX;
+    if (!cell)
+        return DISP_E_BADINDEX;
     return CopyElement(array, value, cell);
 }

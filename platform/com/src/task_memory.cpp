@@ -2,6 +2,10 @@
 
 #include <cstdlib>
 
-LPVOID CoTaskMemAlloc(SIZE_T size) { return std::malloc(size); }
+LPVOID CoTaskMemAlloc(SIZE_T size) {
+    return std::malloc(size);
+}
 
-void CoTaskMemFree(LPVOID memory) { std::free(memory); }
+void CoTaskMemFree(LPVOID memory) {
+    std::free(memory);
+}

@@ -7,7 +7,6 @@
 
 namespace {
 
-
 std::u16string VersionText(const TypeLibDescription& library) {
     return FormatWide(u"%u.%u", static_cast<unsigned>(library.major_version),
                       static_cast<unsigned>(library.minor_version));
@@ -15,14 +14,15 @@ std::u16string VersionText(const TypeLibDescription& library) {
 
 // Creates `path` under HKEY_CLASSES_ROOT and sets its default value (and one named value when
 // `value_name` is given).
-bool WriteKey(const std::u16string& path, std::u16string_view text,
-              LPCWSTR value_name = nullptr, std::u16string_view value = {}) {
+bool WriteKey(const std::u16string& path, std::u16string_view text, LPCWSTR value_name = nullptr,
+              std::u16string_view value = {}) {
     OpenKey key;
     if (RegCreateKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
                         key.Put(), nullptr) != ERROR_SUCCESS) {
         return false;
     }
-    if (WriteRegistryText(key.Get(), nullptr, text) != ERROR_SUCCESS) return false;
+    if (WriteRegistryText(key.Get(), nullptr, text) != ERROR_SUCCESS)
+        return false;
     return !value_name || WriteRegistryText(key.Get(), value_name, value) == ERROR_SUCCESS;
 }
 
@@ -45,7 +45,8 @@ bool HasSubkeys(const std::u16string& path) {
 }  // namespace
 
 HRESULT RegisterTypeLibDescription(const TypeLibDescription& library, LPCWSTR path) {
-    if (!path) return E_INVALIDARG;
+    if (!path)
+        return E_INVALIDARG;
     const std::u16string libid = GuidToString(library.libid);
     const std::u16string version = VersionText(library);
     const std::u16string base = u"TypeLib\\" + libid + u"\\" + version;
@@ -59,8 +60,8 @@ HRESULT RegisterTypeLibDescription(const TypeLibDescription& library, LPCWSTR pa
     for (size_t i = 0; written && i < library.interface_count; ++i) {
         const TypeLibInterface& entry = library.interfaces[i];
         const std::u16string key = u"Interface\\" + GuidToString(*entry.iid);
-        written = WriteKey(key, entry.name) &&
-                  WriteKey(key + u"\\TypeLib", libid, u"Version", version);
+        written =
+            WriteKey(key, entry.name) && WriteKey(key + u"\\TypeLib", libid, u"Version", version);
     }
     return written ? S_OK : TYPE_E_REGISTRYACCESS;
 }
@@ -68,7 +69,8 @@ HRESULT RegisterTypeLibDescription(const TypeLibDescription& library, LPCWSTR pa
 HRESULT UnRegisterTypeLibDescription(const TypeLibDescription& library) {
     const std::u16string libid = GuidToString(library.libid);
     bool deleted = DeleteTree(u"TypeLib\\" + libid + u"\\" + VersionText(library));
-    if (deleted && !HasSubkeys(u"TypeLib\\" + libid)) deleted = DeleteTree(u"TypeLib\\" + libid);
+    if (deleted && !HasSubkeys(u"TypeLib\\" + libid))
+        deleted = DeleteTree(u"TypeLib\\" + libid);
     for (size_t i = 0; deleted && i < library.interface_count; ++i) {
         deleted = DeleteTree(u"Interface\\" + GuidToString(*library.interfaces[i].iid));
     }

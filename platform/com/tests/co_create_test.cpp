@@ -63,7 +63,12 @@ namespace {
 TEST(TypeLibrary, RegistrationRecordsLibraryAndInterfaces) {
     const TypeLibInterface interfaces[] = {{&IID_ITestLibraryThing, u"ITestLibraryThing"}};
     const TypeLibDescription library = {MakeGuid("66666666-2222-3333-4444-555555555555"),
-                                        1, 0, 1033, u"test 1.0 Type Library", interfaces, 1};
+                                        1,
+                                        0,
+                                        1033,
+                                        u"test 1.0 Type Library",
+                                        interfaces,
+                                        1};
     const std::u16string base = u"TypeLib\\{66666666-2222-3333-4444-555555555555}";
     ASSERT_EQ(RegisterTypeLibDescription(library, u"/opt/krl/libtest.so"), S_OK);
     EXPECT_EQ(ReadText(HKEY_CLASSES_ROOT, base + u"\\1.0"), u"test 1.0 Type Library");

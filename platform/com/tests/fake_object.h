@@ -24,7 +24,8 @@ public:
     static constexpr bool kAnswersIdentityQuery = true;
     explicit FakeObject(bool* destroyed = nullptr) : destroyed_(destroyed) {}
     ~FakeObject() override {
-        if (destroyed_) *destroyed_ = true;
+        if (destroyed_)
+            *destroyed_ = true;
     }
     int Value() override { return 7; }
     int Twice() override { return 14; }

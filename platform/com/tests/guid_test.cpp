@@ -11,7 +11,8 @@ TEST(Guid, LiteralLayoutAndTextForm) {
     EXPECT_EQ(kSample.Data2, 0xEEFDu);
     EXPECT_EQ(kSample.Data3, 0x40CDu);
     const BYTE tail[8] = {0x93, 0x54, 0x6F, 0xD4, 0x16, 0xD0, 0x84, 0x96};
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(kSample.Data4[i], tail[i]);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(kSample.Data4[i], tail[i]);
     EXPECT_EQ(GuidToString(kSample), u"{5DBA7557-EEFD-40CD-9354-6FD416D08496}");
 
     WCHAR text[39];

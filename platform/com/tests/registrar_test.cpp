@@ -7,7 +7,8 @@
 
 namespace {
 
-const char16_t kScript[] = uR"rgs(
+const char16_t kScript[] =
+    uR"rgs(
 HKCR
 {
     Test.Thing.1 = s 'Thing Class'
@@ -92,14 +93,14 @@ TEST(Registrar, RegistersKeysAndValuesWithReplacements) {
 
 TEST(Registrar, ScriptsThatDoNotParseWriteNothing) {
     const char16_t* scripts[] = {
-        u"HKCR { Broken = s 'no end }",                   // unterminated quote
-        u"HKCR { Broken = s 'x' ",                         // missing brace
-        u"HKXX { Broken = s 'x' }",                        // unknown root
-        u"HKCR { Broken = q 'x' }",                        // unknown type
-        u"HKCR { Broken { val Count = d 'ten' } }",        // not a number
-        u"HKCR { Broken { val Blob = b '0' } }",           // odd hex digits
-        u"HKCR { Broken = s '%UNKNOWN%' }",                // no such replacement
-        u"HKCR { Ok = s 'x' } HKCR { Broken = s 'x' ",     // a later root fails
+        u"HKCR { Broken = s 'no end }",                 // unterminated quote
+        u"HKCR { Broken = s 'x' ",                      // missing brace
+        u"HKXX { Broken = s 'x' }",                     // unknown root
+        u"HKCR { Broken = q 'x' }",                     // unknown type
+        u"HKCR { Broken { val Count = d 'ten' } }",     // not a number
+        u"HKCR { Broken { val Blob = b '0' } }",        // odd hex digits
+        u"HKCR { Broken = s '%UNKNOWN%' }",             // no such replacement
+        u"HKCR { Ok = s 'x' } HKCR { Broken = s 'x' ",  // a later root fails
     };
     for (const char16_t* script : scripts) {
         EXPECT_EQ(RegistrarRegister(script, {}), DISP_E_EXCEPTION);

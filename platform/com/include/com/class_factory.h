@@ -22,11 +22,14 @@ template <class T>
 class ClassFactory final : public ComObject<ClassFactory<T>, IClassFactory> {
 public:
     HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** object) override {
-        if (!object) return E_POINTER;
+        if (!object)
+            return E_POINTER;
         *object = nullptr;
-        if (outer) return CLASS_E_NOAGGREGATION;
+        if (outer)
+            return CLASS_E_NOAGGREGATION;
         ComPtr<T> instance = T::Create();
-        if (!instance) return E_OUTOFMEMORY;
+        if (!instance)
+            return E_OUTOFMEMORY;
         return instance->QueryInterface(iid, object);
     }
     HRESULT LockServer(BOOL lock) override {

@@ -13,7 +13,8 @@ public:
     ComPtr(std::nullptr_t) {}
     // Takes a new reference to `pointer`.
     explicit ComPtr(T* pointer) : pointer_(pointer) {
-        if (pointer_) pointer_->AddRef();
+        if (pointer_)
+            pointer_->AddRef();
     }
     ComPtr(const ComPtr& other) : ComPtr(other.pointer_) {}
     ComPtr(ComPtr&& other) noexcept : pointer_(std::exchange(other.pointer_, nullptr)) {}
@@ -37,7 +38,8 @@ public:
     explicit operator bool() const { return pointer_ != nullptr; }
 
     void Reset() {
-        if (T* old = std::exchange(pointer_, nullptr)) old->Release();
+        if (T* old = std::exchange(pointer_, nullptr))
+            old->Release();
     }
     // Releases the held reference and answers the slot for an [out] interface parameter.
     T** Put() {
@@ -50,12 +52,14 @@ public:
     // Hands a new reference to an [out] parameter.
     void CopyTo(T** out) const {
         *out = pointer_;
-        if (pointer_) pointer_->AddRef();
+        if (pointer_)
+            pointer_->AddRef();
     }
     // QueryInterface for U.
     template <class U>
     HRESULT As(ComPtr<U>* out) const {
-        if (!pointer_) return E_POINTER;
+        if (!pointer_)
+            return E_POINTER;
         return pointer_->QueryInterface(IidOf<U>, out->PutVoid());
     }
 

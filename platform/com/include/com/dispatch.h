@@ -52,12 +52,14 @@ template <class Interface>
 class DispatchWithoutLateBinding : public Interface {
 public:
     HRESULT GetTypeInfoCount(UINT* count) override {
-        if (!count) return E_POINTER;
+        if (!count)
+            return E_POINTER;
         *count = 0;
         return S_OK;
     }
     HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** type_info) override {
-        if (!type_info) return E_POINTER;
+        if (!type_info)
+            return E_POINTER;
         *type_info = nullptr;
         return DISP_E_BADINDEX;
     }

@@ -28,19 +28,25 @@ constexpr bool IsEqualGUID(REFGUID left, REFGUID right) {
         return false;
     }
     for (int i = 0; i < 8; ++i) {
-        if (left.Data4[i] != right.Data4[i]) return false;
+        if (left.Data4[i] != right.Data4[i])
+            return false;
     }
     return true;
 }
-constexpr bool operator==(REFGUID left, REFGUID right) { return IsEqualGUID(left, right); }
+constexpr bool operator==(REFGUID left, REFGUID right) {
+    return IsEqualGUID(left, right);
+}
 
 inline constexpr GUID GUID_NULL{};
 
 namespace com_detail {
 constexpr int HexDigit(char16_t c) {
-    if (c >= u'0' && c <= u'9') return c - u'0';
-    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
     return -1;
 }
 
@@ -50,20 +56,23 @@ constexpr bool ParseGuidBody(const Char* text, GUID* guid) {
     // Offsets of the 16 bytes in text order; the dashes sit at 8, 13, 18 and 23.
     constexpr int offsets[16] = {0, 2, 4, 6, 9, 11, 14, 16, 19, 21, 24, 26, 28, 30, 32, 34};
     for (int dash : {8, 13, 18, 23}) {
-        if (text[dash] != '-') return false;
+        if (text[dash] != '-')
+            return false;
     }
     BYTE bytes[16]{};
     for (int i = 0; i < 16; ++i) {
         const int high = HexDigit(static_cast<char16_t>(text[offsets[i]]));
         const int low = HexDigit(static_cast<char16_t>(text[offsets[i] + 1]));
-        if (high < 0 || low < 0) return false;
+        if (high < 0 || low < 0)
+            return false;
         bytes[i] = static_cast<BYTE>(high << 4 | low);
     }
     guid->Data1 = static_cast<DWORD>(bytes[0]) << 24 | static_cast<DWORD>(bytes[1]) << 16 |
                   static_cast<DWORD>(bytes[2]) << 8 | bytes[3];
     guid->Data2 = static_cast<WORD>(bytes[4] << 8 | bytes[5]);
     guid->Data3 = static_cast<WORD>(bytes[6] << 8 | bytes[7]);
-    for (int i = 0; i < 8; ++i) guid->Data4[i] = bytes[8 + i];
+    for (int i = 0; i < 8; ++i)
+        guid->Data4[i] = bytes[8 + i];
     return true;
 }
 }  // namespace com_detail
@@ -72,7 +81,8 @@ constexpr bool ParseGuidBody(const Char* text, GUID* guid) {
 // a malformed literal does not compile.
 consteval GUID MakeGuid(const char (&text)[37]) {
     GUID guid{};
-    if (!com_detail::ParseGuidBody(text, &guid)) throw "malformed GUID literal";
+    if (!com_detail::ParseGuidBody(text, &guid))
+        throw "malformed GUID literal";
     return guid;
 }
 

@@ -35,7 +35,8 @@ public:
     }
 
     HRESULT QueryInterface(REFIID iid, void** object) override {
-        if (!object) return E_POINTER;
+        if (!object)
+            return E_POINTER;
         *object = nullptr;
         if constexpr (AnswersIdentity()) {
             if (IsEqualGUID(iid, GUID_NULL)) {
@@ -43,14 +44,16 @@ public:
                 return S_OK;
             }
         }
-        if (!(FindInterface<Interfaces>(iid, object) || ...)) return E_NOINTERFACE;
+        if (!(FindInterface<Interfaces>(iid, object) || ...))
+            return E_NOINTERFACE;
         AddRef();
         return S_OK;
     }
     ULONG AddRef() override { return references_.fetch_add(1, std::memory_order_relaxed) + 1; }
     ULONG Release() override {
         const ULONG left = references_.fetch_sub(1, std::memory_order_acq_rel) - 1;
-        if (left == 0) delete this;
+        if (left == 0)
+            delete this;
         return left;
     }
 
@@ -71,7 +74,8 @@ private:
     }
     template <class Interface>
     bool FindInterface(REFIID iid, void** object) {
-        if (!InterfaceAnswers<Interface>(iid)) return false;
+        if (!InterfaceAnswers<Interface>(iid))
+            return false;
         *object = static_cast<Interface*>(static_cast<Derived*>(this));
         return true;
     }
@@ -85,10 +89,13 @@ private:
 // reference is added.
 template <class Impl, class Interface>
 Impl* ImplementationOf(IUnknown* object) {
-    if (!object) return nullptr;
+    if (!object)
+        return nullptr;
     ComPtr<Interface> typed;
-    if (FAILED(object->QueryInterface(IidOf<Interface>, typed.PutVoid()))) return nullptr;
+    if (FAILED(object->QueryInterface(IidOf<Interface>, typed.PutVoid())))
+        return nullptr;
     void* identity = nullptr;
-    if (typed->QueryInterface(GUID_NULL, &identity) != S_OK) return nullptr;
+    if (typed->QueryInterface(GUID_NULL, &identity) != S_OK)
+        return nullptr;
     return static_cast<Impl*>(identity);
 }

@@ -17,18 +17,19 @@ inline constexpr const IID& IidOf = InterfaceTraits<Interface>::iid;
 
 // Declares `Interface`'s IID (text form without braces) and its base interface (void for
 // IUnknown), and the Windows-style constant IID_<Interface>.
-#define KRL_DECLARE_INTERFACE(Interface, BaseInterface, guid_text)          \
-    template <>                                                             \
-    struct InterfaceTraits<Interface> {                                     \
-        static constexpr IID iid = MakeGuid(guid_text);                     \
-        using Base = BaseInterface;                                         \
-    };                                                                      \
+#define KRL_DECLARE_INTERFACE(Interface, BaseInterface, guid_text) \
+    template <>                                                    \
+    struct InterfaceTraits<Interface> {                            \
+        static constexpr IID iid = MakeGuid(guid_text);            \
+        using Base = BaseInterface;                                \
+    };                                                             \
     inline constexpr const IID& IID_##Interface = InterfaceTraits<Interface>::iid
 
 // Whether `iid` names `Interface` or one of the interfaces it derives from.
 template <class Interface>
 constexpr bool InterfaceAnswers(REFIID iid) {
-    if (IsEqualGUID(iid, IidOf<Interface>)) return true;
+    if (IsEqualGUID(iid, IidOf<Interface>))
+        return true;
     using Base = typename InterfaceTraits<Interface>::Base;
     if constexpr (std::is_void_v<Base>) {
         return false;
