@@ -28,7 +28,8 @@ public:
     std::optional<RegistryKeyId> Find(HKEY handle) {
         std::lock_guard lock(mutex_);
         const auto found = handles_.find(handle);
-        if (found == handles_.end()) return std::nullopt;
+        if (found == handles_.end())
+            return std::nullopt;
         return found->second->key;
     }
 
@@ -44,9 +45,13 @@ HandleTable& Table() {
 
 }  // namespace
 
-HKEY OpenKeyHandle(RegistryKeyId key) { return Table().Open(key); }
+HKEY OpenKeyHandle(RegistryKeyId key) {
+    return Table().Open(key);
+}
 
-bool CloseKeyHandle(HKEY handle) { return Table().Close(handle); }
+bool CloseKeyHandle(HKEY handle) {
+    return Table().Close(handle);
+}
 
 bool IsPredefinedKey(HKEY handle) {
     return handle == HKEY_CLASSES_ROOT || handle == HKEY_CURRENT_USER ||
@@ -54,8 +59,11 @@ bool IsPredefinedKey(HKEY handle) {
 }
 
 std::optional<RegistryKeyId> KeyOfHandle(HKEY handle) {
-    if (handle == HKEY_CLASSES_ROOT) return RegistryDatabase::kClassesRoot;
-    if (handle == HKEY_CURRENT_USER) return RegistryDatabase::kCurrentUser;
-    if (handle == HKEY_LOCAL_MACHINE) return RegistryDatabase::kLocalMachine;
+    if (handle == HKEY_CLASSES_ROOT)
+        return RegistryDatabase::kClassesRoot;
+    if (handle == HKEY_CURRENT_USER)
+        return RegistryDatabase::kCurrentUser;
+    if (handle == HKEY_LOCAL_MACHINE)
+        return RegistryDatabase::kLocalMachine;
     return Table().Find(handle);
 }

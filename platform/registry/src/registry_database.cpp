@@ -4,8 +4,8 @@
 
 #include <cerrno>
 #include <chrono>
-#include <thread>
 #include <cstdlib>
+#include <thread>
 
 #include "name_fold.h"
 #include "win32/errors.h"
@@ -37,7 +37,7 @@ INSERT OR IGNORE INTO keys(id, parent, name, fold) VALUES
 )sql";
 
 // All keys at or below ?1.
-#define KRL_SUBTREE \
+#define KRL_SUBTREE                                       \
     "WITH RECURSIVE subtree(id) AS (SELECT ?1 UNION ALL " \
     "SELECT keys.id FROM keys JOIN subtree ON keys.parent = subtree.id) "
 
@@ -59,7 +59,8 @@ void CreateParentFolders(const std::string& path) {
 }
 
 std::string DatabasePath() {
-    if (const char* path = std::getenv("KRL_REGISTRY_DB"); path && *path) return path;
+    if (const char* path = std::getenv("KRL_REGISTRY_DB"); path && *path)
+        return path;
     if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data) {
         return std::string(data) + "/krl/registry.db";
     }
@@ -72,13 +73,17 @@ std::string DatabasePath() {
 }  // namespace
 
 RegistryStatement::RegistryStatement(sqlite3* db, const char* sql) : db_(db) {
-    if (sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr) != SQLITE_OK) Fail(db);
+    if (sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr) != SQLITE_OK)
+        Fail(db);
 }
 
-RegistryStatement::~RegistryStatement() { sqlite3_finalize(statement_); }
+RegistryStatement::~RegistryStatement() {
+    sqlite3_finalize(statement_);
+}
 
 RegistryStatement& RegistryStatement::Bind(int index, int64_t value) {
-    if (sqlite3_bind_int64(statement_, index, value) != SQLITE_OK) Fail(db_);
+    if (sqlite3_bind_int64(statement_, index, value) != SQLITE_OK)
+        Fail(db_);
     return *this;
 }
 
@@ -102,8 +107,10 @@ RegistryStatement& RegistryStatement::BindBlob(int index, const BYTE* data, size
 
 bool RegistryStatement::Step() {
     const int result = sqlite3_step(statement_);
-    if (result == SQLITE_ROW) return true;
-    if (result == SQLITE_DONE) return false;
+    if (result == SQLITE_ROW)
+        return true;
+    if (result == SQLITE_DONE)
+        return false;
     Fail(db_);
     return false;
 }
@@ -152,16 +159,21 @@ RegistryDatabase::RegistryDatabase(const std::string& path) {
     }
 }
 
-RegistryDatabase::~RegistryDatabase() { sqlite3_close(db_); }
+RegistryDatabase::~RegistryDatabase() {
+    sqlite3_close(db_);
+}
 
 // Switching the journal mode needs the database to itself and does not wait in the busy handler,
 // so two processes opening a new database at once retry it until the busy timeout has passed.
 void RegistryDatabase::EnterWalMode() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
     for (;;) {
         const int code = sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-        if (code == SQLITE_OK) return;
-        if ((code != SQLITE_BUSY && code != SQLITE_LOCKED) || std::chrono::steady_clock::now() > deadline) {
+        if (code == SQLITE_OK)
+            return;
+        if ((code != SQLITE_BUSY && code != SQLITE_LOCKED) ||
+            std::chrono::steady_clock::now() > deadline) {
             Fail(db_);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -169,15 +181,21 @@ void RegistryDatabase::EnterWalMode() {
 }
 
 void RegistryDatabase::Execute(const char* sql) {
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) Fail(db_);
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        Fail(db_);
 }
 
-void RegistryDatabase::Begin(bool write) { Execute(write ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED"); }
+void RegistryDatabase::Begin(bool write) {
+    Execute(write ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED");
+}
 
-void RegistryDatabase::Commit() { Execute("COMMIT"); }
+void RegistryDatabase::Commit() {
+    Execute("COMMIT");
+}
 
 void RegistryDatabase::Rollback() {
-    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (!sqlite3_get_autocommit(db_))
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 bool RegistryDatabase::KeyExists(RegistryKeyId key) {
@@ -188,7 +206,8 @@ bool RegistryDatabase::KeyExists(RegistryKeyId key) {
 std::optional<RegistryKeyId> RegistryDatabase::FindChild(RegistryKeyId parent,
                                                          std::u16string_view name) {
     RegistryStatement statement(db_, "SELECT id FROM keys WHERE parent = ?1 AND fold = ?2");
-    if (!statement.Bind(1, parent).Bind(2, FoldRegistryName(name)).Step()) return std::nullopt;
+    if (!statement.Bind(1, parent).Bind(2, FoldRegistryName(name)).Step())
+        return std::nullopt;
     return statement.ColumnInt(0);
 }
 
@@ -206,7 +225,8 @@ bool RegistryDatabase::HasChildren(RegistryKeyId key) {
 std::optional<std::string> RegistryDatabase::ChildName(RegistryKeyId key, DWORD index) {
     RegistryStatement statement(
         db_, "SELECT name FROM keys WHERE parent = ?1 ORDER BY fold LIMIT 1 OFFSET ?2");
-    if (!statement.Bind(1, key).Bind(2, index).Step()) return std::nullopt;
+    if (!statement.Bind(1, key).Bind(2, index).Step())
+        return std::nullopt;
     return statement.ColumnText(0);
 }
 
@@ -221,8 +241,10 @@ void RegistryDatabase::DeleteContents(RegistryKeyId key) {
     std::vector<RegistryKeyId> children;
     RegistryStatement statement(db_, "SELECT id FROM keys WHERE parent = ?1");
     statement.Bind(1, key);
-    while (statement.Step()) children.push_back(statement.ColumnInt(0));
-    for (RegistryKeyId child : children) DeleteTree(child);
+    while (statement.Step())
+        children.push_back(statement.ColumnInt(0));
+    for (RegistryKeyId child : children)
+        DeleteTree(child);
     RegistryStatement values(db_, "DELETE FROM vals WHERE key = ?1");
     values.Bind(1, key).Run();
 }
@@ -231,7 +253,8 @@ std::optional<RegistryValue> RegistryDatabase::FindValue(RegistryKeyId key,
                                                          std::u16string_view name) {
     RegistryStatement statement(db_,
                                 "SELECT name, type, data FROM vals WHERE key = ?1 AND fold = ?2");
-    if (!statement.Bind(1, key).Bind(2, FoldRegistryName(name)).Step()) return std::nullopt;
+    if (!statement.Bind(1, key).Bind(2, FoldRegistryName(name)).Step())
+        return std::nullopt;
     return RegistryValue{statement.ColumnText(0), static_cast<DWORD>(statement.ColumnInt(1)),
                          statement.ColumnBlob(2)};
 }
@@ -239,7 +262,8 @@ std::optional<RegistryValue> RegistryDatabase::FindValue(RegistryKeyId key,
 std::optional<RegistryValue> RegistryDatabase::ValueAt(RegistryKeyId key, DWORD index) {
     RegistryStatement statement(
         db_, "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY id LIMIT 1 OFFSET ?2");
-    if (!statement.Bind(1, key).Bind(2, index).Step()) return std::nullopt;
+    if (!statement.Bind(1, key).Bind(2, index).Step())
+        return std::nullopt;
     return RegistryValue{statement.ColumnText(0), static_cast<DWORD>(statement.ColumnInt(1)),
                          statement.ColumnBlob(2)};
 }

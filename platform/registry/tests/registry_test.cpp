@@ -17,7 +17,8 @@ class Key {
 public:
     Key() = default;
     ~Key() {
-        if (key_) RegCloseKey(key_);
+        if (key_)
+            RegCloseKey(key_);
     }
     Key(const Key&) = delete;
     Key& operator=(const Key&) = delete;
@@ -45,7 +46,8 @@ std::vector<BYTE> Bytes(std::u16string_view text) {
 
 std::vector<BYTE> Query(HKEY key, const char16_t* name, DWORD* type) {
     DWORD bytes = 0;
-    if (RegQueryValueExW(key, name, nullptr, type, nullptr, &bytes) != ERROR_SUCCESS) return {};
+    if (RegQueryValueExW(key, name, nullptr, type, nullptr, &bytes) != ERROR_SUCCESS)
+        return {};
     std::vector<BYTE> data(bytes);
     EXPECT_EQ(RegQueryValueExW(key, name, nullptr, type, data.data(), &bytes), ERROR_SUCCESS);
     return data;
@@ -58,7 +60,8 @@ std::vector<std::u16string> Names(Enumerate enumerate) {
     for (DWORD i = 0;; ++i) {
         WCHAR name[256];
         DWORD units = 256;
-        if (enumerate(i, name, &units) != ERROR_SUCCESS) break;
+        if (enumerate(i, name, &units) != ERROR_SUCCESS)
+            break;
         names.emplace_back(name, units);
     }
     return names;
@@ -129,7 +132,8 @@ TEST(Registry, NamesAreCaseInsensitiveAndKeepTheirCase) {
     Key parent;
     ASSERT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, u"Case", 0, KEY_READ, parent.Put()), ERROR_SUCCESS);
     // Order by the folded names' code points, as Windows sorts them: U+00C4 after "P".
-    EXPECT_EQ(SubkeyNames(parent.Get()), (std::vector<std::u16string>{u"Pairapi.KrlApi", u"Äpfel"}));
+    EXPECT_EQ(SubkeyNames(parent.Get()),
+              (std::vector<std::u16string>{u"Pairapi.KrlApi", u"Äpfel"}));
     EXPECT_EQ(ValueNames(again.Get()), (std::vector<std::u16string>{u"ThreadingModel"}));
 }
 

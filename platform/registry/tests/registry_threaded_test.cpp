@@ -34,7 +34,7 @@ TEST(Registry, ThreadsWritingAtOnceLoseNothing) {
     ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Test\\Threads", 0, KEY_READ, &key),
               ERROR_SUCCESS);
     DWORD count = 0;
-    for (WCHAR name[16]; ; ++count) {
+    for (WCHAR name[16];; ++count) {
         DWORD units = 16;
         if (RegEnumValueW(key, count, name, &units, nullptr, nullptr, nullptr, nullptr) !=
             ERROR_SUCCESS) {

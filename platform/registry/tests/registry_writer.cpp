@@ -13,12 +13,14 @@
 #include "win32/text.h"
 
 int main(int argc, char** argv) {
-    if (argc != 4) return 2;
+    if (argc != 4)
+        return 2;
     const std::u16string path = Utf8ToUtf16(argv[1]);
     const std::string prefix = argv[2];
     const int count = std::atoi(argv[3]);
     char go = 0;
-    if (read(STDIN_FILENO, &go, 1) != 1) return 3;
+    if (read(STDIN_FILENO, &go, 1) != 1)
+        return 3;
     for (int i = 0; i < count; ++i) {
         HKEY key = nullptr;
         if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,

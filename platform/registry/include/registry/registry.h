@@ -23,8 +23,8 @@ constexpr DWORD ERROR_BAD_PATHNAME = 161;
 using REGSAM = DWORD;
 using PHKEY = HKEY*;
 
-#define HKEY_CLASSES_ROOT (reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(0x80000000u)))
-#define HKEY_CURRENT_USER (reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(0x80000001u)))
+#define HKEY_CLASSES_ROOT  (reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(0x80000000u)))
+#define HKEY_CURRENT_USER  (reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(0x80000001u)))
 #define HKEY_LOCAL_MACHINE (reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(0x80000002u)))
 
 // Value types.
@@ -61,18 +61,18 @@ using PFILETIME = FILETIME*;
 // Sub-key paths are '\'-separated; a leading '\' answers ERROR_BAD_PATHNAME. A null or empty path
 // opens (another handle to) the key itself. A key deleted while a handle to it is open answers
 // ERROR_KEY_DELETED through that handle.
-LSTATUS RegCreateKeyExW(HKEY key, LPCWSTR sub_key, DWORD reserved, LPWSTR key_class,
-                        DWORD options, REGSAM access, LPSECURITY_ATTRIBUTES security,
-                        PHKEY result, LPDWORD disposition);
+LSTATUS RegCreateKeyExW(HKEY key, LPCWSTR sub_key, DWORD reserved, LPWSTR key_class, DWORD options,
+                        REGSAM access, LPSECURITY_ATTRIBUTES security, PHKEY result,
+                        LPDWORD disposition);
 LSTATUS RegOpenKeyExW(HKEY key, LPCWSTR sub_key, DWORD options, REGSAM access, PHKEY result);
 LSTATUS RegCloseKey(HKEY key);
 
 // A null or empty value name is the key's default value. Reading with a null `data` answers the
 // size; a buffer too small answers ERROR_MORE_DATA with the size needed in *data_bytes.
-LSTATUS RegQueryValueExW(HKEY key, LPCWSTR value_name, LPDWORD reserved, LPDWORD type,
-                         LPBYTE data, LPDWORD data_bytes);
-LSTATUS RegSetValueExW(HKEY key, LPCWSTR value_name, DWORD reserved, DWORD type,
-                       const BYTE* data, DWORD data_bytes);
+LSTATUS RegQueryValueExW(HKEY key, LPCWSTR value_name, LPDWORD reserved, LPDWORD type, LPBYTE data,
+                         LPDWORD data_bytes);
+LSTATUS RegSetValueExW(HKEY key, LPCWSTR value_name, DWORD reserved, DWORD type, const BYTE* data,
+                       DWORD data_bytes);
 LSTATUS RegDeleteValueW(HKEY key, LPCWSTR value_name);
 
 // Deletes a key without subkeys (ERROR_ACCESS_DENIED when it has some).

@@ -21,22 +21,27 @@ public:
                  const std::map<std::string, std::string>& environment = {},
                  const std::vector<std::string>& unset = {}) {
         int pipe_ends[2];
-        if (pipe(pipe_ends) != 0) return;
+        if (pipe(pipe_ends) != 0)
+            return;
         std::vector<std::string> env_text;
         for (char** entry = environ; *entry; ++entry) {
             const std::string text = *entry;
             const std::string name = text.substr(0, text.find('='));
-            if (environment.count(name) || Contains(unset, name)) continue;
+            if (environment.count(name) || Contains(unset, name))
+                continue;
             env_text.push_back(text);
         }
-        for (const auto& [name, value] : environment) env_text.push_back(name + "=" + value);
+        for (const auto& [name, value] : environment)
+            env_text.push_back(name + "=" + value);
         std::vector<char*> env;
-        for (std::string& text : env_text) env.push_back(text.data());
+        for (std::string& text : env_text)
+            env.push_back(text.data());
         env.push_back(nullptr);
         std::vector<std::string> argv_text{program};
         argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
-        for (std::string& text : argv_text) argv.push_back(text.data());
+        for (std::string& text : argv_text)
+            argv.push_back(text.data());
         argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -50,7 +55,8 @@ public:
         input_ = pipe_ends[1];
     }
     ~ChildProcess() {
-        if (input_ >= 0) close(input_);
+        if (input_ >= 0)
+            close(input_);
         if (pid_ > 0 && !waited_) {
             kill(pid_, SIGKILL);
             Wait();
@@ -65,7 +71,8 @@ public:
     // Waits for the child; its exit code, or -1 when it did not exit normally.
     int Wait() {
         int status = 0;
-        if (pid_ <= 0 || waitpid(pid_, &status, 0) != pid_) return -1;
+        if (pid_ <= 0 || waitpid(pid_, &status, 0) != pid_)
+            return -1;
         waited_ = true;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -73,7 +80,8 @@ public:
 private:
     static bool Contains(const std::vector<std::string>& names, const std::string& name) {
         for (const std::string& entry : names) {
-            if (entry == name) return true;
+            if (entry == name)
+                return true;
         }
         return false;
     }
