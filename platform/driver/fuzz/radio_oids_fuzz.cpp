@@ -9,10 +9,18 @@
 namespace {
 
 constexpr uint32_t kOids[] = {
-    driver::OID_802_11_BSSID,           driver::OID_802_11_SSID,          driver::OID_802_11_INFRASTRUCTURE_MODE,
-    driver::OID_802_11_DISASSOCIATE,    driver::OID_802_11_AUTHENTICATION_MODE, driver::OID_802_11_BSSID_LIST_SCAN,
-    driver::OID_802_11_ENCRYPTION_STATUS, driver::OID_VENDOR_START_SCAN,  driver::OID_VENDOR_ANNOUNCED_IES,
-    driver::OID_802_11_BSSID_LIST,      driver::OID_GEN_SUPPORTED_LIST,   driver::OID_802_11_CAPABILITY,
+    driver::OID_802_11_BSSID,
+    driver::OID_802_11_SSID,
+    driver::OID_802_11_INFRASTRUCTURE_MODE,
+    driver::OID_802_11_DISASSOCIATE,
+    driver::OID_802_11_AUTHENTICATION_MODE,
+    driver::OID_802_11_BSSID_LIST_SCAN,
+    driver::OID_802_11_ENCRYPTION_STATUS,
+    driver::OID_VENDOR_START_SCAN,
+    driver::OID_VENDOR_ANNOUNCED_IES,
+    driver::OID_802_11_BSSID_LIST,
+    driver::OID_GEN_SUPPORTED_LIST,
+    driver::OID_802_11_CAPABILITY,
 };
 
 driver::AdapterConfig FuzzAdapter() {
@@ -40,10 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         uint32_t oid = kOids[data[offset] % std::size(kOids)];
         size_t length = data[offset + 1];
         offset += 2;
-        if (length > size - offset) break;
+        if (length > size - offset)
+            break;
         radio.Set(oid, driver::ByteView(data + offset, length));
         offset += length;
     }
-    for (uint32_t oid : kOids) radio.Query(oid);
+    for (uint32_t oid : kOids)
+        radio.Query(oid);
     return 0;
 }

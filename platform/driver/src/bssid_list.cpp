@@ -30,14 +30,16 @@ Bytes EncodeBssidEntry(const BssidEntry& entry) {
     record.resize((record.size() + 3) & ~size_t{3}, 0);
 
     auto length = static_cast<uint32_t>(record.size());
-    for (size_t i = 0; i < 4; ++i) record[i] = static_cast<uint8_t>(length >> (8 * i));
+    for (size_t i = 0; i < 4; ++i)
+        record[i] = static_cast<uint8_t>(length >> (8 * i));
     return record;
 }
 
 Bytes EncodeBssidList(std::span<const BssidEntry> entries) {
     Bytes list;
     PutU32(list, static_cast<uint32_t>(entries.size()));
-    for (const BssidEntry& entry : entries) PutBytes(list, EncodeBssidEntry(entry));
+    for (const BssidEntry& entry : entries)
+        PutBytes(list, EncodeBssidEntry(entry));
     return list;
 }
 

@@ -37,19 +37,22 @@ constexpr size_t kTextFieldBytes = kAdapterTextChars * 2;
 Bytes EncodeWords(std::initializer_list<uint32_t> words) {
     Bytes out;
     out.reserve(words.size() * 4);
-    for (uint32_t word : words) PutU32(out, word);
+    for (uint32_t word : words)
+        PutU32(out, word);
     return out;
 }
 
 // Exactly three words.
 std::optional<std::array<uint32_t, 3>> DecodeThreeWords(ByteView in) {
-    if (in.size() != 12) return std::nullopt;
+    if (in.size() != 12)
+        return std::nullopt;
     return std::array<uint32_t, 3>{*GetU32(in, 0), *GetU32(in, 4), *GetU32(in, 8)};
 }
 
 // A fixed text field: the text, terminated when shorter than the field, zero-filled.
 bool PutTextField(Bytes& out, std::u16string_view text) {
-    if (text.size() > kAdapterTextChars) return false;
+    if (text.size() > kAdapterTextChars)
+        return false;
     PutUtf16(out, text);
     out.resize(out.size() + kTextFieldBytes - text.size() * 2, 0);
     return true;
@@ -71,15 +74,19 @@ bool Matches(ByteView payload, ByteView pattern) {
 
 const char* IoctlName(uint32_t code) {
     for (const IoctlEntry& entry : kIoctls) {
-        if (entry.code == code) return entry.name;
+        if (entry.code == code)
+            return entry.name;
     }
     return nullptr;
 }
 
-Bytes EncodeU32(uint32_t value) { return EncodeWords({value}); }
+Bytes EncodeU32(uint32_t value) {
+    return EncodeWords({value});
+}
 
 std::optional<uint32_t> DecodeU32(ByteView in) {
-    if (in.size() != 4) return std::nullopt;
+    if (in.size() != 4)
+        return std::nullopt;
     return GetU32(in, 0);
 }
 
@@ -90,7 +97,8 @@ Bytes EncodeAdapterName(std::u16string_view name) {
 }
 
 std::optional<std::u16string> DecodeAdapterName(ByteView in) {
-    if (in.size() % 2 != 0) return std::nullopt;
+    if (in.size() % 2 != 0)
+        return std::nullopt;
     return GetUtf16(in);
 }
 
@@ -101,7 +109,8 @@ Bytes EncodeOidRequest(const OidRequestHeader& header, ByteView data) {
 }
 
 std::optional<OidRequestHeader> DecodeOidHeader(ByteView in) {
-    if (in.size() < kOidHeaderSize) return std::nullopt;
+    if (in.size() < kOidHeaderSize)
+        return std::nullopt;
     return OidRequestHeader{*GetU32(in, 0), *GetU32(in, 4), *GetU32(in, 8), *GetU32(in, 12)};
 }
 
@@ -116,10 +125,13 @@ std::optional<OidSetRequest> DecodeOidSetRequest(ByteView in) {
 
 std::optional<OidQueryAnswer> DecodeOidQueryAnswer(ByteView transferred) {
     std::optional<OidRequestHeader> header = DecodeOidHeader(transferred);
-    if (!header) return std::nullopt;
-    if (header->status != kOidStatusSuccess) return OidQueryAnswer{*header, {}};
+    if (!header)
+        return std::nullopt;
+    if (header->status != kOidStatusSuccess)
+        return OidQueryAnswer{*header, {}};
     size_t length = transferred.size() - kOidHeaderSize;
-    if (!InRange(transferred.size(), header->dataOffset, length)) return std::nullopt;
+    if (!InRange(transferred.size(), header->dataOffset, length))
+        return std::nullopt;
     return OidQueryAnswer{*header, transferred.subspan(header->dataOffset, length)};
 }
 
@@ -137,7 +149,8 @@ std::optional<Bytes> EncodeAdapterEntry(const AdapterEntry& entry) {
 }
 
 std::optional<AdapterEntry> DecodeAdapterEntry(ByteView in) {
-    if (in.size() < kAdapterEntrySize) return std::nullopt;
+    if (in.size() < kAdapterEntrySize)
+        return std::nullopt;
     AdapterEntry entry;
     std::copy_n(in.begin(), entry.mac.size(), entry.mac.begin());
     entry.ndisVersion = *GetU16(in, kEntryNdisVersion);
@@ -148,7 +161,9 @@ std::optional<AdapterEntry> DecodeAdapterEntry(ByteView in) {
     return entry;
 }
 
-size_t EnumerationSize(size_t count) { return 4 + count * kAdapterEntrySize; }
+size_t EnumerationSize(size_t count) {
+    return 4 + count * kAdapterEntrySize;
+}
 
 std::optional<Bytes> EncodeEnumeration(std::span<const AdapterEntry> entries) {
     Bytes out;
@@ -156,7 +171,8 @@ std::optional<Bytes> EncodeEnumeration(std::span<const AdapterEntry> entries) {
     PutU32(out, static_cast<uint32_t>(entries.size()));
     for (const AdapterEntry& entry : entries) {
         std::optional<Bytes> bytes = EncodeAdapterEntry(entry);
-        if (!bytes) return std::nullopt;
+        if (!bytes)
+            return std::nullopt;
         PutBytes(out, *bytes);
     }
     return out;
@@ -165,10 +181,12 @@ std::optional<Bytes> EncodeEnumeration(std::span<const AdapterEntry> entries) {
 std::vector<AdapterEntry> DecodeEnumeration(ByteView transferred) {
     std::vector<AdapterEntry> entries;
     std::optional<uint32_t> count = GetU32(transferred, 0);
-    if (!count) return entries;
+    if (!count)
+        return entries;
     for (uint64_t i = 0; i < *count; ++i) {
         uint64_t offset = 4 + i * kAdapterEntrySize;
-        if (!InRange(transferred.size(), offset, kAdapterEntrySize)) break;
+        if (!InRange(transferred.size(), offset, kAdapterEntrySize))
+            break;
         entries.push_back(*DecodeAdapterEntry(transferred.subspan(offset, kAdapterEntrySize)));
     }
     return entries;
@@ -176,7 +194,8 @@ std::vector<AdapterEntry> DecodeEnumeration(ByteView transferred) {
 
 Bytes EncodeEtherTypes(std::span<const uint16_t> types) {
     Bytes out = EncodeWords({static_cast<uint32_t>(types.size()), kEtherTypeListHeaderSize});
-    for (uint16_t type : types) PutU16(out, type);
+    for (uint16_t type : types)
+        PutU16(out, type);
     return out;
 }
 
@@ -189,7 +208,8 @@ std::optional<std::vector<uint16_t>> DecodeEtherTypes(ByteView in) {
     }
     std::vector<uint16_t> types;
     types.reserve(*count);
-    for (uint32_t i = 0; i < *count; ++i) types.push_back(*GetU16(in, *offset + size_t{i} * 2));
+    for (uint32_t i = 0; i < *count; ++i)
+        types.push_back(*GetU16(in, *offset + size_t{i} * 2));
     return types;
 }
 
@@ -199,7 +219,8 @@ Bytes EncodeConfigure(const ConfigureRequest& request) {
 
 std::optional<ConfigureRequest> DecodeConfigure(ByteView in) {
     auto words = DecodeThreeWords(in);
-    if (!words) return std::nullopt;
+    if (!words)
+        return std::nullopt;
     return ConfigureRequest{(*words)[0], (*words)[1], (*words)[2]};
 }
 
@@ -209,7 +230,8 @@ Bytes EncodeIssueEvent(const IssueEventRequest& request) {
 
 std::optional<IssueEventRequest> DecodeIssueEvent(ByteView in) {
     auto words = DecodeThreeWords(in);
-    if (!words) return std::nullopt;
+    if (!words)
+        return std::nullopt;
     return IssueEventRequest{(*words)[0], (*words)[1], (*words)[2]};
 }
 
@@ -220,12 +242,14 @@ Bytes EncodeMessage(uint32_t type, ByteView data) {
 }
 
 std::optional<MessageHeader> DecodeMessageHeader(ByteView in) {
-    if (in.size() < kMessageHeaderSize) return std::nullopt;
+    if (in.size() < kMessageHeaderSize)
+        return std::nullopt;
     return MessageHeader{*GetU32(in, 0), *GetU32(in, 4), *GetU32(in, 8)};
 }
 
 std::optional<ByteView> MessageData(ByteView in, const MessageHeader& header) {
-    if (!InRange(in.size(), header.offset, header.length)) return std::nullopt;
+    if (!InRange(in.size(), header.offset, header.length))
+        return std::nullopt;
     return in.subspan(header.offset, header.length);
 }
 
@@ -235,17 +259,21 @@ Bytes EncodePnpMessage(uint32_t type, std::u16string_view adapterName) {
 
 std::optional<std::u16string> DecodePnpAdapterName(ByteView message) {
     std::optional<MessageHeader> header = DecodeMessageHeader(message);
-    if (!header) return std::nullopt;
+    if (!header)
+        return std::nullopt;
     std::optional<ByteView> data = MessageData(message, *header);
-    if (!data) return std::nullopt;
+    if (!data)
+        return std::nullopt;
     return GetUtf16(*data);
 }
 
 std::optional<AdapterMessage> DecodeAdapterMessage(ByteView read) {
     std::optional<MessageHeader> header = DecodeMessageHeader(read);
-    if (!header) return std::nullopt;
+    if (!header)
+        return std::nullopt;
     std::optional<ByteView> payload = MessageData(read, *header);
-    if (!payload) return std::nullopt;
+    if (!payload)
+        return std::nullopt;
     return AdapterMessage{header->type, *payload};
 }
 
@@ -259,16 +287,20 @@ std::optional<AdapterEventRecord> DecodeAdapterEvent(ByteView payload) {
     std::optional<uint32_t> event = GetU32(payload, 0);
     std::optional<uint32_t> length = GetU32(payload, 4);
     std::optional<uint32_t> offset = GetU32(payload, 8);
-    if (!event || !length || !offset || !InRange(payload.size(), *offset, *length)) return std::nullopt;
+    if (!event || !length || !offset || !InRange(payload.size(), *offset, *length))
+        return std::nullopt;
     return AdapterEventRecord{*event, payload.subspan(*offset, *length)};
 }
 
-Bytes EncodeControl(const ControlMessage& control) { return EncodeWords({control.code, control.value}); }
+Bytes EncodeControl(const ControlMessage& control) {
+    return EncodeWords({control.code, control.value});
+}
 
 std::optional<ControlMessage> DecodeControl(ByteView payload) {
     std::optional<uint32_t> code = GetU32(payload, 0);
     std::optional<uint32_t> value = GetU32(payload, 4);
-    if (!code || !value) return std::nullopt;
+    if (!code || !value)
+        return std::nullopt;
     return ControlMessage{*code, *value};
 }
 
@@ -286,8 +318,10 @@ std::u16string DecodeTraceText(ByteView payload) {
 }
 
 LlcSnapKind ClassifyLlcSnap(ByteView payload) {
-    if (Matches(payload, kIappPattern)) return LlcSnapKind::Iapp;
-    if (Matches(payload, kVendorLogPattern)) return LlcSnapKind::VendorLogData;
+    if (Matches(payload, kIappPattern))
+        return LlcSnapKind::Iapp;
+    if (Matches(payload, kVendorLogPattern))
+        return LlcSnapKind::VendorLogData;
     return LlcSnapKind::Unknown;
 }
 

@@ -22,14 +22,16 @@ constexpr std::string_view kBlanks = " \t\r";
 
 std::string_view Trim(std::string_view text) {
     size_t first = text.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos) return {};
+    if (first == std::string_view::npos)
+        return {};
     return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
 }
 
 // Splits off the first word; the rest is trimmed.
 std::pair<std::string_view, std::string_view> SplitWord(std::string_view text) {
     size_t end = text.find_first_of(kBlanks);
-    if (end == std::string_view::npos) return {text, {}};
+    if (end == std::string_view::npos)
+        return {text, {}};
     return {text.substr(0, end), Trim(text.substr(end))};
 }
 
@@ -51,18 +53,22 @@ std::optional<uint64_t> ParseNumber(std::string_view text, uint64_t max) {
 std::optional<uint8_t> HexByte(std::string_view text) {
     uint8_t value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
-    if (text.size() != 2 || error != std::errc() || end != text.data() + 2) return std::nullopt;
+    if (text.size() != 2 || error != std::errc() || end != text.data() + 2)
+        return std::nullopt;
     return value;
 }
 
 // Six hex pairs separated by ':' or '-'.
 std::optional<std::array<uint8_t, 6>> ParseMac(std::string_view text) {
     std::array<uint8_t, 6> mac{};
-    if (text.size() != 17) return std::nullopt;
+    if (text.size() != 17)
+        return std::nullopt;
     for (size_t i = 0; i < mac.size(); ++i) {
-        if (i > 0 && text[i * 3 - 1] != ':' && text[i * 3 - 1] != '-') return std::nullopt;
+        if (i > 0 && text[i * 3 - 1] != ':' && text[i * 3 - 1] != '-')
+            return std::nullopt;
         std::optional<uint8_t> byte = HexByte(text.substr(i * 3, 2));
-        if (!byte) return std::nullopt;
+        if (!byte)
+            return std::nullopt;
         mac[i] = *byte;
     }
     return mac;
@@ -73,7 +79,8 @@ std::optional<Bytes> ParseHex(std::string_view text) {
     Bytes bytes;
     while (!(text = Trim(text)).empty()) {
         std::optional<uint8_t> byte = HexByte(text.substr(0, 2));
-        if (!byte) return std::nullopt;
+        if (!byte)
+            return std::nullopt;
         bytes.push_back(*byte);
         text.remove_prefix(2);
     }
@@ -82,22 +89,27 @@ std::optional<Bytes> ParseHex(std::string_view text) {
 
 // "hex:" followed by pairs of hex digits.
 std::optional<Bytes> ParseHexValue(std::string_view text) {
-    if (!text.starts_with("hex:")) return std::nullopt;
+    if (!text.starts_with("hex:"))
+        return std::nullopt;
     return ParseHex(text.substr(4));
 }
 
 std::optional<bool> ParseBool(std::string_view text) {
-    if (text == "yes" || text == "true" || text == "1") return true;
-    if (text == "no" || text == "false" || text == "0") return false;
+    if (text == "yes" || text == "true" || text == "1")
+        return true;
+    if (text == "no" || text == "false" || text == "0")
+        return false;
     return std::nullopt;
 }
 
 // UTF-8 text of at most `max_units` UTF-16 units.
 std::optional<std::u16string> ParseText(std::string_view text, size_t max_units) {
-    if (text.empty()) return std::u16string();
-    int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
-                                    nullptr, 0);
-    if (units <= 0 || static_cast<size_t>(units) > max_units) return std::nullopt;
+    if (text.empty())
+        return std::u16string();
+    int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
+                                    static_cast<int>(text.size()), nullptr, 0);
+    if (units <= 0 || static_cast<size_t>(units) > max_units)
+        return std::nullopt;
     return Utf8ToUtf16(text);
 }
 
@@ -105,27 +117,36 @@ std::optional<std::u16string> ParseText(std::string_view text, size_t max_units)
 bool IsPlainName(std::string_view text, size_t max) {
     return !text.empty() && text.size() <= max && text != "." && text != ".." &&
            std::all_of(text.begin(), text.end(), [](char c) {
-               return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-';
+               return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' ||
+                      c == '-';
            });
 }
 
 // "MODE/STATUS", such as "wpa2psk/aes".
 std::optional<AuthEncryption> ParseAuthEncryption(std::string_view text) {
     static const std::map<std::string_view, uint32_t, std::less<>> kModes = {
-        {"open", Ndis802_11AuthModeOpen},       {"shared", Ndis802_11AuthModeShared},
-        {"autoswitch", Ndis802_11AuthModeAutoSwitch}, {"wpa", Ndis802_11AuthModeWPA},
-        {"wpapsk", Ndis802_11AuthModeWPAPSK},   {"wpanone", Ndis802_11AuthModeWPANone},
-        {"wpa2", Ndis802_11AuthModeWPA2},       {"wpa2psk", Ndis802_11AuthModeWPA2PSK},
+        {"open", Ndis802_11AuthModeOpen},
+        {"shared", Ndis802_11AuthModeShared},
+        {"autoswitch", Ndis802_11AuthModeAutoSwitch},
+        {"wpa", Ndis802_11AuthModeWPA},
+        {"wpapsk", Ndis802_11AuthModeWPAPSK},
+        {"wpanone", Ndis802_11AuthModeWPANone},
+        {"wpa2", Ndis802_11AuthModeWPA2},
+        {"wpa2psk", Ndis802_11AuthModeWPA2PSK},
     };
     static const std::map<std::string_view, uint32_t, std::less<>> kStatuses = {
-        {"wep", Ndis802_11Encryption1Enabled},  {"disabled", Ndis802_11EncryptionDisabled},
-        {"tkip", Ndis802_11Encryption2Enabled}, {"aes", Ndis802_11Encryption3Enabled},
+        {"wep", Ndis802_11Encryption1Enabled},
+        {"disabled", Ndis802_11EncryptionDisabled},
+        {"tkip", Ndis802_11Encryption2Enabled},
+        {"aes", Ndis802_11Encryption3Enabled},
     };
     size_t slash = text.find('/');
-    if (slash == std::string_view::npos) return std::nullopt;
+    if (slash == std::string_view::npos)
+        return std::nullopt;
     auto mode = kModes.find(text.substr(0, slash));
     auto status = kStatuses.find(text.substr(slash + 1));
-    if (mode == kModes.end() || status == kStatuses.end()) return std::nullopt;
+    if (mode == kModes.end() || status == kStatuses.end())
+        return std::nullopt;
     return AuthEncryption{mode->second, status->second};
 }
 
@@ -139,7 +160,8 @@ public:
         std::string line;
         for (line_ = 1; std::getline(lines, line); ++line_) {
             std::string_view content = Trim(line);
-            if (content.empty() || content.front() == '#') continue;
+            if (content.empty() || content.front() == '#')
+                continue;
             auto [key, value] = SplitWord(content);
             if (!Apply(key, value)) {
                 error = error_;
@@ -150,7 +172,8 @@ public:
             error = error_;
             return std::nullopt;
         }
-        if (config_.devices.empty()) config_.devices.push_back({std::u16string(kDefaultDeviceName), false});
+        if (config_.devices.empty())
+            config_.devices.push_back({std::u16string(kDefaultDeviceName), false});
         return std::move(config_);
     }
 
@@ -162,37 +185,48 @@ private:
             {"device", &Parser::Device},
         };
         static const std::map<std::string_view, Handler, std::less<>> kAdapterKeys = {
-            {"description", &Parser::Description}, {"symbolic_name", &Parser::SymbolicName},
-            {"mac", &Parser::Mac},                 {"ndis_version", &Parser::NdisVersion},
-            {"wireless", &Parser::Wireless},       {"backend", &Parser::Backend},
-            {"netns", &Parser::Netns},             {"oid", &Parser::Oid},
-            {"driver_id", &Parser::DriverId},      {"announced_ies", &Parser::AnnouncedIes},
+            {"description", &Parser::Description},
+            {"symbolic_name", &Parser::SymbolicName},
+            {"mac", &Parser::Mac},
+            {"ndis_version", &Parser::NdisVersion},
+            {"wireless", &Parser::Wireless},
+            {"backend", &Parser::Backend},
+            {"netns", &Parser::Netns},
+            {"oid", &Parser::Oid},
+            {"driver_id", &Parser::DriverId},
+            {"announced_ies", &Parser::AnnouncedIes},
             {"capabilities", &Parser::Capabilities},
         };
         static const std::map<std::string_view, Handler, std::less<>> kAccessPointKeys = {
-            {"ssid", &Parser::Ssid},   {"channel", &Parser::Channel}, {"rssi", &Parser::Rssi},
-            {"privacy", &Parser::Privacy}, {"mode", &Parser::Mode},   {"rates", &Parser::Rates},
+            {"ssid", &Parser::Ssid},       {"channel", &Parser::Channel}, {"rssi", &Parser::Rssi},
+            {"privacy", &Parser::Privacy}, {"mode", &Parser::Mode},       {"rates", &Parser::Rates},
             {"ie", &Parser::Element},
         };
-        if (key == "adapter") return Adapter(value);
-        if (key == "access_point" && adapter_) return AccessPoint(value);
+        if (key == "adapter")
+            return Adapter(value);
+        if (key == "access_point" && adapter_)
+            return AccessPoint(value);
         const auto& keys = access_point_ ? kAccessPointKeys : adapter_ ? kAdapterKeys : kGlobalKeys;
         auto handler = keys.find(key);
         if (handler == keys.end()) {
-            if (kGlobalKeys.contains(key)) return Fail("'" + std::string(key) + "' belongs before the first adapter");
+            if (kGlobalKeys.contains(key))
+                return Fail("'" + std::string(key) + "' belongs before the first adapter");
             if (kAdapterKeys.contains(key)) {
                 return Fail("'" + std::string(key) + "' belongs " +
-                            (adapter_ ? "before the adapter's first access_point" : "in an adapter section"));
+                            (adapter_ ? "before the adapter's first access_point"
+                                      : "in an adapter section"));
             }
             if (kAccessPointKeys.contains(key) || key == "access_point") {
-                return Fail("'" + std::string(key) + "' belongs in " +
-                            (key == "access_point" ? "an adapter section" : "an access_point section"));
+                return Fail(
+                    "'" + std::string(key) + "' belongs in " +
+                    (key == "access_point" ? "an adapter section" : "an access_point section"));
             }
             return Fail("'" + std::string(key) + "' is not a known key");
         }
         auto& seen = access_point_ ? access_point_seen_keys_ : seen_keys_;
         if (key != "oid" && key != "ie" && adapter_ && !seen.insert(std::string(key)).second) {
-            return Fail("'" + std::string(key) + "' given twice for this " + (access_point_ ? "access point" : "adapter"));
+            return Fail("'" + std::string(key) + "' given twice for this " +
+                        (access_point_ ? "access point" : "adapter"));
         }
         return (this->*(handler->second))(value);
     }
@@ -206,18 +240,23 @@ private:
     bool Device(std::string_view value) {
         auto [name, scope] = SplitWord(value);
         std::optional<std::u16string> text = ParseText(name, kAdapterTextChars);
-        if (name.empty() || !text) return Fail("device: expected a name, optionally followed by 'global'");
-        if (!scope.empty() && scope != "global") return Fail("device: only 'global' may follow the name");
+        if (name.empty() || !text)
+            return Fail("device: expected a name, optionally followed by 'global'");
+        if (!scope.empty() && scope != "global")
+            return Fail("device: only 'global' may follow the name");
         config_.devices.push_back({*text, !scope.empty()});
         return true;
     }
 
     bool Adapter(std::string_view value) {
-        if (!FinishAdapter()) return false;
+        if (!FinishAdapter())
+            return false;
         std::optional<std::u16string> name = ParseText(value, kAdapterTextChars);
-        if (value.empty() || !name) return Fail("adapter: expected its name (at most 256 characters)");
+        if (value.empty() || !name)
+            return Fail("adapter: expected its name (at most 256 characters)");
         for (const AdapterConfig& other : config_.adapters) {
-            if (other.name == *name) return Fail("adapter: '" + std::string(value) + "' given twice");
+            if (other.name == *name)
+                return Fail("adapter: '" + std::string(value) + "' given twice");
         }
         adapter_ = &config_.adapters.emplace_back();
         adapter_->name = *name;
@@ -229,35 +268,48 @@ private:
     // Checks the adapter section just ended (faults are reported at its first line) and fills in
     // its defaults.
     bool FinishAdapter() {
-        if (!adapter_) return true;
-        if (!FinishAccessPoint()) return false;
+        if (!adapter_)
+            return true;
+        if (!FinishAccessPoint())
+            return false;
         std::string name = "adapter " + Utf16ToUtf8(adapter_->name) + ": ";
-        if (!seen_keys_.contains("mac")) return FailAt(adapter_line_, name + "no mac given");
+        if (!seen_keys_.contains("mac"))
+            return FailAt(adapter_line_, name + "no mac given");
         if (adapter_->backend == AdapterBackend::Simulated && !adapter_->netns.empty()) {
             return FailAt(adapter_line_, name + "netns needs the bridge backend");
         }
-        if (!seen_keys_.contains("symbolic_name")) adapter_->symbolicName = u"\\DEVICE\\" + adapter_->name;
+        if (!seen_keys_.contains("symbolic_name"))
+            adapter_->symbolicName = u"\\DEVICE\\" + adapter_->name;
         if (adapter_->symbolicName.size() > kAdapterTextChars) {
-            return FailAt(adapter_line_, name + "the default symbolic name is longer than 256 characters");
+            return FailAt(adapter_line_,
+                          name + "the default symbolic name is longer than 256 characters");
         }
         for (std::string_view key : {"driver_id", "announced_ies", "capabilities"}) {
             if (!adapter_->wireless && seen_keys_.contains(key)) {
                 return FailAt(adapter_line_, name + std::string(key) + " needs a wireless adapter");
             }
         }
-        if (!seen_keys_.contains("announced_ies")) adapter_->radio.announcedIes = adapter_->radio.driverId.has_value();
-        if (!seen_keys_.contains("capabilities")) adapter_->radio.capabilities = DefaultCapabilities();
+        if (!seen_keys_.contains("announced_ies"))
+            adapter_->radio.announcedIes = adapter_->radio.driverId.has_value();
+        if (!seen_keys_.contains("capabilities"))
+            adapter_->radio.capabilities = DefaultCapabilities();
         adapter_ = nullptr;
         return true;
     }
 
     bool AccessPoint(std::string_view value) {
-        if (!FinishAccessPoint()) return false;
+        if (!FinishAccessPoint())
+            return false;
         std::optional<MacAddress> bssid = ParseMac(value);
-        if (!bssid) return Fail("access_point: expected its BSSID, six hex bytes such as 02:00:00:00:01:01");
-        if (!adapter_->wireless) return Fail("access_point: the adapter is not wireless");
+        if (!bssid)
+            return Fail(
+                "access_point: expected its BSSID, six hex bytes such as 02:00:00:00:01:01");
+        if (!adapter_->wireless)
+            return Fail("access_point: the adapter is not wireless");
         for (const AccessPointConfig& other : adapter_->radio.accessPoints) {
-            if (other.bssid == *bssid) return Fail("access_point: " + std::string(value) + " given twice for this adapter");
+            if (other.bssid == *bssid)
+                return Fail("access_point: " + std::string(value) +
+                            " given twice for this adapter");
         }
         access_point_ = &adapter_->radio.accessPoints.emplace_back();
         access_point_->bssid = *bssid;
@@ -268,9 +320,11 @@ private:
     }
 
     bool FinishAccessPoint() {
-        if (!access_point_) return true;
+        if (!access_point_)
+            return true;
         if (!access_point_seen_keys_.contains("ssid")) {
-            return FailAt(access_point_line_, "access_point " + access_point_text_ + ": no ssid given");
+            return FailAt(access_point_line_,
+                          "access_point " + access_point_text_ + ": no ssid given");
         }
         access_point_ = nullptr;
         return true;
@@ -278,15 +332,19 @@ private:
 
     bool DriverId(std::string_view value) {
         std::optional<uint64_t> id = ParseNumber(value, 0xFFFF);
-        if (!id) return Fail("driver_id: expected a 16-bit PCI vendor identifier such as 0x17EC");
+        if (!id)
+            return Fail("driver_id: expected a 16-bit PCI vendor identifier such as 0x17EC");
         adapter_->radio.driverId = static_cast<uint16_t>(*id);
         return true;
     }
 
-    bool AnnouncedIes(std::string_view value) { return Flag("announced_ies", value, adapter_->radio.announcedIes); }
+    bool AnnouncedIes(std::string_view value) {
+        return Flag("announced_ies", value, adapter_->radio.announcedIes);
+    }
 
     bool Capabilities(std::string_view value) {
-        if (value.empty()) return Fail("capabilities: expected 'none' or a list of pairs");
+        if (value.empty())
+            return Fail("capabilities: expected 'none' or a list of pairs");
         if (value == "none") {
             adapter_->radio.capabilities.reset();
             return true;
@@ -296,8 +354,10 @@ private:
             auto [word, next] = SplitWord(rest);
             std::optional<AuthEncryption> pair = ParseAuthEncryption(word);
             if (!pair) {
-                return Fail("capabilities: expected 'none' or pairs such as open/disabled wpa2psk/aes (open, shared, "
-                            "autoswitch, wpa, wpapsk, wpanone, wpa2, wpa2psk; wep, disabled, tkip, aes)");
+                return Fail(
+                    "capabilities: expected 'none' or pairs such as open/disabled wpa2psk/aes "
+                    "(open, shared, "
+                    "autoswitch, wpa, wpapsk, wpanone, wpa2, wpa2psk; wep, disabled, tkip, aes)");
             }
             pairs.push_back(*pair);
             rest = next;
@@ -327,8 +387,10 @@ private:
 
     bool Rssi(std::string_view value) {
         bool negative = value.starts_with('-');
-        std::optional<uint64_t> magnitude = ParseNumber(negative ? value.substr(1) : value, negative ? 127 : 0);
-        if (!magnitude) return Fail("rssi: expected dBm from -127 to 0");
+        std::optional<uint64_t> magnitude =
+            ParseNumber(negative ? value.substr(1) : value, negative ? 127 : 0);
+        if (!magnitude)
+            return Fail("rssi: expected dBm from -127 to 0");
         access_point_->rssi = -static_cast<int32_t>(*magnitude);
         return true;
     }
@@ -336,7 +398,8 @@ private:
     bool Privacy(std::string_view value) { return Flag("privacy", value, access_point_->privacy); }
 
     bool Mode(std::string_view value) {
-        if (value != "infrastructure" && value != "ibss") return Fail("mode: expected infrastructure or ibss");
+        if (value != "infrastructure" && value != "ibss")
+            return Fail("mode: expected infrastructure or ibss");
         access_point_->infrastructure = value == "infrastructure";
         return true;
     }
@@ -353,35 +416,40 @@ private:
 
     bool Element(std::string_view value) {
         std::optional<Bytes> bytes = ParseHexValue(value);
-        if (!bytes || bytes->empty()) return Fail("ie: expected hex: and the element's bytes");
+        if (!bytes || bytes->empty())
+            return Fail("ie: expected hex: and the element's bytes");
         PutBytes(access_point_->elements, *bytes);
         return true;
     }
 
     bool Description(std::string_view value) {
         std::optional<std::u16string> text = ParseText(value, kAdapterTextChars);
-        if (!text) return Fail("description: expected UTF-8 text of at most 256 characters");
+        if (!text)
+            return Fail("description: expected UTF-8 text of at most 256 characters");
         adapter_->description = *text;
         return true;
     }
 
     bool SymbolicName(std::string_view value) {
         std::optional<std::u16string> text = ParseText(value, kAdapterTextChars);
-        if (value.empty() || !text) return Fail("symbolic_name: expected UTF-8 text of at most 256 characters");
+        if (value.empty() || !text)
+            return Fail("symbolic_name: expected UTF-8 text of at most 256 characters");
         adapter_->symbolicName = *text;
         return true;
     }
 
     bool Mac(std::string_view value) {
         std::optional<std::array<uint8_t, 6>> mac = ParseMac(value);
-        if (!mac) return Fail("mac: expected six hex bytes such as 00:11:22:33:44:55");
+        if (!mac)
+            return Fail("mac: expected six hex bytes such as 00:11:22:33:44:55");
         adapter_->mac = *mac;
         return true;
     }
 
     bool NdisVersion(std::string_view value) {
         std::optional<uint64_t> version = ParseNumber(value, 0xFFFF);
-        if (!version) return Fail("ndis_version: expected a 16-bit number such as 0x0501");
+        if (!version)
+            return Fail("ndis_version: expected a 16-bit number such as 0x0501");
         adapter_->ndisVersion = static_cast<uint16_t>(*version);
         return true;
     }
@@ -389,7 +457,8 @@ private:
     // A yes or no value of `key`.
     bool Flag(std::string_view key, std::string_view value, bool& flag) {
         std::optional<bool> parsed = ParseBool(value);
-        if (!parsed) return Fail(std::string(key) + ": expected yes or no");
+        if (!parsed)
+            return Fail(std::string(key) + ": expected yes or no");
         flag = *parsed;
         return true;
     }
@@ -411,7 +480,8 @@ private:
     }
 
     bool Netns(std::string_view value) {
-        if (!IsPlainName(value, kNetnsNameMax)) return Fail("netns: expected a network namespace name");
+        if (!IsPlainName(value, kNetnsNameMax))
+            return Fail("netns: expected a network namespace name");
         adapter_->netns = std::string(value);
         return true;
     }
@@ -425,7 +495,8 @@ private:
                 bytes = EncodeU32(static_cast<uint32_t>(*word));
             }
         }
-        if (!oid || !bytes) return Fail("oid: expected an OID number, then hex:BYTES or u32:NUMBER");
+        if (!oid || !bytes)
+            return Fail("oid: expected an OID number, then hex:BYTES or u32:NUMBER");
         if (!adapter_->oids.emplace(static_cast<uint32_t>(*oid), std::move(*bytes)).second) {
             return Fail("oid: " + std::string(number) + " given twice for this adapter");
         }
@@ -436,7 +507,8 @@ private:
     AdapterConfig* adapter_ = nullptr;  // the section being read
     size_t adapter_line_ = 0;
     std::set<std::string, std::less<>> seen_keys_;
-    AccessPointConfig* access_point_ = nullptr;  // the access point section being read, within adapter_
+    AccessPointConfig* access_point_ =
+        nullptr;  // the access point section being read, within adapter_
     size_t access_point_line_ = 0;
     std::string access_point_text_;
     std::set<std::string, std::less<>> access_point_seen_keys_;
@@ -448,11 +520,16 @@ private:
 
 std::vector<AuthEncryption> DefaultCapabilities() {
     return {
-        {Ndis802_11AuthModeOpen, Ndis802_11EncryptionDisabled},    {Ndis802_11AuthModeOpen, Ndis802_11Encryption1Enabled},
-        {Ndis802_11AuthModeShared, Ndis802_11Encryption1Enabled},  {Ndis802_11AuthModeWPA, Ndis802_11Encryption2Enabled},
-        {Ndis802_11AuthModeWPA, Ndis802_11Encryption3Enabled},     {Ndis802_11AuthModeWPAPSK, Ndis802_11Encryption2Enabled},
-        {Ndis802_11AuthModeWPAPSK, Ndis802_11Encryption3Enabled},  {Ndis802_11AuthModeWPA2, Ndis802_11Encryption2Enabled},
-        {Ndis802_11AuthModeWPA2, Ndis802_11Encryption3Enabled},    {Ndis802_11AuthModeWPA2PSK, Ndis802_11Encryption2Enabled},
+        {Ndis802_11AuthModeOpen, Ndis802_11EncryptionDisabled},
+        {Ndis802_11AuthModeOpen, Ndis802_11Encryption1Enabled},
+        {Ndis802_11AuthModeShared, Ndis802_11Encryption1Enabled},
+        {Ndis802_11AuthModeWPA, Ndis802_11Encryption2Enabled},
+        {Ndis802_11AuthModeWPA, Ndis802_11Encryption3Enabled},
+        {Ndis802_11AuthModeWPAPSK, Ndis802_11Encryption2Enabled},
+        {Ndis802_11AuthModeWPAPSK, Ndis802_11Encryption3Enabled},
+        {Ndis802_11AuthModeWPA2, Ndis802_11Encryption2Enabled},
+        {Ndis802_11AuthModeWPA2, Ndis802_11Encryption3Enabled},
+        {Ndis802_11AuthModeWPA2PSK, Ndis802_11Encryption2Enabled},
         {Ndis802_11AuthModeWPA2PSK, Ndis802_11Encryption3Enabled},
     };
 }
@@ -469,7 +546,8 @@ std::optional<DriverConfig> LoadDriverConfig(const std::string& path, std::strin
         return std::nullopt;
     }
     std::optional<DriverConfig> config = ParseDriverConfig(text, error);
-    if (!config) error = path + ": " + error;
+    if (!config)
+        error = path + ": " + error;
     return config;
 }
 

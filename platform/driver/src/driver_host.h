@@ -19,8 +19,8 @@ public:
     std::shared_ptr<SimDriver> Current();
     void Stop();
 
-    std::unique_ptr<win32::DeviceFile> OpenDevice(win32::DeviceNamespace space, std::u16string_view name,
-                                                  DWORD& error) override;
+    std::unique_ptr<win32::DeviceFile> OpenDevice(win32::DeviceNamespace space,
+                                                  std::u16string_view name, DWORD& error) override;
 
 private:
     std::mutex mutex_;

@@ -15,15 +15,19 @@ Bytes EncodeSsid(ByteView ssid) {
 
 std::optional<Bytes> DecodeSsid(ByteView record) {
     std::optional<uint32_t> length = GetU32(record, 0);
-    if (!length || record.size() < kSsidRecordSize || *length > kSsidMaxLength) return std::nullopt;
+    if (!length || record.size() < kSsidRecordSize || *length > kSsidMaxLength)
+        return std::nullopt;
     ByteView ssid = record.subspan(4, *length);
     return Bytes(ssid.begin(), ssid.end());
 }
 
-std::optional<uint32_t> DecodeU32Value(ByteView data) { return GetU32(data, 0); }
+std::optional<uint32_t> DecodeU32Value(ByteView data) {
+    return GetU32(data, 0);
+}
 
 std::optional<MacAddress> DecodeMacAddress(ByteView data) {
-    if (data.size() < 6) return std::nullopt;
+    if (data.size() < 6)
+        return std::nullopt;
     MacAddress mac{};
     std::copy_n(data.begin(), mac.size(), mac.begin());
     return mac;
@@ -45,7 +49,8 @@ Bytes EncodeCapability(uint32_t pmkids, std::span<const AuthEncryption> pairs) {
 Bytes EncodeNetworkTypeList(std::span<const uint32_t> types) {
     Bytes record;
     PutU32(record, static_cast<uint32_t>(types.size()));
-    for (uint32_t type : types) PutU32(record, type);
+    for (uint32_t type : types)
+        PutU32(record, type);
     return record;
 }
 
@@ -64,19 +69,23 @@ std::optional<Bytes> DecodeAnnouncedIes(ByteView buffer) {
     std::optional<uint32_t> first = GetU32(buffer, 4);
     std::optional<uint32_t> second = GetU32(buffer, 8);
     std::optional<uint32_t> length = GetU32(buffer, 12);
-    if (!total || !first || !second || !length || *total != buffer.size() || *first != 1 || *second != 1 ||
-        *length != buffer.size() - kAnnouncedIesHeaderSize) {
+    if (!total || !first || !second || !length || *total != buffer.size() || *first != 1 ||
+        *second != 1 || *length != buffer.size() - kAnnouncedIesHeaderSize) {
         return std::nullopt;
     }
     ByteView elements = buffer.subspan(kAnnouncedIesHeaderSize);
-    if (!AreWholeElements(elements)) return std::nullopt;
+    if (!AreWholeElements(elements))
+        return std::nullopt;
     return Bytes(elements.begin(), elements.end());
 }
 
 std::optional<uint32_t> ChannelFrequencyMhz(uint8_t channel) {
-    if (channel >= 1 && channel <= 13) return 2407 + 5 * channel;
-    if (channel == 14) return 2484;
-    if (channel >= 32 && channel <= 177) return 5000 + 5 * channel;
+    if (channel >= 1 && channel <= 13)
+        return 2407 + 5 * channel;
+    if (channel == 14)
+        return 2484;
+    if (channel >= 32 && channel <= 177)
+        return 5000 + 5 * channel;
     return std::nullopt;
 }
 
@@ -90,9 +99,11 @@ void PutElement(Bytes& out, uint8_t id, ByteView data) {
 bool AreWholeElements(ByteView elements) {
     size_t offset = 0;
     while (offset < elements.size()) {
-        if (!InRange(elements.size(), offset, 2)) return false;
+        if (!InRange(elements.size(), offset, 2))
+            return false;
         size_t length = elements[offset + 1];
-        if (!InRange(elements.size(), offset + 2, length)) return false;
+        if (!InRange(elements.size(), offset + 2, length))
+            return false;
         offset += 2 + length;
     }
     return true;

@@ -7,7 +7,8 @@ OidTable::OidTable(std::map<uint32_t, Bytes> values) : values_(std::move(values)
 std::optional<Bytes> OidTable::Query(uint32_t oid) {
     std::lock_guard lock(mutex_);
     auto value = values_.find(oid);
-    if (value == values_.end()) return std::nullopt;
+    if (value == values_.end())
+        return std::nullopt;
     return value->second;
 }
 

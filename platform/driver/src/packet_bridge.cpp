@@ -26,7 +26,8 @@ class UniqueFd {
 public:
     explicit UniqueFd(int fd = -1) : fd_(fd) {}
     ~UniqueFd() {
-        if (fd_ >= 0) close(fd_);
+        if (fd_ >= 0)
+            close(fd_);
     }
     UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
     UniqueFd& operator=(UniqueFd&& other) noexcept {
@@ -40,14 +41,17 @@ private:
     int fd_;
 };
 
-std::string Errno(const std::string& what) { return what + ": " + std::strerror(errno); }
+std::string Errno(const std::string& what) {
+    return what + ": " + std::strerror(errno);
+}
 
 constexpr uint32_t kAcceptLength = 0xFFFF;
 constexpr size_t kMaxFilteredTypes = 255;  // jump offsets are one byte
 
 // A classic BPF program: load the EtherType, accept when it is one of `types`, else drop.
 std::vector<sock_filter> EtherTypeFilter(std::span<const uint16_t> types) {
-    if (types.size() > kMaxFilteredTypes) return {BPF_STMT(BPF_RET | BPF_K, kAcceptLength)};
+    if (types.size() > kMaxFilteredTypes)
+        return {BPF_STMT(BPF_RET | BPF_K, kAcceptLength)};
     std::vector<sock_filter> program;
     program.push_back(BPF_STMT(BPF_LD | BPF_H | BPF_ABS, 12));
     for (size_t i = 0; i < types.size(); ++i) {
@@ -96,38 +100,48 @@ UniqueFd OpenBoundSocket(const std::string& interface, std::string& error) {
 
 // The socket made inside network namespace `netns` (as "ip netns" names it) by a helper thread,
 // so that no other thread of the process changes namespace.
-UniqueFd OpenBoundSocketIn(const std::string& netns, const std::string& interface, std::string& error) {
-    return std::async(std::launch::async, [&] {
-               UniqueFd space(open(("/run/netns/" + netns).c_str(), O_RDONLY | O_CLOEXEC));
-               if (space.get() < 0) {
-                   error = Errno("network namespace " + netns);
-                   return UniqueFd();
-               }
-               if (setns(space.get(), CLONE_NEWNET) != 0) {
-                   error = Errno("entering network namespace " + netns);
-                   return UniqueFd();
-               }
-               return OpenBoundSocket(interface, error);
-           })
+UniqueFd OpenBoundSocketIn(const std::string& netns, const std::string& interface,
+                           std::string& error) {
+    return std::async(
+               std::launch::async,
+               [&] {
+                   UniqueFd space(open(("/run/netns/" + netns).c_str(), O_RDONLY | O_CLOEXEC));
+                   if (space.get() < 0) {
+                       error = Errno("network namespace " + netns);
+                       return UniqueFd();
+                   }
+                   if (setns(space.get(), CLONE_NEWNET) != 0) {
+                       error = Errno("entering network namespace " + netns);
+                       return UniqueFd();
+                   }
+                   return OpenBoundSocket(interface, error);
+               })
         .get();
 }
 
 }  // namespace
 
-std::unique_ptr<PacketBridge> PacketBridge::Open(const std::string& interface, const std::string& netns,
-                                                 Receiver receiver, std::string& error) {
-    UniqueFd socket = netns.empty() ? OpenBoundSocket(interface, error) : OpenBoundSocketIn(netns, interface, error);
-    if (socket.get() < 0) return nullptr;
+std::unique_ptr<PacketBridge> PacketBridge::Open(const std::string& interface,
+                                                 const std::string& netns, Receiver receiver,
+                                                 std::string& error) {
+    UniqueFd socket = netns.empty() ? OpenBoundSocket(interface, error)
+                                    : OpenBoundSocketIn(netns, interface, error);
+    if (socket.get() < 0)
+        return nullptr;
     UniqueFd stop(eventfd(0, EFD_CLOEXEC));
     if (stop.get() < 0) {
         error = Errno("eventfd");
         return nullptr;
     }
-    return std::unique_ptr<PacketBridge>(new PacketBridge(socket.release(), stop.release(), std::move(receiver)));
+    return std::unique_ptr<PacketBridge>(
+        new PacketBridge(socket.release(), stop.release(), std::move(receiver)));
 }
 
 PacketBridge::PacketBridge(int socket, int stop, Receiver receiver)
-    : socket_(socket), stop_(stop), receiver_(std::move(receiver)), thread_([this] { ReceiveLoop(); }) {}
+    : socket_(socket),
+      stop_(stop),
+      receiver_(std::move(receiver)),
+      thread_([this] { ReceiveLoop(); }) {}
 
 PacketBridge::~PacketBridge() {
     uint64_t one = 1;
@@ -138,7 +152,9 @@ PacketBridge::~PacketBridge() {
     close(stop_);
 }
 
-bool PacketBridge::SetEtherTypes(std::span<const uint16_t> types) { return AttachFilter(socket_, types); }
+bool PacketBridge::SetEtherTypes(std::span<const uint16_t> types) {
+    return AttachFilter(socket_, types);
+}
 
 bool PacketBridge::Send(ByteView frame) {
     return send(socket_, frame.data(), frame.size(), 0) == static_cast<ssize_t>(frame.size());
@@ -149,18 +165,22 @@ void PacketBridge::ReceiveLoop() {
     pollfd fds[2] = {{socket_, POLLIN, 0}, {stop_, POLLIN, 0}};
     while (true) {
         if (poll(fds, 2, -1) < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return;
         }
-        if (fds[1].revents != 0) return;
-        if (fds[0].revents == 0) continue;
+        if (fds[1].revents != 0)
+            return;
+        if (fds[0].revents == 0)
+            continue;
         // A pending socket error (the interface went down) is consumed by the receive below.
         sockaddr_ll from{};
         socklen_t from_size = sizeof from;
         ssize_t size = recvfrom(socket_, buffer.data(), buffer.size(), MSG_DONTWAIT,
                                 reinterpret_cast<sockaddr*>(&from), &from_size);
         // Our own frames come back to a socket bound to every protocol: they were not received.
-        if (size <= 0 || from.sll_pkttype == PACKET_OUTGOING) continue;
+        if (size <= 0 || from.sll_pkttype == PACKET_OUTGOING)
+            continue;
         receiver_(ByteView(buffer.data(), static_cast<size_t>(size)));
     }
 }

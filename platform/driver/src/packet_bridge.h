@@ -20,8 +20,9 @@ public:
 
     // Binds to `interface` (in network namespace `netns`, or in the caller's when empty) and starts
     // receiving; null with `error` set on failure. Until SetEtherTypes, nothing is received.
-    static std::unique_ptr<PacketBridge> Open(const std::string& interface, const std::string& netns,
-                                              Receiver receiver, std::string& error);
+    static std::unique_ptr<PacketBridge> Open(const std::string& interface,
+                                              const std::string& netns, Receiver receiver,
+                                              std::string& error);
     ~PacketBridge();
     PacketBridge(const PacketBridge&) = delete;
     PacketBridge& operator=(const PacketBridge&) = delete;

@@ -15,22 +15,27 @@ constexpr uint32_t kPmkidEntries = 8;
 constexpr uint32_t kNetworkTypes[] = {Ndis802_11DS, Ndis802_11OFDM24, Ndis802_11OFDM5};
 
 // Rates in units of 500 kbit/s, basic rates with bit 7 set.
-constexpr uint8_t kRates24[] = {0x82, 0x84, 0x8B, 0x96, 0x0C, 0x12, 0x18, 0x24, 0x30, 0x48, 0x60, 0x6C};
+constexpr uint8_t kRates24[] = {0x82, 0x84, 0x8B, 0x96, 0x0C, 0x12,
+                                0x18, 0x24, 0x30, 0x48, 0x60, 0x6C};
 constexpr uint8_t kRates5[] = {0x8C, 0x12, 0x98, 0x24, 0xB0, 0x48, 0x60, 0x6C};
 constexpr size_t kRatesInRatesElement = 8;
 
 // The encryption statuses a client may set.
-constexpr uint32_t kSettableStatuses[] = {Ndis802_11Encryption1Enabled, Ndis802_11EncryptionDisabled,
-                                          Ndis802_11Encryption2Enabled, Ndis802_11Encryption3Enabled};
+constexpr uint32_t kSettableStatuses[] = {
+    Ndis802_11Encryption1Enabled, Ndis802_11EncryptionDisabled, Ndis802_11Encryption2Enabled,
+    Ndis802_11Encryption3Enabled};
 
-bool Is5Ghz(uint8_t channel) { return channel >= 32; }
+bool Is5Ghz(uint8_t channel) {
+    return channel >= 32;
+}
 
 // The record of an access point in the BSSID list: its beacon's fields and elements, which begin
 // with the generated SSID, rates and (2.4 GHz) channel elements.
 BssidEntry ToBssidEntry(const AccessPointConfig& accessPoint) {
     bool five = Is5Ghz(accessPoint.channel);
     ByteView rates = accessPoint.rates;
-    if (rates.empty()) rates = five ? ByteView(kRates5) : ByteView(kRates24);
+    if (rates.empty())
+        rates = five ? ByteView(kRates5) : ByteView(kRates24);
 
     BssidEntry entry;
     entry.macAddress = accessPoint.bssid;
@@ -39,14 +44,19 @@ BssidEntry ToBssidEntry(const AccessPointConfig& accessPoint) {
     entry.rssi = accessPoint.rssi;
     entry.networkTypeInUse = five ? Ndis802_11OFDM5 : Ndis802_11OFDM24;
     entry.dsConfigKhz = ChannelFrequencyMhz(accessPoint.channel).value_or(0) * 1000;
-    entry.infrastructureMode = accessPoint.infrastructure ? Ndis802_11Infrastructure : Ndis802_11IBSS;
-    std::copy_n(rates.begin(), std::min(rates.size(), kSupportedRatesSize), entry.supportedRates.begin());
-    entry.capability = static_cast<uint16_t>((accessPoint.infrastructure ? kCapabilityEss : kCapabilityIbss) |
-                                             (accessPoint.privacy ? kCapabilityPrivacy : 0));
+    entry.infrastructureMode =
+        accessPoint.infrastructure ? Ndis802_11Infrastructure : Ndis802_11IBSS;
+    std::copy_n(rates.begin(), std::min(rates.size(), kSupportedRatesSize),
+                entry.supportedRates.begin());
+    entry.capability =
+        static_cast<uint16_t>((accessPoint.infrastructure ? kCapabilityEss : kCapabilityIbss) |
+                              (accessPoint.privacy ? kCapabilityPrivacy : 0));
 
     PutElement(entry.elements, kIeSsid, accessPoint.ssid);
-    PutElement(entry.elements, kIeSupportedRates, rates.first(std::min(rates.size(), kRatesInRatesElement)));
-    if (!five) PutElement(entry.elements, kIeDsParameterSet, ByteView(&accessPoint.channel, 1));
+    PutElement(entry.elements, kIeSupportedRates,
+               rates.first(std::min(rates.size(), kRatesInRatesElement)));
+    if (!five)
+        PutElement(entry.elements, kIeDsParameterSet, ByteView(&accessPoint.channel, 1));
     if (rates.size() > kRatesInRatesElement) {
         PutElement(entry.elements, kIeExtendedRates, rates.subspan(kRatesInRatesElement));
     }
@@ -56,7 +66,8 @@ BssidEntry ToBssidEntry(const AccessPointConfig& accessPoint) {
 
 std::set<uint32_t> KeysOf(const std::map<uint32_t, Bytes>& table) {
     std::set<uint32_t> keys;
-    for (const auto& [oid, value] : table) keys.insert(oid);
+    for (const auto& [oid, value] : table)
+        keys.insert(oid);
     return keys;
 }
 
@@ -73,13 +84,15 @@ Radio::Radio(const AdapterConfig& config, EventSink events)
 }
 
 std::optional<Bytes> Radio::Query(uint32_t oid) {
-    if (table_oids_.contains(oid)) return table_.Query(oid);
+    if (table_oids_.contains(oid))
+        return table_.Query(oid);
     std::lock_guard lock(mutex_);
     return QueryRadio(oid);
 }
 
 bool Radio::Set(uint32_t oid, ByteView data) {
-    if (table_oids_.contains(oid)) return table_.Set(oid, data);
+    if (table_oids_.contains(oid))
+        return table_.Set(oid, data);
     std::lock_guard lock(mutex_);
     return SetRadio(oid, data);
 }
@@ -87,124 +100,145 @@ bool Radio::Set(uint32_t oid, ByteView data) {
 std::optional<Bytes> Radio::QueryRadio(uint32_t oid) const {
     const AccessPointConfig* associated = Associated();
     switch (oid) {
-        case OID_GEN_SUPPORTED_LIST:
-            return SupportedList();
-        case OID_GEN_MEDIA_CONNECT_STATUS:
-            return EncodeU32(associated ? NdisMediaStateConnected : NdisMediaStateDisconnected);
-        case OID_802_11_BSSID:
-            if (!associated) return std::nullopt;  // not associated: the adapter is not ready
-            return Bytes(associated->bssid.begin(), associated->bssid.end());
-        case OID_802_11_SSID:
-            return EncodeSsid(associated ? ByteView(associated->ssid) : ByteView());
-        case OID_802_11_INFRASTRUCTURE_MODE:
-            return EncodeU32(infrastructure_mode_);
-        case OID_802_11_AUTHENTICATION_MODE:
-            return EncodeU32(authentication_mode_);
-        case OID_802_11_ENCRYPTION_STATUS:
-            return EncodeU32(encryption_status_);
-        case OID_802_11_CAPABILITY:
-            if (!config_.capabilities) return std::nullopt;
-            return EncodeCapability(kPmkidEntries, *config_.capabilities);
-        case OID_802_11_NETWORK_TYPES_SUPPORTED:
-            return EncodeNetworkTypeList(kNetworkTypes);
-        case OID_802_11_BSSID_LIST:
-            return scan_list_;
-        case OID_VENDOR_DRIVER_IDENTIFICATION: {
-            if (!config_.driverId) return std::nullopt;
-            Bytes answer;
-            PutU16(answer, *config_.driverId);
-            answer.resize(kDriverIdentificationSize, 0);
-            return answer;
-        }
-        default:
+    case OID_GEN_SUPPORTED_LIST:
+        return SupportedList();
+    case OID_GEN_MEDIA_CONNECT_STATUS:
+        return EncodeU32(associated ? NdisMediaStateConnected : NdisMediaStateDisconnected);
+    case OID_802_11_BSSID:
+        if (!associated)
+            return std::nullopt;  // not associated: the adapter is not ready
+        return Bytes(associated->bssid.begin(), associated->bssid.end());
+    case OID_802_11_SSID:
+        return EncodeSsid(associated ? ByteView(associated->ssid) : ByteView());
+    case OID_802_11_INFRASTRUCTURE_MODE:
+        return EncodeU32(infrastructure_mode_);
+    case OID_802_11_AUTHENTICATION_MODE:
+        return EncodeU32(authentication_mode_);
+    case OID_802_11_ENCRYPTION_STATUS:
+        return EncodeU32(encryption_status_);
+    case OID_802_11_CAPABILITY:
+        if (!config_.capabilities)
             return std::nullopt;
+        return EncodeCapability(kPmkidEntries, *config_.capabilities);
+    case OID_802_11_NETWORK_TYPES_SUPPORTED:
+        return EncodeNetworkTypeList(kNetworkTypes);
+    case OID_802_11_BSSID_LIST:
+        return scan_list_;
+    case OID_VENDOR_DRIVER_IDENTIFICATION: {
+        if (!config_.driverId)
+            return std::nullopt;
+        Bytes answer;
+        PutU16(answer, *config_.driverId);
+        answer.resize(kDriverIdentificationSize, 0);
+        return answer;
+    }
+    default:
+        return std::nullopt;
     }
 }
 
 bool Radio::SetRadio(uint32_t oid, ByteView data) {
     switch (oid) {
-        case OID_802_11_BSSID: {
-            std::optional<MacAddress> bssid = DecodeMacAddress(data);
-            if (!bssid) return false;
-            wanted_bssid_ = *bssid == kBroadcastBssid ? std::nullopt : bssid;
-            return true;
-        }
-        case OID_802_11_SSID: {
-            std::optional<Bytes> ssid = DecodeSsid(data);
-            if (!ssid) return false;
-            Associate(*ssid);
-            return true;
-        }
-        case OID_802_11_INFRASTRUCTURE_MODE: {
-            std::optional<uint32_t> mode = DecodeU32Value(data);
-            if (!mode || *mode > Ndis802_11AutoUnknown) return false;
-            infrastructure_mode_ = *mode;
-            return true;
-        }
-        case OID_802_11_AUTHENTICATION_MODE: {
-            std::optional<uint32_t> mode = DecodeU32Value(data);
-            if (!mode || !AcceptsAuthenticationMode(*mode)) return false;
-            authentication_mode_ = *mode;
-            return true;
-        }
-        case OID_802_11_ENCRYPTION_STATUS: {
-            std::optional<uint32_t> status = DecodeU32Value(data);
-            if (!status || !AcceptsEncryptionStatus(*status)) return false;
-            encryption_status_ = *status;
-            return true;
-        }
-        case OID_802_11_DISASSOCIATE:
-            if (!data.empty()) return false;
-            Disassociate();
-            return true;
-        case OID_VENDOR_START_SCAN:
-            if (!config_.driverId) return false;
-            [[fallthrough]];
-        case OID_802_11_BSSID_LIST_SCAN:
-            if (!data.empty()) return false;
-            Scan();
-            return true;
-        case OID_VENDOR_ANNOUNCED_IES: {
-            std::optional<Bytes> elements = config_.announcedIes ? DecodeAnnouncedIes(data) : std::nullopt;
-            if (!elements) return false;
-            announced_ies_ = std::move(elements);
-            return true;
-        }
-        default:
+    case OID_802_11_BSSID: {
+        std::optional<MacAddress> bssid = DecodeMacAddress(data);
+        if (!bssid)
             return false;
+        wanted_bssid_ = *bssid == kBroadcastBssid ? std::nullopt : bssid;
+        return true;
+    }
+    case OID_802_11_SSID: {
+        std::optional<Bytes> ssid = DecodeSsid(data);
+        if (!ssid)
+            return false;
+        Associate(*ssid);
+        return true;
+    }
+    case OID_802_11_INFRASTRUCTURE_MODE: {
+        std::optional<uint32_t> mode = DecodeU32Value(data);
+        if (!mode || *mode > Ndis802_11AutoUnknown)
+            return false;
+        infrastructure_mode_ = *mode;
+        return true;
+    }
+    case OID_802_11_AUTHENTICATION_MODE: {
+        std::optional<uint32_t> mode = DecodeU32Value(data);
+        if (!mode || !AcceptsAuthenticationMode(*mode))
+            return false;
+        authentication_mode_ = *mode;
+        return true;
+    }
+    case OID_802_11_ENCRYPTION_STATUS: {
+        std::optional<uint32_t> status = DecodeU32Value(data);
+        if (!status || !AcceptsEncryptionStatus(*status))
+            return false;
+        encryption_status_ = *status;
+        return true;
+    }
+    case OID_802_11_DISASSOCIATE:
+        if (!data.empty())
+            return false;
+        Disassociate();
+        return true;
+    case OID_VENDOR_START_SCAN:
+        if (!config_.driverId)
+            return false;
+        [[fallthrough]];
+    case OID_802_11_BSSID_LIST_SCAN:
+        if (!data.empty())
+            return false;
+        Scan();
+        return true;
+    case OID_VENDOR_ANNOUNCED_IES: {
+        std::optional<Bytes> elements =
+            config_.announcedIes ? DecodeAnnouncedIes(data) : std::nullopt;
+        if (!elements)
+            return false;
+        announced_ies_ = std::move(elements);
+        return true;
+    }
+    default:
+        return false;
     }
 }
 
 Bytes Radio::SupportedList() const {
     std::set<uint32_t> oids = table_oids_;
-    oids.insert({OID_GEN_SUPPORTED_LIST, OID_GEN_MEDIA_CONNECT_STATUS, OID_802_11_BSSID, OID_802_11_SSID,
-                 OID_802_11_INFRASTRUCTURE_MODE, OID_802_11_DISASSOCIATE, OID_802_11_AUTHENTICATION_MODE,
-                 OID_802_11_BSSID_LIST_SCAN, OID_802_11_ENCRYPTION_STATUS, OID_802_11_NETWORK_TYPES_SUPPORTED,
+    oids.insert({OID_GEN_SUPPORTED_LIST, OID_GEN_MEDIA_CONNECT_STATUS, OID_802_11_BSSID,
+                 OID_802_11_SSID, OID_802_11_INFRASTRUCTURE_MODE, OID_802_11_DISASSOCIATE,
+                 OID_802_11_AUTHENTICATION_MODE, OID_802_11_BSSID_LIST_SCAN,
+                 OID_802_11_ENCRYPTION_STATUS, OID_802_11_NETWORK_TYPES_SUPPORTED,
                  OID_802_11_BSSID_LIST});
-    if (config_.capabilities) oids.insert(OID_802_11_CAPABILITY);
-    if (config_.driverId) oids.insert({OID_VENDOR_DRIVER_IDENTIFICATION, OID_VENDOR_START_SCAN});
-    if (config_.announcedIes) oids.insert(OID_VENDOR_ANNOUNCED_IES);
+    if (config_.capabilities)
+        oids.insert(OID_802_11_CAPABILITY);
+    if (config_.driverId)
+        oids.insert({OID_VENDOR_DRIVER_IDENTIFICATION, OID_VENDOR_START_SCAN});
+    if (config_.announcedIes)
+        oids.insert(OID_VENDOR_ANNOUNCED_IES);
     Bytes list;
-    for (uint32_t oid : oids) PutU32(list, oid);
+    for (uint32_t oid : oids)
+        PutU32(list, oid);
     return list;
 }
 
 bool Radio::AcceptsAuthenticationMode(uint32_t mode) const {
-    if (!config_.capabilities) return mode <= Ndis802_11AuthModeWPA2PSK;
+    if (!config_.capabilities)
+        return mode <= Ndis802_11AuthModeWPA2PSK;
     return std::any_of(config_.capabilities->begin(), config_.capabilities->end(),
                        [&](const AuthEncryption& pair) { return pair.authenticationMode == mode; });
 }
 
 bool Radio::AcceptsEncryptionStatus(uint32_t status) const {
-    if (!config_.capabilities) return std::find(std::begin(kSettableStatuses), std::end(kSettableStatuses), status) !=
-                                      std::end(kSettableStatuses);
+    if (!config_.capabilities)
+        return std::find(std::begin(kSettableStatuses), std::end(kSettableStatuses), status) !=
+               std::end(kSettableStatuses);
     return std::any_of(config_.capabilities->begin(), config_.capabilities->end(),
                        [&](const AuthEncryption& pair) { return pair.encryptionStatus == status; });
 }
 
 void Radio::Scan() {
     std::vector<BssidEntry> entries;
-    for (const AccessPointConfig& accessPoint : in_reach_) entries.push_back(ToBssidEntry(accessPoint));
+    for (const AccessPointConfig& accessPoint : in_reach_)
+        entries.push_back(ToBssidEntry(accessPoint));
     scan_list_ = EncodeBssidList(entries);
     ++scans_;
 }
@@ -212,12 +246,15 @@ void Radio::Scan() {
 void Radio::Associate(const Bytes& ssid) {
     const AccessPointConfig* target = nullptr;
     for (const AccessPointConfig& candidate : in_reach_) {
-        if (candidate.ssid != ssid || (wanted_bssid_ && candidate.bssid != *wanted_bssid_) || !CanJoin(candidate)) {
+        if (candidate.ssid != ssid || (wanted_bssid_ && candidate.bssid != *wanted_bssid_) ||
+            !CanJoin(candidate)) {
             continue;
         }
-        if (!target || candidate.rssi > target->rssi) target = &candidate;
+        if (!target || candidate.rssi > target->rssi)
+            target = &candidate;
     }
-    if (associated_ && (!target || target->bssid != *associated_)) Disassociate();
+    if (associated_ && (!target || target->bssid != *associated_))
+        Disassociate();
     if (target) {
         associated_ = target->bssid;
         events_(GavexAdptEvt_MediaConnect);
@@ -225,7 +262,8 @@ void Radio::Associate(const Bytes& ssid) {
 }
 
 void Radio::Disassociate() {
-    if (!associated_) return;
+    if (!associated_)
+        return;
     associated_.reset();
     events_(GavexAdptEvt_MediaDisconnect);
 }
@@ -238,16 +276,19 @@ bool Radio::CanJoin(const AccessPointConfig& accessPoint) const {
 }
 
 const AccessPointConfig* Radio::Associated() const {
-    if (!associated_) return nullptr;
-    auto found = std::find_if(in_reach_.begin(), in_reach_.end(),
-                              [&](const AccessPointConfig& candidate) { return candidate.bssid == *associated_; });
+    if (!associated_)
+        return nullptr;
+    auto found = std::find_if(
+        in_reach_.begin(), in_reach_.end(),
+        [&](const AccessPointConfig& candidate) { return candidate.bssid == *associated_; });
     return found == in_reach_.end() ? nullptr : &*found;
 }
 
 void Radio::PutAccessPoint(const AccessPointConfig& accessPoint) {
     std::lock_guard lock(mutex_);
-    auto found = std::find_if(in_reach_.begin(), in_reach_.end(),
-                              [&](const AccessPointConfig& candidate) { return candidate.bssid == accessPoint.bssid; });
+    auto found = std::find_if(
+        in_reach_.begin(), in_reach_.end(),
+        [&](const AccessPointConfig& candidate) { return candidate.bssid == accessPoint.bssid; });
     if (found == in_reach_.end()) {
         in_reach_.push_back(accessPoint);
     } else {
@@ -257,17 +298,21 @@ void Radio::PutAccessPoint(const AccessPointConfig& accessPoint) {
 
 bool Radio::LoseAccessPoint(const MacAddress& bssid) {
     std::lock_guard lock(mutex_);
-    auto found = std::find_if(in_reach_.begin(), in_reach_.end(),
-                              [&](const AccessPointConfig& candidate) { return candidate.bssid == bssid; });
-    if (found == in_reach_.end()) return false;
-    if (associated_ == bssid) Disassociate();
+    auto found =
+        std::find_if(in_reach_.begin(), in_reach_.end(),
+                     [&](const AccessPointConfig& candidate) { return candidate.bssid == bssid; });
+    if (found == in_reach_.end())
+        return false;
+    if (associated_ == bssid)
+        Disassociate();
     in_reach_.erase(found);
     return true;
 }
 
 test::RadioStatus Radio::Status() const {
     std::lock_guard lock(mutex_);
-    return {associated_, scans_, infrastructure_mode_, authentication_mode_, encryption_status_, announced_ies_};
+    return {associated_,        scans_,        infrastructure_mode_, authentication_mode_,
+            encryption_status_, announced_ies_};
 }
 
 }  // namespace driver

@@ -29,7 +29,9 @@ public:
     DriverFile(std::shared_ptr<SimDriver> driver, std::shared_ptr<FileState> state)
         : driver_(std::move(driver)), state_(std::move(state)) {}
     ~DriverFile() override { driver_->Close(state_); }
-    void Dispatch(const std::shared_ptr<IoRequest>& request) override { driver_->Dispatch(state_, request); }
+    void Dispatch(const std::shared_ptr<IoRequest>& request) override {
+        driver_->Dispatch(state_, request);
+    }
 
 private:
     const std::shared_ptr<SimDriver> driver_;
@@ -37,32 +39,42 @@ private:
 };
 
 bool EqualsIgnoringCase(std::u16string_view a, std::u16string_view b) {
-    auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
+    auto lower = [](char16_t c) {
+        return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+    };
     return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [&](char16_t x, char16_t y) { return lower(x) == lower(y); });
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [&](char16_t x, char16_t y) { return lower(x) == lower(y); });
 }
 
 test::RequestKind KindOf(const IoRequest& request) {
     switch (request.Kind()) {
-        case IoKind::Read: return test::RequestKind::Read;
-        case IoKind::Write: return test::RequestKind::Write;
-        case IoKind::DeviceControl: break;
+    case IoKind::Read:
+        return test::RequestKind::Read;
+    case IoKind::Write:
+        return test::RequestKind::Write;
+    case IoKind::DeviceControl:
+        break;
     }
     return test::RequestKind::Control;
 }
 
-std::u16string AdapterNameOf(const FileState& file) { return file.adapter ? file.adapter->config.name : u""; }
+std::u16string AdapterNameOf(const FileState& file) {
+    return file.adapter ? file.adapter->config.name : u"";
+}
 
-bool Matches(const test::RequestSelector& selector, const std::u16string& adapter, test::RequestKind kind,
-             uint32_t code) {
+bool Matches(const test::RequestSelector& selector, const std::u16string& adapter,
+             test::RequestKind kind, uint32_t code) {
     return selector.adapter == adapter && selector.kind == kind &&
            (kind != test::RequestKind::Control || selector.code == code);
 }
 
 // The request does not need the handle to be bound, or it is bound to a present adapter.
 DWORD BoundAdapterState(const FileState& file) {
-    if (!file.adapter) return ERROR_NOT_READY;
-    if (file.adapter->removed) return ERROR_DEVICE_NOT_CONNECTED;
+    if (!file.adapter)
+        return ERROR_NOT_READY;
+    if (file.adapter->removed)
+        return ERROR_DEVICE_NOT_CONNECTED;
     return ERROR_SUCCESS;
 }
 
@@ -76,7 +88,8 @@ void Push(MessageQueue& queue, Bytes message, size_t limit, const Bytes& overflo
 }
 
 const Bytes& AdapterOverflowNotice() {
-    static const Bytes notice = EncodeMessage(ImdMsg_Control, EncodeControl({kControlEventQueueOverflow, 0}));
+    static const Bytes notice =
+        EncodeMessage(ImdMsg_Control, EncodeControl({kControlEventQueueOverflow, 0}));
     return notice;
 }
 
@@ -97,7 +110,9 @@ void Deliver(MessageQueue& queue, bool ask_for_room) {
         size_t room = read->OutputCapacity();
         if (message.size() > room && ask_for_room && room >= kRoomNoticeSize) {
             auto needed = static_cast<uint32_t>(message.size());
-            read->Complete(ERROR_SUCCESS, EncodeMessage(ImdMsg_Control, EncodeControl({kControlReadBufferTooSmall, needed})));
+            read->Complete(
+                ERROR_SUCCESS,
+                EncodeMessage(ImdMsg_Control, EncodeControl({kControlReadBufferTooSmall, needed})));
             continue;
         }
         if (read->Complete(message.size() > room ? ERROR_MORE_DATA : ERROR_SUCCESS, message)) {
@@ -107,7 +122,8 @@ void Deliver(MessageQueue& queue, bool ask_for_room) {
 }
 
 void AbortReads(MessageQueue& queue) {
-    for (const auto& read : queue.reads) read->Complete(ERROR_OPERATION_ABORTED, {});
+    for (const auto& read : queue.reads)
+        read->Complete(ERROR_OPERATION_ABORTED, {});
     queue.reads.clear();
 }
 
@@ -116,7 +132,8 @@ void AbortReads(MessageQueue& queue) {
 std::shared_ptr<SimDriver> SimDriver::Create(const DriverConfig& config, std::string& error) {
     std::shared_ptr<SimDriver> driver(new SimDriver(config.devices));
     for (const AdapterConfig& adapter : config.adapters) {
-        if (!driver->AddAdapter(adapter, error)) return nullptr;
+        if (!driver->AddAdapter(adapter, error))
+            return nullptr;
     }
     return driver;
 }
@@ -125,7 +142,8 @@ SimDriver::SimDriver(std::vector<DeviceConfig> devices) : devices_(std::move(dev
 
 SimDriver::~SimDriver() {
     // The receive threads call back into this driver: stop them before anything else goes.
-    for (const auto& adapter : adapters_) adapter->bridge.reset();
+    for (const auto& adapter : adapters_)
+        adapter->bridge.reset();
 }
 
 std::shared_ptr<Adapter> SimDriver::MakeAdapter(const AdapterConfig& config, std::string& error) {
@@ -135,7 +153,8 @@ std::shared_ptr<Adapter> SimDriver::MakeAdapter(const AdapterConfig& config, std
     // callbacks may keep plain references.
     Adapter& self = *adapter;
     if (config.wireless) {
-        adapter->radio = std::make_shared<Radio>(config, [this, &self](uint32_t event) { RaiseRadioEvent(self, event); });
+        adapter->radio = std::make_shared<Radio>(
+            config, [this, &self](uint32_t event) { RaiseRadioEvent(self, event); });
         adapter->oids = adapter->radio;
     } else {
         adapter->oids = std::make_shared<OidTable>(config.oids);
@@ -143,14 +162,16 @@ std::shared_ptr<Adapter> SimDriver::MakeAdapter(const AdapterConfig& config, std
     if (config.backend == AdapterBackend::Bridge) {
         // The bridge goes before its adapter (the destructor above, RemoveAdapter).
         adapter->bridge = PacketBridge::Open(
-            config.interfaceName, config.netns, [this, &self](ByteView frame) { FrameArrived(self, frame); }, error);
-        if (!adapter->bridge) return nullptr;
+            config.interfaceName, config.netns,
+            [this, &self](ByteView frame) { FrameArrived(self, frame); }, error);
+        if (!adapter->bridge)
+            return nullptr;
     }
     return adapter;
 }
 
-std::unique_ptr<win32::DeviceFile> SimDriver::Open(win32::DeviceNamespace space, std::u16string_view name,
-                                                   DWORD& error) {
+std::unique_ptr<win32::DeviceFile> SimDriver::Open(win32::DeviceNamespace space,
+                                                   std::u16string_view name, DWORD& error) {
     bool global = space == win32::DeviceNamespace::Global;
     bool known = std::any_of(devices_.begin(), devices_.end(), [&](const DeviceConfig& device) {
         return device.global == global && EqualsIgnoringCase(device.name, name);
@@ -174,10 +195,12 @@ void SimDriver::Close(const std::shared_ptr<FileState>& file) {
     std::lock_guard lock(mutex_);
     Log(*file, test::RequestKind::Close, 0, {});
     std::erase(files_, file);
-    if (file->adapter) Unbind(*file);
+    if (file->adapter)
+        Unbind(*file);
 }
 
-void SimDriver::Dispatch(const std::shared_ptr<FileState>& file, const std::shared_ptr<IoRequest>& request) {
+void SimDriver::Dispatch(const std::shared_ptr<FileState>& file,
+                         const std::shared_ptr<IoRequest>& request) {
     Lock lock(mutex_);
     Log(*file, KindOf(*request), request->ControlCode(), request->Input());
     if (std::optional<Rule> rule = TakeRule(*file, *request)) {
@@ -192,26 +215,28 @@ void SimDriver::Dispatch(const std::shared_ptr<FileState>& file, const std::shar
     Carry(lock, file, request);
 }
 
-void SimDriver::Carry(Lock& lock, const std::shared_ptr<FileState>& file, const std::shared_ptr<IoRequest>& request) {
+void SimDriver::Carry(Lock& lock, const std::shared_ptr<FileState>& file,
+                      const std::shared_ptr<IoRequest>& request) {
     switch (request->Kind()) {
-        case IoKind::Read:
-            if (!file->adapter) {
-                request->Complete(ERROR_NOT_READY, {});
-                return;
-            }
-            file->adapterMessages.reads.push_back(request);
-            Deliver(file->adapterMessages, true);
+    case IoKind::Read:
+        if (!file->adapter) {
+            request->Complete(ERROR_NOT_READY, {});
             return;
-        case IoKind::Write:
-            Write(lock, *file, request);
-            return;
-        case IoKind::DeviceControl:
-            Control(lock, *file, request);
-            return;
+        }
+        file->adapterMessages.reads.push_back(request);
+        Deliver(file->adapterMessages, true);
+        return;
+    case IoKind::Write:
+        Write(lock, *file, request);
+        return;
+    case IoKind::DeviceControl:
+        Control(lock, *file, request);
+        return;
     }
 }
 
-void SimDriver::Write(Lock& lock, const FileState& file, const std::shared_ptr<IoRequest>& request) {
+void SimDriver::Write(Lock& lock, const FileState& file,
+                      const std::shared_ptr<IoRequest>& request) {
     DWORD state = BoundAdapterState(file);
     if (state != ERROR_SUCCESS || request->Input().size() < kEthernetHeaderSize) {
         request->Complete(state != ERROR_SUCCESS ? state : ERROR_INVALID_PARAMETER, {});
@@ -242,101 +267,108 @@ void SimDriver::Control(Lock& lock, FileState& file, const std::shared_ptr<IoReq
     };
     auto bound = [&] {
         DWORD state = BoundAdapterState(file);
-        if (state != ERROR_SUCCESS) request->Complete(state, {});
+        if (state != ERROR_SUCCESS)
+            request->Complete(state, {});
         return state == ERROR_SUCCESS;
     };
     switch (request->ControlCode()) {
-        case IOCTL_GAVEX_BIND_WAIT:
-            // Adapters are bound from the start: nothing to wait for.
-            fixed(DecodeU32(input), [](uint32_t) {});
-            return;
-        case IOCTL_GAVEX_GET_API_VERSION:
-            if (request->OutputCapacity() < 4) {
-                request->Complete(ERROR_INSUFFICIENT_BUFFER, {});
-            } else {
-                request->Complete(ERROR_SUCCESS, EncodeU32(kDriverApiVersion));
-            }
-            return;
-        case IOCTL_GAVEX_SET_CLIENT_API_VERSION:
-            fixed(DecodeU32(input), [&](uint32_t version) { file.clientApiVersion = version; });
-            return;
-        case IOCTL_GAVEX_ENUM_ADAPTERS: {
-            std::vector<AdapterEntry> entries;
-            for (const auto& adapter : adapters_) {
-                const AdapterConfig& config = adapter->config;
-                entries.push_back({config.mac, config.ndisVersion, config.symbolicName, config.name,
-                                   config.description, config.wireless ? 1u : 0u});
-            }
-            if (request->OutputCapacity() < EnumerationSize(entries.size())) {
-                request->Complete(ERROR_MORE_DATA, {});
-            } else {
-                // The configuration keeps every text within its field.
-                request->Complete(ERROR_SUCCESS, EncodeEnumeration(entries).value());
-            }
-            return;
+    case IOCTL_GAVEX_BIND_WAIT:
+        // Adapters are bound from the start: nothing to wait for.
+        fixed(DecodeU32(input), [](uint32_t) {});
+        return;
+    case IOCTL_GAVEX_GET_API_VERSION:
+        if (request->OutputCapacity() < 4) {
+            request->Complete(ERROR_INSUFFICIENT_BUFFER, {});
+        } else {
+            request->Complete(ERROR_SUCCESS, EncodeU32(kDriverApiVersion));
         }
-        case IOCTL_GAVEX_OPEN_ADAPTER: {
-            std::optional<std::u16string> name = DecodeAdapterName(input);
-            std::shared_ptr<Adapter> adapter = name ? FindAdapter(*name) : nullptr;
-            if (!name || name->empty()) {
-                request->Complete(ERROR_INVALID_PARAMETER, {});
-            } else if (file.adapter) {
-                request->Complete(ERROR_ALREADY_EXISTS, {});
-            } else if (!adapter) {
-                request->Complete(ERROR_NOT_FOUND, {});
-            } else {
-                file.adapter = adapter;
-                file.pnpMessages.messages.clear();
-                request->Complete(ERROR_SUCCESS, {});
-            }
-            return;
+        return;
+    case IOCTL_GAVEX_SET_CLIENT_API_VERSION:
+        fixed(DecodeU32(input), [&](uint32_t version) { file.clientApiVersion = version; });
+        return;
+    case IOCTL_GAVEX_ENUM_ADAPTERS: {
+        std::vector<AdapterEntry> entries;
+        for (const auto& adapter : adapters_) {
+            const AdapterConfig& config = adapter->config;
+            entries.push_back({config.mac, config.ndisVersion, config.symbolicName, config.name,
+                               config.description, config.wireless ? 1u : 0u});
         }
-        case IOCTL_GAVEX_CLOSE_ADAPTER:
-            if (!file.adapter) {
-                request->Complete(ERROR_NOT_READY, {});
-                return;
-            }
-            Unbind(file);
+        if (request->OutputCapacity() < EnumerationSize(entries.size())) {
+            request->Complete(ERROR_MORE_DATA, {});
+        } else {
+            // The configuration keeps every text within its field.
+            request->Complete(ERROR_SUCCESS, EncodeEnumeration(entries).value());
+        }
+        return;
+    }
+    case IOCTL_GAVEX_OPEN_ADAPTER: {
+        std::optional<std::u16string> name = DecodeAdapterName(input);
+        std::shared_ptr<Adapter> adapter = name ? FindAdapter(*name) : nullptr;
+        if (!name || name->empty()) {
+            request->Complete(ERROR_INVALID_PARAMETER, {});
+        } else if (file.adapter) {
+            request->Complete(ERROR_ALREADY_EXISTS, {});
+        } else if (!adapter) {
+            request->Complete(ERROR_NOT_FOUND, {});
+        } else {
+            file.adapter = adapter;
+            file.pnpMessages.messages.clear();
             request->Complete(ERROR_SUCCESS, {});
-            return;
-        case IOCTL_GAVEX_QUERY_OID:
-            if (bound()) QueryOid(lock, file, request);
-            return;
-        case IOCTL_GAVEX_SET_OID:
-            if (bound()) SetOid(lock, file, request);
-            return;
-        case IOCTL_GAVEX_SET_ROUTING:
-            fixed(DecodeU32(input), [&](uint32_t mask) { file.routingMask = mask; });
-            return;
-        case IOCTL_GAVEX_CONFIGURE:
-            fixed(DecodeConfigure(input), [&](const ConfigureRequest& values) { file.configure = values; });
-            return;
-        case IOCTL_GAVEX_ISSUE_EVENT: {
-            // The indication goes to the protocols above the miniport, not to this channel.
-            std::optional<IssueEventRequest> issue = DecodeIssueEvent(input);
-            if (issue && issue->eventType > 1) issue.reset();
-            if (bound()) fixed(issue, [](const IssueEventRequest&) {});
+        }
+        return;
+    }
+    case IOCTL_GAVEX_CLOSE_ADAPTER:
+        if (!file.adapter) {
+            request->Complete(ERROR_NOT_READY, {});
             return;
         }
-        case IOCTL_GAVEX_SET_EAPOL_TYPES:
-            if (bound()) {
-                fixed(DecodeEtherTypes(input), [&](const std::vector<uint16_t>& types) {
-                    file.etherTypes = types;
-                    UpdateFilter(*file.adapter);
-                });
-            }
-            return;
-        case IOCTL_GAVEX_READ_PNP_EVENT:
-            file.pnpMessages.reads.push_back(request);
-            Deliver(file.pnpMessages, false);
-            return;
-        default:
-            request->Complete(ERROR_INVALID_FUNCTION, {});
-            return;
+        Unbind(file);
+        request->Complete(ERROR_SUCCESS, {});
+        return;
+    case IOCTL_GAVEX_QUERY_OID:
+        if (bound())
+            QueryOid(lock, file, request);
+        return;
+    case IOCTL_GAVEX_SET_OID:
+        if (bound())
+            SetOid(lock, file, request);
+        return;
+    case IOCTL_GAVEX_SET_ROUTING:
+        fixed(DecodeU32(input), [&](uint32_t mask) { file.routingMask = mask; });
+        return;
+    case IOCTL_GAVEX_CONFIGURE:
+        fixed(DecodeConfigure(input),
+              [&](const ConfigureRequest& values) { file.configure = values; });
+        return;
+    case IOCTL_GAVEX_ISSUE_EVENT: {
+        // The indication goes to the protocols above the miniport, not to this channel.
+        std::optional<IssueEventRequest> issue = DecodeIssueEvent(input);
+        if (issue && issue->eventType > 1)
+            issue.reset();
+        if (bound())
+            fixed(issue, [](const IssueEventRequest&) {});
+        return;
+    }
+    case IOCTL_GAVEX_SET_EAPOL_TYPES:
+        if (bound()) {
+            fixed(DecodeEtherTypes(input), [&](const std::vector<uint16_t>& types) {
+                file.etherTypes = types;
+                UpdateFilter(*file.adapter);
+            });
+        }
+        return;
+    case IOCTL_GAVEX_READ_PNP_EVENT:
+        file.pnpMessages.reads.push_back(request);
+        Deliver(file.pnpMessages, false);
+        return;
+    default:
+        request->Complete(ERROR_INVALID_FUNCTION, {});
+        return;
     }
 }
 
-void SimDriver::QueryOid(Lock& lock, const FileState& file, const std::shared_ptr<IoRequest>& request) {
+void SimDriver::QueryOid(Lock& lock, const FileState& file,
+                         const std::shared_ptr<IoRequest>& request) {
     std::optional<OidRequestHeader> header = DecodeOidHeader(request->Input());
     if (!header) {
         request->Complete(ERROR_INVALID_PARAMETER, {});
@@ -364,7 +396,8 @@ void SimDriver::QueryOid(Lock& lock, const FileState& file, const std::shared_pt
     lock.lock();
 }
 
-void SimDriver::SetOid(Lock& lock, const FileState& file, const std::shared_ptr<IoRequest>& request) {
+void SimDriver::SetOid(Lock& lock, const FileState& file,
+                       const std::shared_ptr<IoRequest>& request) {
     std::optional<OidSetRequest> set = DecodeOidSetRequest(request->Input());
     if (!set) {
         request->Complete(ERROR_INVALID_PARAMETER, {});
@@ -372,62 +405,74 @@ void SimDriver::SetOid(Lock& lock, const FileState& file, const std::shared_ptr<
     }
     std::shared_ptr<OidHandler> handler = file.adapter->oids;
     lock.unlock();
-    request->Complete(handler->Set(set->header.oid, set->data) ? ERROR_SUCCESS : ERROR_NOT_SUPPORTED, {});
+    request->Complete(
+        handler->Set(set->header.oid, set->data) ? ERROR_SUCCESS : ERROR_NOT_SUPPORTED, {});
     lock.lock();
 }
 
 void SimDriver::Log(const FileState& file, test::RequestKind kind, uint32_t code, ByteView input) {
-    if (log_.size() == kMaxLogEntries) log_.pop_front();
+    if (log_.size() == kMaxLogEntries)
+        log_.pop_front();
     log_.push_back({file.id, AdapterNameOf(file), kind, code, Bytes(input.begin(), input.end())});
     changed_.notify_all();
 }
 
-std::optional<SimDriver::Rule> SimDriver::TakeRule(const FileState& file, const IoRequest& request) {
+std::optional<SimDriver::Rule> SimDriver::TakeRule(const FileState& file,
+                                                   const IoRequest& request) {
     std::u16string adapter = AdapterNameOf(file);
     auto rule = std::find_if(rules_.begin(), rules_.end(), [&](const Rule& candidate) {
         return Matches(candidate.selector, adapter, KindOf(request), request.ControlCode());
     });
-    if (rule == rules_.end()) return std::nullopt;
+    if (rule == rules_.end())
+        return std::nullopt;
     Rule taken = *rule;
     rules_.erase(rule);
     return taken;
 }
 
 std::shared_ptr<Adapter> SimDriver::FindAdapter(std::u16string_view name) const {
-    auto adapter = std::find_if(adapters_.begin(), adapters_.end(),
-                                [&](const auto& candidate) { return candidate->config.name == name; });
+    auto adapter = std::find_if(adapters_.begin(), adapters_.end(), [&](const auto& candidate) {
+        return candidate->config.name == name;
+    });
     return adapter == adapters_.end() ? nullptr : *adapter;
 }
 
 void SimDriver::QueueAdapterMessage(const Adapter& adapter, ByteView message) {
     for (const auto& file : files_) {
-        if (file->adapter.get() != &adapter) continue;
-        Push(file->adapterMessages, Bytes(message.begin(), message.end()), kMaxAdapterMessages, AdapterOverflowNotice());
+        if (file->adapter.get() != &adapter)
+            continue;
+        Push(file->adapterMessages, Bytes(message.begin(), message.end()), kMaxAdapterMessages,
+             AdapterOverflowNotice());
         Deliver(file->adapterMessages, true);
     }
 }
 
 void SimDriver::RaiseRadioEvent(const Adapter& adapter, uint32_t event) {
     std::lock_guard lock(mutex_);
-    if (!adapter.removed) QueueAdapterMessage(adapter, EncodeMessage(ImdMsg_AdapterEvent, EncodeAdapterEvent(event)));
+    if (!adapter.removed)
+        QueueAdapterMessage(adapter, EncodeMessage(ImdMsg_AdapterEvent, EncodeAdapterEvent(event)));
 }
 
 void SimDriver::QueuePnpMessage(ByteView message) {
     for (const auto& file : files_) {
-        if (file->adapter) continue;
-        Push(file->pnpMessages, Bytes(message.begin(), message.end()), kMaxPnpMessages, PnpOverflowNotice());
+        if (file->adapter)
+            continue;
+        Push(file->pnpMessages, Bytes(message.begin(), message.end()), kMaxPnpMessages,
+             PnpOverflowNotice());
         Deliver(file->pnpMessages, false);
     }
 }
 
 void SimDriver::FrameArrived(const Adapter& adapter, ByteView frame) {
     std::lock_guard lock(mutex_);
-    if (adapter.removed || frame.size() < kEthernetHeaderSize) return;
+    if (adapter.removed || frame.size() < kEthernetHeaderSize)
+        return;
     auto ether_type = static_cast<uint16_t>((frame[12] << 8) | frame[13]);  // network byte order
     Bytes message = EncodeMessage(ImdMsg_Eapol, frame);
     for (const auto& file : files_) {
         if (file->adapter.get() != &adapter ||
-            std::find(file->etherTypes.begin(), file->etherTypes.end(), ether_type) == file->etherTypes.end()) {
+            std::find(file->etherTypes.begin(), file->etherTypes.end(), ether_type) ==
+                file->etherTypes.end()) {
             continue;
         }
         Push(file->adapterMessages, message, kMaxAdapterMessages, AdapterOverflowNotice());
@@ -436,10 +481,12 @@ void SimDriver::FrameArrived(const Adapter& adapter, ByteView frame) {
 }
 
 void SimDriver::UpdateFilter(const Adapter& adapter) {
-    if (!adapter.bridge) return;
+    if (!adapter.bridge)
+        return;
     std::set<uint16_t> types;
     for (const auto& file : files_) {
-        if (file->adapter.get() == &adapter) types.insert(file->etherTypes.begin(), file->etherTypes.end());
+        if (file->adapter.get() == &adapter)
+            types.insert(file->etherTypes.begin(), file->etherTypes.end());
     }
     std::vector<uint16_t> list(types.begin(), types.end());
     adapter.bridge->SetEtherTypes(list);
@@ -456,7 +503,8 @@ void SimDriver::Unbind(FileState& file) {
 bool SimDriver::InjectAdapterMessage(std::u16string_view name, ByteView message) {
     std::lock_guard lock(mutex_);
     std::shared_ptr<Adapter> adapter = FindAdapter(name);
-    if (adapter) QueueAdapterMessage(*adapter, message);
+    if (adapter)
+        QueueAdapterMessage(*adapter, message);
     return adapter != nullptr;
 }
 
@@ -471,22 +519,25 @@ bool SimDriver::ReceiveFrame(std::u16string_view name, ByteView frame) {
         std::lock_guard lock(mutex_);
         adapter = FindAdapter(name);
     }
-    if (adapter) FrameArrived(*adapter, frame);
+    if (adapter)
+        FrameArrived(*adapter, frame);
     return adapter != nullptr;
 }
 
 bool SimDriver::AddAdapter(const AdapterConfig& config, std::string& error) {
     {
         std::lock_guard lock(mutex_);
-        bool disabled = std::any_of(disabled_.begin(), disabled_.end(),
-                                    [&](const AdapterConfig& other) { return other.name == config.name; });
+        bool disabled =
+            std::any_of(disabled_.begin(), disabled_.end(),
+                        [&](const AdapterConfig& other) { return other.name == config.name; });
         if (FindAdapter(config.name) || disabled) {
             error = "an adapter named " + Utf16ToUtf8(config.name) + " exists already";
             return false;
         }
     }
     std::shared_ptr<Adapter> adapter = MakeAdapter(config, error);
-    if (!adapter) return false;
+    if (!adapter)
+        return false;
     std::lock_guard lock(mutex_);
     adapters_.push_back(adapter);
     QueuePnpMessage(EncodePnpMessage(ImdPnpEvt_AdapterAdded, config.name));
@@ -498,10 +549,14 @@ bool SimDriver::RemoveAdapter(std::u16string_view name, bool keep) {
     {
         std::lock_guard lock(mutex_);
         std::shared_ptr<Adapter> adapter = FindAdapter(name);
-        if (!adapter) return false;
+        if (!adapter)
+            return false;
         std::erase(adapters_, adapter);
-        if (keep) disabled_.push_back(adapter->config);
-        QueueAdapterMessage(*adapter, EncodeMessage(ImdMsg_AdapterEvent, EncodeAdapterEvent(GavexAdptEvt_AdapterUnbound)));
+        if (keep)
+            disabled_.push_back(adapter->config);
+        QueueAdapterMessage(
+            *adapter,
+            EncodeMessage(ImdMsg_AdapterEvent, EncodeAdapterEvent(GavexAdptEvt_AdapterUnbound)));
         adapter->removed = true;
         bridge = std::move(adapter->bridge);
         QueuePnpMessage(EncodePnpMessage(ImdPnpEvt_AdapterRemoved, name));
@@ -525,7 +580,8 @@ std::vector<Connection> SimDriver::Connections() {
     }
     for (size_t i = 0; i < handlers.size(); ++i) {
         std::optional<Bytes> status = handlers[i]->Query(OID_GEN_MEDIA_CONNECT_STATUS);
-        connections[i].mediaConnected = !status || DecodeU32Value(*status) == NdisMediaStateConnected;
+        connections[i].mediaConnected =
+            !status || DecodeU32Value(*status) == NdisMediaStateConnected;
     }
     return connections;
 }
@@ -534,8 +590,9 @@ bool SimDriver::EnableAdapter(std::u16string_view name, std::string& error) {
     AdapterConfig config;
     {
         std::lock_guard lock(mutex_);
-        auto disabled = std::find_if(disabled_.begin(), disabled_.end(),
-                                     [&](const AdapterConfig& candidate) { return candidate.name == name; });
+        auto disabled =
+            std::find_if(disabled_.begin(), disabled_.end(),
+                         [&](const AdapterConfig& candidate) { return candidate.name == name; });
         if (disabled == disabled_.end()) {
             error = "no adapter named " + Utf16ToUtf8(name);
             return FindAdapter(name) != nullptr;
@@ -543,7 +600,8 @@ bool SimDriver::EnableAdapter(std::u16string_view name, std::string& error) {
         config = std::move(*disabled);
         disabled_.erase(disabled);
     }
-    if (AddAdapter(config, error)) return true;
+    if (AddAdapter(config, error))
+        return true;
     std::lock_guard lock(mutex_);
     disabled_.push_back(std::move(config));
     return false;
@@ -552,14 +610,16 @@ bool SimDriver::EnableAdapter(std::u16string_view name, std::string& error) {
 bool SimDriver::SetFrameSink(std::u16string_view name, test::FrameSink sink) {
     std::lock_guard lock(mutex_);
     std::shared_ptr<Adapter> adapter = FindAdapter(name);
-    if (adapter) adapter->sink = std::move(sink);
+    if (adapter)
+        adapter->sink = std::move(sink);
     return adapter != nullptr;
 }
 
 bool SimDriver::SetOidHandler(std::u16string_view name, std::shared_ptr<OidHandler> handler) {
     std::lock_guard lock(mutex_);
     std::shared_ptr<Adapter> adapter = FindAdapter(name);
-    if (!adapter || !handler) return false;
+    if (!adapter || !handler)
+        return false;
     adapter->oids = std::move(handler);
     return true;
 }
@@ -578,11 +638,13 @@ void SimDriver::AddRule(const test::RequestSelector& selector, bool hold, uint32
 std::vector<SimDriver::Held>::iterator SimDriver::FindHeld(const test::RequestSelector& selector) {
     std::erase_if(held_, [](const Held& held) { return held.request->IsCompleted(); });
     return std::find_if(held_.begin(), held_.end(), [&](const Held& held) {
-        return Matches(selector, AdapterNameOf(*held.file), KindOf(*held.request), held.request->ControlCode());
+        return Matches(selector, AdapterNameOf(*held.file), KindOf(*held.request),
+                       held.request->ControlCode());
     });
 }
 
-bool SimDriver::WaitForHeld(const test::RequestSelector& selector, std::chrono::milliseconds timeout) {
+bool SimDriver::WaitForHeld(const test::RequestSelector& selector,
+                            std::chrono::milliseconds timeout) {
     Lock lock(mutex_);
     return changed_.wait_for(lock, timeout, [&] { return FindHeld(selector) != held_.end(); });
 }
@@ -590,7 +652,8 @@ bool SimDriver::WaitForHeld(const test::RequestSelector& selector, std::chrono::
 bool SimDriver::ReleaseHeld(const test::RequestSelector& selector) {
     Lock lock(mutex_);
     auto held = FindHeld(selector);
-    if (held == held_.end()) return false;
+    if (held == held_.end())
+        return false;
     Held taken = std::move(*held);
     held_.erase(held);
     Carry(lock, taken.file, taken.request);
@@ -600,7 +663,8 @@ bool SimDriver::ReleaseHeld(const test::RequestSelector& selector) {
 bool SimDriver::FailHeld(const test::RequestSelector& selector, uint32_t error) {
     std::lock_guard lock(mutex_);
     auto held = FindHeld(selector);
-    if (held == held_.end()) return false;
+    if (held == held_.end())
+        return false;
     held->request->Complete(error, {});
     held_.erase(held);
     return true;
@@ -619,15 +683,16 @@ void SimDriver::ClearRequestLog() {
 bool SimDriver::WaitForRequest(const std::function<bool(const test::LoggedRequest&)>& match,
                                std::chrono::milliseconds timeout) {
     Lock lock(mutex_);
-    return changed_.wait_for(lock, timeout, [&] { return std::any_of(log_.begin(), log_.end(), match); });
+    return changed_.wait_for(lock, timeout,
+                             [&] { return std::any_of(log_.begin(), log_.end(), match); });
 }
 
 std::vector<test::OpenFileState> SimDriver::OpenFiles() {
     std::lock_guard lock(mutex_);
     std::vector<test::OpenFileState> states;
     for (const auto& file : files_) {
-        states.push_back({file->id, file->device, AdapterNameOf(*file), file->clientApiVersion, file->routingMask,
-                          file->configure, file->etherTypes});
+        states.push_back({file->id, file->device, AdapterNameOf(*file), file->clientApiVersion,
+                          file->routingMask, file->configure, file->etherTypes});
     }
     return states;
 }

@@ -53,8 +53,10 @@ public:
     static std::shared_ptr<SimDriver> Create(const DriverConfig& config, std::string& error);
     ~SimDriver();
 
-    std::unique_ptr<win32::DeviceFile> Open(win32::DeviceNamespace space, std::u16string_view name, DWORD& error);
-    void Dispatch(const std::shared_ptr<FileState>& file, const std::shared_ptr<win32::IoRequest>& request);
+    std::unique_ptr<win32::DeviceFile> Open(win32::DeviceNamespace space, std::u16string_view name,
+                                            DWORD& error);
+    void Dispatch(const std::shared_ptr<FileState>& file,
+                  const std::shared_ptr<win32::IoRequest>& request);
     void Close(const std::shared_ptr<FileState>& file);
 
     // Test hooks (driver/test_hooks.h).
@@ -77,7 +79,8 @@ public:
     bool FailHeld(const test::RequestSelector& selector, uint32_t error);
     std::vector<test::LoggedRequest> RequestLog();
     void ClearRequestLog();
-    bool WaitForRequest(const std::function<bool(const test::LoggedRequest&)>& match, std::chrono::milliseconds timeout);
+    bool WaitForRequest(const std::function<bool(const test::LoggedRequest&)>& match,
+                        std::chrono::milliseconds timeout);
     std::vector<test::OpenFileState> OpenFiles();
 
 private:
@@ -98,11 +101,14 @@ private:
 
     // Each of these runs with mutex_ held through `lock`; those that call a handler, a sink or a
     // backend release it for the call.
-    void Carry(Lock& lock, const std::shared_ptr<FileState>& file, const std::shared_ptr<win32::IoRequest>& request);
+    void Carry(Lock& lock, const std::shared_ptr<FileState>& file,
+               const std::shared_ptr<win32::IoRequest>& request);
     void Write(Lock& lock, const FileState& file, const std::shared_ptr<win32::IoRequest>& request);
     void Control(Lock& lock, FileState& file, const std::shared_ptr<win32::IoRequest>& request);
-    void QueryOid(Lock& lock, const FileState& file, const std::shared_ptr<win32::IoRequest>& request);
-    void SetOid(Lock& lock, const FileState& file, const std::shared_ptr<win32::IoRequest>& request);
+    void QueryOid(Lock& lock, const FileState& file,
+                  const std::shared_ptr<win32::IoRequest>& request);
+    void SetOid(Lock& lock, const FileState& file,
+                const std::shared_ptr<win32::IoRequest>& request);
 
     void Log(const FileState& file, test::RequestKind kind, uint32_t code, ByteView input);
     std::optional<Rule> TakeRule(const FileState& file, const win32::IoRequest& request);
@@ -119,14 +125,14 @@ private:
     const std::vector<DeviceConfig> devices_;
 
     mutable std::mutex mutex_;
-    std::condition_variable changed_;  // the log or the held requests changed
-    std::vector<std::shared_ptr<Adapter>> adapters_;   // present adapters, guarded by mutex_
-    std::vector<AdapterConfig> disabled_;              // disabled adapters, guarded by mutex_
-    std::vector<std::shared_ptr<FileState>> files_;    // open files, guarded by mutex_
-    uint64_t next_file_id_ = 1;                        // guarded by mutex_
-    std::deque<Rule> rules_;                           // guarded by mutex_
-    std::vector<Held> held_;                           // guarded by mutex_
-    std::deque<test::LoggedRequest> log_;              // guarded by mutex_
+    std::condition_variable changed_;                 // the log or the held requests changed
+    std::vector<std::shared_ptr<Adapter>> adapters_;  // present adapters, guarded by mutex_
+    std::vector<AdapterConfig> disabled_;             // disabled adapters, guarded by mutex_
+    std::vector<std::shared_ptr<FileState>> files_;   // open files, guarded by mutex_
+    uint64_t next_file_id_ = 1;                       // guarded by mutex_
+    std::deque<Rule> rules_;                          // guarded by mutex_
+    std::vector<Held> held_;                          // guarded by mutex_
+    std::deque<test::LoggedRequest> log_;             // guarded by mutex_
 };
 
 }  // namespace driver

@@ -16,10 +16,13 @@ Result OnDriver(Hook&& hook, Result otherwise = {}) {
 
 }  // namespace
 
-void Stop() { DriverHost::Instance().Stop(); }
+void Stop() {
+    DriverHost::Instance().Stop();
+}
 
 bool InjectAdapterMessage(std::u16string_view adapter, ByteView message) {
-    return OnDriver([&](SimDriver& driver) { return driver.InjectAdapterMessage(adapter, message); });
+    return OnDriver(
+        [&](SimDriver& driver) { return driver.InjectAdapterMessage(adapter, message); });
 }
 
 bool InjectPnpMessage(ByteView message) {
@@ -48,27 +51,34 @@ bool RemoveAdapter(std::u16string_view adapter) {
 }
 
 bool SetFrameSink(std::u16string_view adapter, FrameSink sink) {
-    return OnDriver([&](SimDriver& driver) { return driver.SetFrameSink(adapter, std::move(sink)); });
+    return OnDriver(
+        [&](SimDriver& driver) { return driver.SetFrameSink(adapter, std::move(sink)); });
 }
 
 bool SetOidHandler(std::u16string_view adapter, std::shared_ptr<OidHandler> handler) {
-    return OnDriver([&](SimDriver& driver) { return driver.SetOidHandler(adapter, std::move(handler)); });
+    return OnDriver(
+        [&](SimDriver& driver) { return driver.SetOidHandler(adapter, std::move(handler)); });
 }
 
 bool PutAccessPoint(std::u16string_view adapter, const AccessPointConfig& accessPoint) {
-    std::shared_ptr<driver::Radio> radio = OnDriver([&](SimDriver& driver) { return driver.FindRadio(adapter); });
-    if (radio) radio->PutAccessPoint(accessPoint);
+    std::shared_ptr<driver::Radio> radio =
+        OnDriver([&](SimDriver& driver) { return driver.FindRadio(adapter); });
+    if (radio)
+        radio->PutAccessPoint(accessPoint);
     return radio != nullptr;
 }
 
 bool LoseAccessPoint(std::u16string_view adapter, const MacAddress& bssid) {
-    std::shared_ptr<driver::Radio> radio = OnDriver([&](SimDriver& driver) { return driver.FindRadio(adapter); });
+    std::shared_ptr<driver::Radio> radio =
+        OnDriver([&](SimDriver& driver) { return driver.FindRadio(adapter); });
     return radio && radio->LoseAccessPoint(bssid);
 }
 
 std::optional<RadioStatus> GetRadioStatus(std::u16string_view adapter) {
-    std::shared_ptr<driver::Radio> radio = OnDriver([&](SimDriver& driver) { return driver.FindRadio(adapter); });
-    if (!radio) return std::nullopt;
+    std::shared_ptr<driver::Radio> radio =
+        OnDriver([&](SimDriver& driver) { return driver.FindRadio(adapter); });
+    if (!radio)
+        return std::nullopt;
     return radio->Status();
 }
 
@@ -109,7 +119,8 @@ void ClearRequestLog() {
     });
 }
 
-bool WaitForRequest(const std::function<bool(const LoggedRequest&)>& match, std::chrono::milliseconds timeout) {
+bool WaitForRequest(const std::function<bool(const LoggedRequest&)>& match,
+                    std::chrono::milliseconds timeout) {
     return OnDriver([&](SimDriver& driver) { return driver.WaitForRequest(match, timeout); });
 }
 

@@ -20,17 +20,19 @@ constexpr uint8_t kEapIdentity = 1;
 class BridgePeer : public RadioTest {
 protected:
     void SetUp() override {
-        if (geteuid() != 0 && std::getenv("CI") == nullptr) GTEST_SKIP() << "needs root";
+        if (geteuid() != 0 && std::getenv("CI") == nullptr)
+            GTEST_SKIP() << "needs root";
     }
 };
 
 // The EAP-Request/Identity within an adapter message, if it is one.
 bool IsEapRequestIdentity(ByteView message) {
     std::optional<AdapterMessage> decoded = DecodeAdapterMessage(message);
-    if (!decoded || decoded->type != ImdMsg_Eapol || decoded->payload.size() < 23) return false;
+    if (!decoded || decoded->type != ImdMsg_Eapol || decoded->payload.size() < 23)
+        return false;
     ByteView frame = decoded->payload;
-    return frame[12] == 0x88 && frame[13] == 0x8E && frame[15] == kEapolPacket && frame[18] == kEapRequest &&
-           frame[22] == kEapIdentity;
+    return frame[12] == 0x88 && frame[13] == 0x8E && frame[15] == kEapolPacket &&
+           frame[18] == kEapRequest && frame[22] == kEapIdentity;
 }
 
 TEST_F(BridgePeer, EapolStartIsAnsweredWithEapRequestIdentity) {
@@ -41,15 +43,20 @@ TEST_F(BridgePeer, EapolStartIsAnsweredWithEapRequestIdentity) {
     ASSERT_TRUE(hostapd.ready()) << hostapd.Log();
 
     const uint32_t id = static_cast<uint32_t>(getpid());
-    const Bytes mac = {0x02, 0x00, static_cast<uint8_t>(id >> 24), static_cast<uint8_t>(id >> 16),
-                       static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(id)};
+    const Bytes mac = {0x02,
+                       0x00,
+                       static_cast<uint8_t>(id >> 24),
+                       static_cast<uint8_t>(id >> 16),
+                       static_cast<uint8_t>(id >> 8),
+                       static_cast<uint8_t>(id)};
     char mac_text[18];
-    std::snprintf(mac_text, sizeof mac_text, "%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1], mac[2], mac[3], mac[4],
-                  mac[5]);
+    std::snprintf(mac_text, sizeof mac_text, "%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1],
+                  mac[2], mac[3], mac[4], mac[5]);
     const std::string ssid = "krl-peer-" + network.id();
-    UseConfig(std::string("adapter {6B29FC40-CA47-1067-B31D-00DD010662DA}\n") + "mac " + mac_text + "\n" +
-              "backend bridge " + network.clientInterface() + "\nnetns " + network.clientNamespace() + "\n" +
-              "access_point 02:00:00:00:01:01\n  ssid " + ssid + "\n  privacy yes\n");
+    UseConfig(std::string("adapter {6B29FC40-CA47-1067-B31D-00DD010662DA}\n") + "mac " + mac_text +
+              "\n" + "backend bridge " + network.clientInterface() + "\nnetns " +
+              network.clientNamespace() + "\n" + "access_point 02:00:00:00:01:01\n  ssid " + ssid +
+              "\n  privacy yes\n");
     HANDLE link = OpenAdapter();
     ASSERT_NE(link, INVALID_HANDLE_VALUE);
     ASSERT_TRUE(Set(link, OID_802_11_ENCRYPTION_STATUS, EncodeU32(Ndis802_11Encryption1Enabled)));
@@ -58,7 +65,8 @@ TEST_F(BridgePeer, EapolStartIsAnsweredWithEapRequestIdentity) {
 
     const Bytes start = Join(Hex("0180C2000003"), mac, Hex("888E 01010000"));
     PendingIo write;
-    if (!WriteFile(link, start.data(), static_cast<DWORD>(start.size()), nullptr, write.overlapped())) {
+    if (!WriteFile(link, start.data(), static_cast<DWORD>(start.size()), nullptr,
+                   write.overlapped())) {
         ASSERT_EQ(GetLastError(), ERROR_IO_PENDING);
     }
     ASSERT_TRUE(write.Wait(link).ok);
@@ -71,7 +79,8 @@ TEST_F(BridgePeer, EapolStartIsAnsweredWithEapRequestIdentity) {
             ASSERT_EQ(GetLastError(), ERROR_IO_PENDING);
         }
         IoctlResult message = read.Wait(link, 10000);
-        if (!message.ok) CancelIo(link);
+        if (!message.ok)
+            CancelIo(link);
         ASSERT_TRUE(message.ok) << "no answer; hostapd said:\n" << hostapd.Log();
         answered = IsEapRequestIdentity(message.output);
     }

@@ -13,7 +13,9 @@ namespace {
 using testing::Hex;
 using testing::Join;
 
-Bytes Copy(ByteView view) { return Bytes(view.begin(), view.end()); }
+Bytes Copy(ByteView view) {
+    return Bytes(view.begin(), view.end());
+}
 
 TEST(IoctlCodes, EveryCodeHasItsNameAndFunctionNumber) {
     struct Row {
@@ -54,7 +56,8 @@ TEST(FixedRequests, U32AndThreeWordLayouts) {
     EXPECT_EQ(DecodeU32(Hex("80 00 00 00 00")), std::nullopt);
 
     EXPECT_EQ(EncodeConfigure({0, 0xFFFFFFFF, 0xFFFFFFFE}), Hex("00000000 FFFFFFFF FEFFFFFF"));
-    EXPECT_EQ(DecodeConfigure(Hex("05000000 FFFFFFFF FFFFFFFF")), (ConfigureRequest{5, 0xFFFFFFFF, 0xFFFFFFFF}));
+    EXPECT_EQ(DecodeConfigure(Hex("05000000 FFFFFFFF FFFFFFFF")),
+              (ConfigureRequest{5, 0xFFFFFFFF, 0xFFFFFFFF}));
     EXPECT_EQ(DecodeConfigure(Hex("05000000 FFFFFFFF FFFFFF")), std::nullopt);
     EXPECT_EQ(EncodeIssueEvent({1, 0, 0}), Hex("01000000 00000000 00000000"));
     EXPECT_EQ(DecodeIssueEvent(Hex("01000000 00000000 00000000")), (IssueEventRequest{1, 0, 0}));
@@ -83,11 +86,11 @@ TEST(OidRequest, HeaderAndSetRequest) {
     const Row rows[] = {
         {"14010100 02000000 10000000 00000000 AABB", true, "AABB"},
         {"14010100 00000000 10000000 00000000", true, ""},
-        {"14010100 01000000 11000000 00000000 AABB", true, "BB"},      // data offset honoured
-        {"14010100 02000000 08000000 00000000 AABB", false, ""},       // data inside the header
-        {"14010100 03000000 10000000 00000000 AABB", false, ""},       // data beyond the buffer
-        {"14010100 20000000 F0FFFFFF 00000000 AABB", false, ""},       // offset + length wraps
-        {"14010100 02000000 10000000 000000", false, ""},              // short header
+        {"14010100 01000000 11000000 00000000 AABB", true, "BB"},  // data offset honoured
+        {"14010100 02000000 08000000 00000000 AABB", false, ""},   // data inside the header
+        {"14010100 03000000 10000000 00000000 AABB", false, ""},   // data beyond the buffer
+        {"14010100 20000000 F0FFFFFF 00000000 AABB", false, ""},   // offset + length wraps
+        {"14010100 02000000 10000000 000000", false, ""},          // short header
     };
     for (const Row& row : rows) {
         Bytes bytes = Hex(row.hex);
@@ -109,7 +112,7 @@ TEST(OidRequest, QueryAnswers) {
     };
     const Row rows[] = {
         {"10010100 04000000 10000000 00000000 00000600", true, 0, 4, "00000600"},
-        {"10010100 08000000 10000000 02000000", true, 2, 8, ""},    // needs 8 bytes
+        {"10010100 08000000 10000000 02000000", true, 2, 8, ""},  // needs 8 bytes
         {"10010100 00000000 10000000 BB0000C0", true, 0xC00000BB, 0, ""},
         {"10010100 04000000 14000000 00000000 00000600", false, 0, 0, ""},  // offset past the data
         {"10010100 04000000 10000000 000000", false, 0, 0, ""},
@@ -118,7 +121,8 @@ TEST(OidRequest, QueryAnswers) {
         Bytes bytes = Hex(row.hex);
         std::optional<OidQueryAnswer> answer = DecodeOidQueryAnswer(bytes);
         ASSERT_EQ(answer.has_value(), row.valid) << row.hex;
-        if (!answer) continue;
+        if (!answer)
+            continue;
         EXPECT_EQ(answer->header.status, row.status) << row.hex;
         EXPECT_EQ(answer->header.length, row.length) << row.hex;
         EXPECT_EQ(Copy(answer->data), Hex(row.data)) << row.hex;
@@ -175,7 +179,8 @@ TEST(Enumeration, CountThenWholeEntries) {
     std::optional<Bytes> bytes = EncodeEnumeration(entries);
     ASSERT_TRUE(bytes);
     EXPECT_EQ(bytes->size(), EnumerationSize(3));
-    EXPECT_EQ(DecodeEnumeration(*bytes), std::vector<AdapterEntry>(std::begin(entries), std::end(entries)));
+    EXPECT_EQ(DecodeEnumeration(*bytes),
+              std::vector<AdapterEntry>(std::begin(entries), std::end(entries)));
 
     // Only entries wholly within the transferred bytes are read.
     Bytes cut(bytes->begin(), bytes->end() - 1);
@@ -253,18 +258,19 @@ TEST(AdapterMessageLayout, ValidOnlyWhenThePayloadLiesInTheBytesRead) {
         size_t payloadSize;
     };
     const Row rows[] = {
-        {"00000000 00000000 0C0000", false, 0, 0},                    // 11 bytes
+        {"00000000 00000000 0C0000", false, 0, 0},  // 11 bytes
         {"04000000 00000000 0C000000", true, 4, 0},
         {"00000000 40000000 0C000000" + std::string(128, 'A'), true, 0, 64},
         {"00000000 41000000 0C000000" + std::string(128, 'A'), false, 0, 0},
-        {"02000000 02000000 FFFFFFFF 0000", false, 0, 0},             // offset + length wraps
-        {"07000000 01000000 0C000000 00 FF", true, 7, 1},             // unknown types still decode
+        {"02000000 02000000 FFFFFFFF 0000", false, 0, 0},  // offset + length wraps
+        {"07000000 01000000 0C000000 00 FF", true, 7, 1},  // unknown types still decode
     };
     for (const Row& row : rows) {
         Bytes bytes = Hex(row.hex);
         std::optional<AdapterMessage> message = DecodeAdapterMessage(bytes);
         ASSERT_EQ(message.has_value(), row.valid) << row.hex;
-        if (!message) continue;
+        if (!message)
+            continue;
         EXPECT_EQ(message->type, row.type) << row.hex;
         EXPECT_EQ(message->payload.size(), row.payloadSize) << row.hex;
     }
@@ -285,8 +291,8 @@ TEST(AdapterMessageLayout, AdapterEventRecords) {
         {"01000000 00000000 0C000000", true, 1, ""},
         {"02000000 02000000 0C000000 AABB", true, 2, "AABB"},
         {"02000000 01000000 0D000000 AABB", true, 2, "BB"},
-        {"07000000 00000000 0C000000", true, 7, ""},           // unknown numbers are the reader's call
-        {"02000000 03000000 0C000000 AABB", false, 0, ""},     // data beyond the payload
+        {"07000000 00000000 0C000000", true, 7, ""},        // unknown numbers are the reader's call
+        {"02000000 03000000 0C000000 AABB", false, 0, ""},  // data beyond the payload
         {"02000000 02000000 FFFFFFFF AABB", false, 0, ""},
         {"01000000 00000000 0C0000", false, 0, ""},
     };
@@ -294,7 +300,8 @@ TEST(AdapterMessageLayout, AdapterEventRecords) {
         Bytes bytes = Hex(row.hex);
         std::optional<AdapterEventRecord> record = DecodeAdapterEvent(bytes);
         ASSERT_EQ(record.has_value(), row.valid) << row.hex;
-        if (!record) continue;
+        if (!record)
+            continue;
         EXPECT_EQ(record->event, row.event) << row.hex;
         EXPECT_EQ(Copy(record->data), Hex(row.data)) << row.hex;
     }
@@ -312,12 +319,13 @@ TEST(AdapterMessageLayout, ControlAndTracePayloads) {
     };
     const Row rows[] = {
         {"6800 6900 0000", u"hi"},
-        {"6800 6900", u"hi"},              // no terminator: up to the end of the payload
-        {"6800 0000 6900 0000", u"h"},     // the first terminator ends the text
-        {"6800 69", u"h"},                 // a trailing odd byte is no unit
+        {"6800 6900", u"hi"},           // no terminator: up to the end of the payload
+        {"6800 0000 6900 0000", u"h"},  // the first terminator ends the text
+        {"6800 69", u"h"},              // a trailing odd byte is no unit
         {"", u""},
     };
-    for (const Row& row : rows) EXPECT_EQ(DecodeTraceText(Hex(row.hex)), row.text) << row.hex;
+    for (const Row& row : rows)
+        EXPECT_EQ(DecodeTraceText(Hex(row.hex)), row.text) << row.hex;
 }
 
 TEST(AdapterMessageLayout, LlcSnapPatternsAtByte14) {
@@ -329,14 +337,15 @@ TEST(AdapterMessageLayout, LlcSnapPatternsAtByte14) {
     const Row rows[] = {
         {ethernet + "AAAA0300 40960000 0102", LlcSnapKind::Iapp},
         {ethernet + "AAAA0300 40960000", LlcSnapKind::Iapp},
-        {ethernet + "AAAA0300 409600", LlcSnapKind::Unknown},       // too short for the IAPP pattern
+        {ethernet + "AAAA0300 409600", LlcSnapKind::Unknown},  // too short for the IAPP pattern
         {ethernet + "AAAA0300 037F 01", LlcSnapKind::VendorLogData},
         {ethernet + "AAAA0300 037F", LlcSnapKind::VendorLogData},
         {ethernet + "AAAA0300 03", LlcSnapKind::Unknown},
         {ethernet + "AAAA0300 00000000", LlcSnapKind::Unknown},
         {"AAAA0300 037F", LlcSnapKind::Unknown},
     };
-    for (const Row& row : rows) EXPECT_EQ(ClassifyLlcSnap(Hex(row.hex)), row.kind) << row.hex;
+    for (const Row& row : rows)
+        EXPECT_EQ(ClassifyLlcSnap(Hex(row.hex)), row.kind) << row.hex;
 }
 
 }  // namespace

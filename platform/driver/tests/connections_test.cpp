@@ -13,7 +13,8 @@ namespace {
 class Connections : public RadioTest {
 protected:
     void SetUp() override {
-        UseConfig(RadioConfigText() + "adapter {W}\ndescription Wired\nmac 00:11:22:33:44:66\nwireless no\n");
+        UseConfig(RadioConfigText() +
+                  "adapter {W}\ndescription Wired\nmac 00:11:22:33:44:66\nwireless no\n");
     }
 };
 
@@ -27,7 +28,8 @@ TEST_F(Connections, ListShowsEachAdapterWithItsMediaState) {
     EXPECT_TRUE(driver::Connections()[0].mediaConnected);
 
     UseConfig("adapter {W}\nmac 00:11:22:33:44:66\nwireless no\noid 0x00010114 u32:1\n");
-    EXPECT_FALSE(driver::Connections()[0].mediaConnected) << "a wired adapter reporting its medium disconnected";
+    EXPECT_FALSE(driver::Connections()[0].mediaConnected)
+        << "a wired adapter reporting its medium disconnected";
 }
 
 TEST_F(Connections, DisablingRemovesTheAdapterAndEnablingBringsItBackAsConfigured) {
@@ -60,7 +62,8 @@ TEST_F(Connections, DisablingRemovesTheAdapterAndEnablingBringsItBackAsConfigure
     EXPECT_EQ(driver::Connections().back(), (Connection{kAdapter, u"", true, true, false}));
 
     HANDLE rebound = OpenAdapter();
-    EXPECT_EQ(Query(rebound, OID_GEN_MEDIA_CONNECT_STATUS), EncodeU32(NdisMediaStateDisconnected)) << "a new radio";
+    EXPECT_EQ(Query(rebound, OID_GEN_MEDIA_CONNECT_STATUS), EncodeU32(NdisMediaStateDisconnected))
+        << "a new radio";
     EXPECT_EQ(Status().associatedBssid, std::nullopt);
 }
 

@@ -49,8 +49,9 @@ adapter {B}
     EXPECT_EQ(first.ndisVersion, 0x0501);
     EXPECT_TRUE(first.wireless);
     EXPECT_EQ(first.backend, AdapterBackend::Simulated);
-    EXPECT_EQ(first.oids, (std::map<uint32_t, Bytes>{
-                              {0x00010110, Hex("01000500")}, {0xFF00001D, Hex("EC170000")}, {0x0D010102, {}}}));
+    EXPECT_EQ(first.oids,
+              (std::map<uint32_t, Bytes>{
+                  {0x00010110, Hex("01000500")}, {0xFF00001D, Hex("EC170000")}, {0x0D010102, {}}}));
 
     const AdapterConfig& second = config->adapters[1];
     EXPECT_EQ(second.symbolicName, u"\\DEVICE\\Bee");
@@ -155,51 +156,72 @@ TEST(DriverConfig, FirstFaultIsReportedWithItsLine) {
         {adapter + "wireless maybe\n", "line 3: wireless: expected yes or no"},
         {adapter + "backend bridge\n", "line 3: backend: expected 'simulated' or 'bridge'"},
         {adapter + "backend bridge ../etc\n", "line 3: backend: expected 'simulated' or 'bridge'"},
-        {adapter + "backend bridge a-very-long-interface\n", "line 3: backend: expected 'simulated' or 'bridge'"},
-        {adapter + "netns ../../proc/1/ns/net\n", "line 3: netns: expected a network namespace name"},
+        {adapter + "backend bridge a-very-long-interface\n",
+         "line 3: backend: expected 'simulated' or 'bridge'"},
+        {adapter + "netns ../../proc/1/ns/net\n",
+         "line 3: netns: expected a network namespace name"},
         {adapter + "netns ns1\n", "line 1: adapter {A}: netns needs the bridge backend"},
         {adapter + "oid 0x10110 u32:0x100000000\n", "line 3: oid: expected an OID number"},
         {adapter + "oid 0x10110 hex:ABC\n", "line 3: oid: expected an OID number"},
         {adapter + "oid 0x10110 0102\n", "line 3: oid: expected an OID number"},
         {adapter + "oid 0x10110 u32:1\noid 65808 u32:2\n", "line 4: oid: 65808 given twice"},
-        {adapter + "description " + std::string(257, 'x') + "\n", "line 3: description: expected UTF-8 text"},
+        {adapter + "description " + std::string(257, 'x') + "\n",
+         "line 3: description: expected UTF-8 text"},
         {adapter + "description bad \xC3\x28 byte\n", "line 3: description: expected UTF-8 text"},
         {adapter + "access_point 02:00:00:00:01:01\nmac 00:11:22:33:44:66\n",
          "line 4: 'mac' belongs before the adapter's first access_point"},
         {adapter + "ssid Net\n", "line 3: 'ssid' belongs in an access_point section"},
-        {"access_point 02:00:00:00:01:01\n", "line 1: 'access_point' belongs in an adapter section"},
+        {"access_point 02:00:00:00:01:01\n",
+         "line 1: 'access_point' belongs in an adapter section"},
         {adapter + "access_point 02:00:00:00:01\n", "line 3: access_point: expected its BSSID"},
-        {adapter + "wireless no\naccess_point 02:00:00:00:01:01\n", "line 4: access_point: the adapter is not wireless"},
+        {adapter + "wireless no\naccess_point 02:00:00:00:01:01\n",
+         "line 4: access_point: the adapter is not wireless"},
         {adapter + "access_point 02:00:00:00:01:01\nssid A\naccess_point 02:00:00:00:01:01\n",
          "line 5: access_point: 02:00:00:00:01:01 given twice for this adapter"},
         {adapter + "access_point 02:00:00:00:01:01\nchannel 1\n",
          "line 3: access_point 02:00:00:00:01:01: no ssid given"},
         {adapter + "access_point 02:00:00:00:01:01\nchannel 1\nadapter {B}\n",
          "line 3: access_point 02:00:00:00:01:01: no ssid given"},
-        {adapter + "access_point 02:00:00:00:01:01\nssid A\nssid B\n", "line 5: 'ssid' given twice for this access point"},
-        {adapter + "access_point 02:00:00:00:01:01\nssid " + std::string(33, 's') + "\n", "line 4: ssid: expected 1 to 32"},
+        {adapter + "access_point 02:00:00:00:01:01\nssid A\nssid B\n",
+         "line 5: 'ssid' given twice for this access point"},
+        {adapter + "access_point 02:00:00:00:01:01\nssid " + std::string(33, 's') + "\n",
+         "line 4: ssid: expected 1 to 32"},
         {adapter + "access_point 02:00:00:00:01:01\nssid \xE2\x82\xAC\xE2\x80\x9C\xC4\x80\n",
          "line 4: ssid: expected 1 to 32 characters of Windows-1252"},
-        {adapter + "access_point 02:00:00:00:01:01\nchannel 15\n", "line 4: channel: expected 1 to 14"},
-        {adapter + "access_point 02:00:00:00:01:01\nchannel 0\n", "line 4: channel: expected 1 to 14"},
-        {adapter + "access_point 02:00:00:00:01:01\nrssi -128\n", "line 4: rssi: expected dBm from -127 to 0"},
-        {adapter + "access_point 02:00:00:00:01:01\nrssi 5\n", "line 4: rssi: expected dBm from -127 to 0"},
-        {adapter + "access_point 02:00:00:00:01:01\nrssi --5\n", "line 4: rssi: expected dBm from -127 to 0"},
-        {adapter + "access_point 02:00:00:00:01:01\nprivacy on\n", "line 4: privacy: expected yes or no"},
-        {adapter + "access_point 02:00:00:00:01:01\nmode mesh\n", "line 4: mode: expected infrastructure or ibss"},
-        {adapter + "access_point 02:00:00:00:01:01\nrates hex:8C00\n", "line 4: rates: expected hex: and 1 to 16"},
+        {adapter + "access_point 02:00:00:00:01:01\nchannel 15\n",
+         "line 4: channel: expected 1 to 14"},
+        {adapter + "access_point 02:00:00:00:01:01\nchannel 0\n",
+         "line 4: channel: expected 1 to 14"},
+        {adapter + "access_point 02:00:00:00:01:01\nrssi -128\n",
+         "line 4: rssi: expected dBm from -127 to 0"},
+        {adapter + "access_point 02:00:00:00:01:01\nrssi 5\n",
+         "line 4: rssi: expected dBm from -127 to 0"},
+        {adapter + "access_point 02:00:00:00:01:01\nrssi --5\n",
+         "line 4: rssi: expected dBm from -127 to 0"},
+        {adapter + "access_point 02:00:00:00:01:01\nprivacy on\n",
+         "line 4: privacy: expected yes or no"},
+        {adapter + "access_point 02:00:00:00:01:01\nmode mesh\n",
+         "line 4: mode: expected infrastructure or ibss"},
+        {adapter + "access_point 02:00:00:00:01:01\nrates hex:8C00\n",
+         "line 4: rates: expected hex: and 1 to 16"},
         {adapter + "access_point 02:00:00:00:01:01\nrates hex:" + std::string(34, '2') + "\n",
          "line 4: rates: expected hex: and 1 to 16"},
-        {adapter + "access_point 02:00:00:00:01:01\nie DD00\n", "line 4: ie: expected hex: and the element's bytes"},
-        {adapter + "access_point 02:00:00:00:01:01\nie hex:\n", "line 4: ie: expected hex: and the element's bytes"},
-        {adapter + "driver_id 0x10000\n", "line 3: driver_id: expected a 16-bit PCI vendor identifier"},
+        {adapter + "access_point 02:00:00:00:01:01\nie DD00\n",
+         "line 4: ie: expected hex: and the element's bytes"},
+        {adapter + "access_point 02:00:00:00:01:01\nie hex:\n",
+         "line 4: ie: expected hex: and the element's bytes"},
+        {adapter + "driver_id 0x10000\n",
+         "line 3: driver_id: expected a 16-bit PCI vendor identifier"},
         {adapter + "announced_ies sometimes\n", "line 3: announced_ies: expected yes or no"},
         {adapter + "capabilities\n", "line 3: capabilities: expected 'none' or a list"},
-        {adapter + "capabilities open/disabled wpa3/aes\n", "line 3: capabilities: expected 'none' or pairs"},
+        {adapter + "capabilities open/disabled wpa3/aes\n",
+         "line 3: capabilities: expected 'none' or pairs"},
         {adapter + "capabilities open\n", "line 3: capabilities: expected 'none' or pairs"},
-        {adapter + "wireless no\ndriver_id 0x17EC\n", "line 1: adapter {A}: driver_id needs a wireless adapter"},
+        {adapter + "wireless no\ndriver_id 0x17EC\n",
+         "line 1: adapter {A}: driver_id needs a wireless adapter"},
         {"adapter " + std::string(250, 'n') + "\nmac 00:11:22:33:44:55\n",
-         "line 1: adapter " + std::string(250, 'n') + ": the default symbolic name is longer than 256 characters"},
+         "line 1: adapter " + std::string(250, 'n') +
+             ": the default symbolic name is longer than 256 characters"},
     };
     for (const Row& row : rows) {
         std::string error;
@@ -213,7 +235,8 @@ TEST(DriverConfig, LoadNamesTheFileInItsErrors) {
     EXPECT_FALSE(LoadDriverConfig("/nonexistent/krl-driver.conf", error));
     EXPECT_EQ(error, "/nonexistent/krl-driver.conf: cannot be read");
 
-    auto path = std::filesystem::temp_directory_path() / ("krl-config-" + std::to_string(getpid()) + ".conf");
+    auto path = std::filesystem::temp_directory_path() /
+                ("krl-config-" + std::to_string(getpid()) + ".conf");
     std::ofstream(path) << "adapter {A}\nbackend simulated\n";
     EXPECT_FALSE(LoadDriverConfig(path.string(), error));
     EXPECT_EQ(error, path.string() + ": line 1: adapter {A}: no mac given");

@@ -31,7 +31,8 @@ struct IoctlResult {
 // An overlapped read or write in flight, with its own event; waits are bounded.
 class PendingIo {
 public:
-    explicit PendingIo(size_t room = 0) : buffer_(room), event_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+    explicit PendingIo(size_t room = 0)
+        : buffer_(room), event_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
         overlapped_.hEvent = event_;
     }
     ~PendingIo() { CloseHandle(event_); }
@@ -41,7 +42,9 @@ public:
     OVERLAPPED* overlapped() { return &overlapped_; }
     BYTE* buffer() { return buffer_.data(); }
     DWORD room() const { return static_cast<DWORD>(buffer_.size()); }
-    bool Signalled(DWORD milliseconds = 0) const { return WaitForSingleObject(event_, milliseconds) == WAIT_OBJECT_0; }
+    bool Signalled(DWORD milliseconds = 0) const {
+        return WaitForSingleObject(event_, milliseconds) == WAIT_OBJECT_0;
+    }
 
     // Waits up to `milliseconds` for completion; the result's output is the bytes transferred.
     IoctlResult Wait(HANDLE handle, DWORD milliseconds = 5000) {
@@ -53,7 +56,8 @@ public:
         DWORD bytes = 0;
         result.ok = GetOverlappedResult(handle, &overlapped_, &bytes, FALSE);
         result.error = result.ok ? ERROR_SUCCESS : GetLastError();
-        result.output.assign(buffer_.begin(), buffer_.begin() + std::min<size_t>(bytes, buffer_.size()));
+        result.output.assign(buffer_.begin(),
+                             buffer_.begin() + std::min<size_t>(bytes, buffer_.size()));
         return result;
     }
 
@@ -70,25 +74,30 @@ protected:
     // Starts the driver from `config` (the text of a configuration file).
     void UseConfig(const std::string& config) {
         const std::filesystem::path previous = path_;
-        path_ = std::filesystem::temp_directory_path() /
-                ("krl-driver-" + std::to_string(getpid()) + "-" + std::to_string(++files_) + ".conf");
+        path_ = std::filesystem::temp_directory_path() / ("krl-driver-" + std::to_string(getpid()) +
+                                                          "-" + std::to_string(++files_) + ".conf");
         std::ofstream(path_) << config;
         setenv(win32::kDriverConfigVariable, path_.c_str(), 1);
         test::Stop();
-        if (!previous.empty()) std::filesystem::remove(previous);
+        if (!previous.empty())
+            std::filesystem::remove(previous);
     }
 
     void TearDown() override {
-        for (HANDLE handle : handles_) CloseHandle(handle);
+        for (HANDLE handle : handles_)
+            CloseHandle(handle);
         test::Stop();
-        if (!path_.empty()) std::filesystem::remove(path_);
+        if (!path_.empty())
+            std::filesystem::remove(path_);
     }
 
     // A handle closed with the test; INVALID_HANDLE_VALUE when the open failed (error kept).
     HANDLE Open(const std::u16string& path) {
-        HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED | FILE_FLAG_NO_BUFFERING, nullptr);
-        if (handle != INVALID_HANDLE_VALUE) handles_.push_back(handle);
+        HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_OVERLAPPED | FILE_FLAG_NO_BUFFERING, nullptr);
+        if (handle != INVALID_HANDLE_VALUE)
+            handles_.push_back(handle);
         return handle;
     }
 
@@ -113,9 +122,10 @@ protected:
         result.output.resize(room);
         DWORD bytes = 0;
         SetLastError(0);
-        result.ok = DeviceIoControl(handle, code, input.empty() ? nullptr : const_cast<BYTE*>(input.data()),
-                                    static_cast<DWORD>(input.size()), room ? result.output.data() : nullptr, room,
-                                    &bytes, nullptr);
+        result.ok =
+            DeviceIoControl(handle, code, input.empty() ? nullptr : const_cast<BYTE*>(input.data()),
+                            static_cast<DWORD>(input.size()), room ? result.output.data() : nullptr,
+                            room, &bytes, nullptr);
         result.error = result.ok ? ERROR_SUCCESS : GetLastError();
         result.output.resize(std::min<size_t>(bytes, room));
         return result;
@@ -128,8 +138,8 @@ protected:
     }
 
     static void StartPnpRead(HANDLE handle, PendingIo& io) {
-        EXPECT_FALSE(DeviceIoControl(handle, IOCTL_GAVEX_READ_PNP_EVENT, nullptr, 0, io.buffer(), io.room(), nullptr,
-                                     io.overlapped()));
+        EXPECT_FALSE(DeviceIoControl(handle, IOCTL_GAVEX_READ_PNP_EVENT, nullptr, 0, io.buffer(),
+                                     io.room(), nullptr, io.overlapped()));
         EXPECT_EQ(GetLastError(), ERROR_IO_PENDING);
     }
 

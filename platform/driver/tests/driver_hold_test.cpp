@@ -28,7 +28,8 @@ protected:
         return written_;
     }
     void StartWrite(PendingIo& io, const Bytes& frame) {
-        EXPECT_FALSE(WriteFile(link_, frame.data(), static_cast<DWORD>(frame.size()), nullptr, io.overlapped()));
+        EXPECT_FALSE(WriteFile(link_, frame.data(), static_cast<DWORD>(frame.size()), nullptr,
+                               io.overlapped()));
         EXPECT_EQ(GetLastError(), ERROR_IO_PENDING);
     }
 
@@ -44,7 +45,8 @@ private:
 TEST_F(DriverHold, WritesGoToTheFrameSink) {
     PendingIo io;
     DWORD written = 0;
-    EXPECT_TRUE(WriteFile(link_, kEapolStart.data(), static_cast<DWORD>(kEapolStart.size()), &written, io.overlapped()));
+    EXPECT_TRUE(WriteFile(link_, kEapolStart.data(), static_cast<DWORD>(kEapolStart.size()),
+                          &written, io.overlapped()));
     EXPECT_EQ(written, kEapolStart.size());
     EXPECT_EQ(Written(), std::vector<Bytes>{kEapolStart});
 }
@@ -91,7 +93,8 @@ TEST_F(DriverHold, FailNextAppliesOnceToItsKindAndAdapter) {
     IoctlResult enumeration = Ioctl(root, IOCTL_GAVEX_ENUM_ADAPTERS, {}, 7744);
     EXPECT_EQ(enumeration.error, ERROR_NOT_READY);
     EXPECT_TRUE(Ioctl(root, IOCTL_GAVEX_ENUM_ADAPTERS, {}, 7744).ok);
-    EXPECT_TRUE(Ioctl(link_, IOCTL_GAVEX_ENUM_ADAPTERS, {}, 7744).ok) << "the rule was for unbound handles";
+    EXPECT_TRUE(Ioctl(link_, IOCTL_GAVEX_ENUM_ADAPTERS, {}, 7744).ok)
+        << "the rule was for unbound handles";
 
     PendingIo failed(2048);
     EXPECT_FALSE(ReadFile(link_, failed.buffer(), failed.room(), nullptr, failed.overlapped()));
@@ -122,10 +125,12 @@ TEST_F(DriverHold, ClosingTheHandleAbortsWhatIsHeldAndPending) {
     StartRead(link_, read);
     ASSERT_TRUE(test::WaitForHeld(write_, milliseconds(5000)));
     Close(link_);
-    EXPECT_EQ(write.Wait(link_, 0).error, ERROR_INVALID_HANDLE);  // the handle is gone, the event is set
+    EXPECT_EQ(write.Wait(link_, 0).error,
+              ERROR_INVALID_HANDLE);  // the handle is gone, the event is set
     EXPECT_TRUE(read.Signalled());
-    EXPECT_TRUE(test::WaitForRequest([](const test::LoggedRequest& entry) { return entry.kind == test::RequestKind::Close; },
-                                     milliseconds(0)));
+    EXPECT_TRUE(test::WaitForRequest(
+        [](const test::LoggedRequest& entry) { return entry.kind == test::RequestKind::Close; },
+        milliseconds(0)));
     EXPECT_FALSE(test::ReleaseHeld(write_));
 }
 

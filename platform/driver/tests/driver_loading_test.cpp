@@ -17,8 +17,9 @@ namespace driver {
 namespace {
 
 HANDLE OpenGavex() {
-    return CreateFileW(u"\\\\.\\GAVEX", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                       OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+    return CreateFileW(u"\\\\.\\GAVEX", GENERIC_READ | GENERIC_WRITE,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_OVERLAPPED, nullptr);
 }
 
 TEST(DriverLoading, FirstOpenLoadsTheDriverNamedByTheEnvironment) {
@@ -27,14 +28,16 @@ TEST(DriverLoading, FirstOpenLoadsTheDriverNamedByTheEnvironment) {
     EXPECT_EQ(OpenGavex(), INVALID_HANDLE_VALUE) << "no driver without its configuration";
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 
-    auto config = std::filesystem::temp_directory_path() / ("krl-loading-" + std::to_string(getpid()) + ".conf");
+    auto config = std::filesystem::temp_directory_path() /
+                  ("krl-loading-" + std::to_string(getpid()) + ".conf");
     std::ofstream(config) << "adapter {A}\nmac 00:11:22:33:44:55\n";
     setenv(win32::kDriverConfigVariable, config.c_str(), 1);
     HANDLE handle = OpenGavex();
     ASSERT_NE(handle, INVALID_HANDLE_VALUE);
     BYTE answer[8];
     DWORD bytes = 0;
-    ASSERT_TRUE(DeviceIoControl(handle, IOCTL_GAVEX_ENUM_ADAPTERS, nullptr, 0, answer, 4, &bytes, nullptr) ||
+    ASSERT_TRUE(DeviceIoControl(handle, IOCTL_GAVEX_ENUM_ADAPTERS, nullptr, 0, answer, 4, &bytes,
+                                nullptr) ||
                 GetLastError() == ERROR_MORE_DATA);
     EXPECT_EQ(GetLastError(), ERROR_MORE_DATA) << "one adapter does not fit in 4 bytes";
     EXPECT_TRUE(CloseHandle(handle));

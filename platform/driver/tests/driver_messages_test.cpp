@@ -17,8 +17,8 @@ const Bytes kEapolStart = Hex("0180C2000003 001122334455 888E 02010000");
 TEST_F(DriverMessages, InjectedBytesArriveAsTheyAreMalformedOrNot) {
     HANDLE link = OpenAdapter();
     const Bytes messages[] = {
-        Hex("000000"),                                   // shorter than a header
-        Hex("00000000 40000000 0C000000 0102"),          // payload beyond the bytes
+        Hex("000000"),                           // shorter than a header
+        Hex("00000000 40000000 0C000000 0102"),  // payload beyond the bytes
         EncodeMessage(ImdMsg_Trace, EncodeTraceText(u"hello")),
     };
     for (const Bytes& message : messages) {
@@ -37,10 +37,12 @@ TEST_F(DriverMessages, FramesPassTheEtherTypeListOfEachHandle) {
     HANDLE silent = Open(u"\\\\.\\GAVEX");  // bound, but no EtherType list set
     ASSERT_TRUE(Ioctl(silent, IOCTL_GAVEX_OPEN_ADAPTER, EncodeAdapterName(kAdapter)).ok);
 
-    ASSERT_TRUE(test::ReceiveFrame(kAdapter, Hex("FFFFFFFFFFFF 020000000001 0800 4500")));  // IPv4: dropped
+    ASSERT_TRUE(
+        test::ReceiveFrame(kAdapter, Hex("FFFFFFFFFFFF 020000000001 0800 4500")));  // IPv4: dropped
     ASSERT_TRUE(test::ReceiveFrame(kAdapter, kEapolStart));
     PendingIo io(2048);
-    ASSERT_TRUE(ReadFile(eapol, io.buffer(), io.room(), nullptr, io.overlapped()));  // queued: completes at once
+    ASSERT_TRUE(ReadFile(eapol, io.buffer(), io.room(), nullptr,
+                         io.overlapped()));  // queued: completes at once
     IoctlResult read = io.Wait(eapol);
     EXPECT_EQ(read.output, EncodeMessage(ImdMsg_Eapol, kEapolStart));
 
@@ -74,7 +76,8 @@ TEST_F(DriverMessages, AShortReadBufferIsAskedToGrowAndTheMessageWaits) {
 
 TEST_F(DriverMessages, FullQueueLeavesOneOverflowNotice) {
     HANDLE link = OpenAdapter();
-    for (int i = 0; i < 300; ++i) ASSERT_TRUE(test::RaiseAdapterEvent(kAdapter, GavexAdptEvt_MediaConnect));
+    for (int i = 0; i < 300; ++i)
+        ASSERT_TRUE(test::RaiseAdapterEvent(kAdapter, GavexAdptEvt_MediaConnect));
     int events = 0;
     Bytes last;
     for (;;) {
@@ -113,8 +116,8 @@ TEST_F(DriverMessages, PlugAndPlayMessagesForAddedAndRemovedAdapters) {
     EXPECT_EQ(unbound.Wait(link).output,
               EncodeMessage(ImdMsg_AdapterEvent, EncodeAdapterEvent(GavexAdptEvt_AdapterUnbound)));
     PendingIo removed(kPnpReadBufferSize);  // queued while no read was pending: completes at once
-    EXPECT_TRUE(DeviceIoControl(root, IOCTL_GAVEX_READ_PNP_EVENT, nullptr, 0, removed.buffer(), removed.room(),
-                                nullptr, removed.overlapped()));
+    EXPECT_TRUE(DeviceIoControl(root, IOCTL_GAVEX_READ_PNP_EVENT, nullptr, 0, removed.buffer(),
+                                removed.room(), nullptr, removed.overlapped()));
     EXPECT_EQ(removed.Wait(root).output, EncodePnpMessage(ImdPnpEvt_AdapterRemoved, kAdapter));
 
     IoctlResult query = Ioctl(link, IOCTL_GAVEX_QUERY_OID, EncodeOidRequest({0x00010110, 4}), 20);
@@ -130,8 +133,8 @@ TEST_F(DriverMessages, InjectedPlugAndPlayBytesReachUnboundHandlesOnly) {
     const Bytes malformed = Hex("0100000006");
     ASSERT_TRUE(test::InjectPnpMessage(malformed));
     PendingIo io(kPnpReadBufferSize);
-    EXPECT_TRUE(DeviceIoControl(root, IOCTL_GAVEX_READ_PNP_EVENT, nullptr, 0, io.buffer(), io.room(), nullptr,
-                                io.overlapped()));
+    EXPECT_TRUE(DeviceIoControl(root, IOCTL_GAVEX_READ_PNP_EVENT, nullptr, 0, io.buffer(),
+                                io.room(), nullptr, io.overlapped()));
     EXPECT_EQ(io.Wait(root).output, malformed);
     PendingIo none(kPnpReadBufferSize);
     StartPnpRead(link, none);

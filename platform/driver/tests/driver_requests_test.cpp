@@ -38,7 +38,8 @@ TEST_F(DriverRequests, DeviceNamesOfTheConfigurationAnswerInAnyCase) {
 
 TEST_F(DriverRequests, EnumerationFailsWithMoreDataWhenTheBufferIsShort) {
     UseConfig(OneAdapterConfig() +
-              "adapter {B}\ndescription Second\nmac 02:00:00:00:00:0B\nndis_version 0x0600\nwireless no\n");
+              "adapter {B}\ndescription Second\nmac 02:00:00:00:00:0B\nndis_version "
+              "0x0600\nwireless no\n");
     HANDLE root = Open(u"\\\\.\\GAVEX");
     ASSERT_NE(root, INVALID_HANDLE_VALUE);
     const DWORD needed = static_cast<DWORD>(EnumerationSize(2));
@@ -76,7 +77,8 @@ TEST_F(DriverRequests, OidQueriesAndSetsThroughTheTable) {
     UseConfig(OneAdapterConfig("oid 0x0D010102 hex:0500000041424344450000\n"));
     HANDLE link = OpenAdapter();
     auto query = [&](uint32_t oid, uint32_t room) {
-        return Ioctl(link, IOCTL_GAVEX_QUERY_OID, EncodeOidRequest({oid, room}), kOidHeaderSize + room);
+        return Ioctl(link, IOCTL_GAVEX_QUERY_OID, EncodeOidRequest({oid, room}),
+                     kOidHeaderSize + room);
     };
 
     IoctlResult driverVersion = query(0x00010110, 4);
@@ -133,31 +135,41 @@ TEST_F(DriverRequests, MalformedAndMisplacedRequestsAreRefused) {
         DWORD error;
     };
     const Row rows[] = {
-        {"bind wait of 3 bytes", root, IOCTL_GAVEX_BIND_WAIT, Hex("B80B00"), 0, ERROR_INVALID_PARAMETER},
-        {"version without room", root, IOCTL_GAVEX_GET_API_VERSION, {}, 3, ERROR_INSUFFICIENT_BUFFER},
-        {"routing mask of 5 bytes", root, IOCTL_GAVEX_SET_ROUTING, Hex("8000000000"), 0, ERROR_INVALID_PARAMETER},
+        {"bind wait of 3 bytes", root, IOCTL_GAVEX_BIND_WAIT, Hex("B80B00"), 0,
+         ERROR_INVALID_PARAMETER},
+        {"version without room",
+         root,
+         IOCTL_GAVEX_GET_API_VERSION,
+         {},
+         3,
+         ERROR_INSUFFICIENT_BUFFER},
+        {"routing mask of 5 bytes", root, IOCTL_GAVEX_SET_ROUTING, Hex("8000000000"), 0,
+         ERROR_INVALID_PARAMETER},
         {"configure of 11 bytes", root, IOCTL_GAVEX_CONFIGURE, Hex("00000000 FFFFFFFF FFFFFF"), 0,
          ERROR_INVALID_PARAMETER},
         {"unknown code", root, 0x120844, {}, 0, ERROR_INVALID_FUNCTION},
-        {"open with an odd name", root, IOCTL_GAVEX_OPEN_ADAPTER, Hex("7B00 41"), 0, ERROR_INVALID_PARAMETER},
+        {"open with an odd name", root, IOCTL_GAVEX_OPEN_ADAPTER, Hex("7B00 41"), 0,
+         ERROR_INVALID_PARAMETER},
         {"open with no name", root, IOCTL_GAVEX_OPEN_ADAPTER, {}, 0, ERROR_INVALID_PARAMETER},
-        {"open of an unknown adapter", root, IOCTL_GAVEX_OPEN_ADAPTER, EncodeAdapterName(u"{X}"), 0, ERROR_NOT_FOUND},
-        {"query on an unbound handle", root, IOCTL_GAVEX_QUERY_OID, EncodeOidRequest({0x10110, 4}), 20,
-         ERROR_NOT_READY},
+        {"open of an unknown adapter", root, IOCTL_GAVEX_OPEN_ADAPTER, EncodeAdapterName(u"{X}"), 0,
+         ERROR_NOT_FOUND},
+        {"query on an unbound handle", root, IOCTL_GAVEX_QUERY_OID, EncodeOidRequest({0x10110, 4}),
+         20, ERROR_NOT_READY},
         {"close on an unbound handle", root, IOCTL_GAVEX_CLOSE_ADAPTER, {}, 0, ERROR_NOT_READY},
-        {"EtherTypes on an unbound handle", root, IOCTL_GAVEX_SET_EAPOL_TYPES, Hex("00000000 08000000"), 0,
-         ERROR_NOT_READY},
-        {"second open on a bound handle", link, IOCTL_GAVEX_OPEN_ADAPTER, EncodeAdapterName(kAdapter), 0,
-         ERROR_ALREADY_EXISTS},
-        {"query header of 15 bytes", link, IOCTL_GAVEX_QUERY_OID, Hex("10010100 04000000 10000000 000000"), 20,
+        {"EtherTypes on an unbound handle", root, IOCTL_GAVEX_SET_EAPOL_TYPES,
+         Hex("00000000 08000000"), 0, ERROR_NOT_READY},
+        {"second open on a bound handle", link, IOCTL_GAVEX_OPEN_ADAPTER,
+         EncodeAdapterName(kAdapter), 0, ERROR_ALREADY_EXISTS},
+        {"query header of 15 bytes", link, IOCTL_GAVEX_QUERY_OID,
+         Hex("10010100 04000000 10000000 000000"), 20, ERROR_INVALID_PARAMETER},
+        {"query without room for the header", link, IOCTL_GAVEX_QUERY_OID,
+         EncodeOidRequest({0x10110, 4}), 15, ERROR_INSUFFICIENT_BUFFER},
+        {"set whose data lies beyond the request", link, IOCTL_GAVEX_SET_OID,
+         Hex("10010100 08000000 10000000 00000000 01"), 0, ERROR_INVALID_PARAMETER},
+        {"EtherType count beyond the list", link, IOCTL_GAVEX_SET_EAPOL_TYPES,
+         Hex("03000000 08000000 8E88"), 0, ERROR_INVALID_PARAMETER},
+        {"issue-event type 2", link, IOCTL_GAVEX_ISSUE_EVENT, EncodeIssueEvent({2, 0, 0}), 0,
          ERROR_INVALID_PARAMETER},
-        {"query without room for the header", link, IOCTL_GAVEX_QUERY_OID, EncodeOidRequest({0x10110, 4}), 15,
-         ERROR_INSUFFICIENT_BUFFER},
-        {"set whose data lies beyond the request", link, IOCTL_GAVEX_SET_OID, Hex("10010100 08000000 10000000 00000000 01"),
-         0, ERROR_INVALID_PARAMETER},
-        {"EtherType count beyond the list", link, IOCTL_GAVEX_SET_EAPOL_TYPES, Hex("03000000 08000000 8E88"), 0,
-         ERROR_INVALID_PARAMETER},
-        {"issue-event type 2", link, IOCTL_GAVEX_ISSUE_EVENT, EncodeIssueEvent({2, 0, 0}), 0, ERROR_INVALID_PARAMETER},
     };
     for (const Row& row : rows) {
         IoctlResult result = Ioctl(row.handle, row.code, row.input, row.room);
@@ -170,7 +182,8 @@ TEST_F(DriverRequests, MalformedAndMisplacedRequestsAreRefused) {
     EXPECT_EQ(GetLastError(), ERROR_NOT_READY) << "read on an unbound handle";
     const Bytes runt = Hex("0180C2000003 001122334455 88");
     PendingIo write;
-    EXPECT_FALSE(WriteFile(link, runt.data(), static_cast<DWORD>(runt.size()), nullptr, write.overlapped()));
+    EXPECT_FALSE(
+        WriteFile(link, runt.data(), static_cast<DWORD>(runt.size()), nullptr, write.overlapped()));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER) << "frame shorter than its header";
 }
 
@@ -178,7 +191,8 @@ TEST_F(DriverRequests, StateAndRequestsAreRecorded) {
     UseConfig(OneAdapterConfig());
     HANDLE root = Open(u"\\\\.\\GAVEX");
     EXPECT_TRUE(Ioctl(root, IOCTL_GAVEX_SET_ROUTING, EncodeU32(0x80)).ok);
-    EXPECT_TRUE(Ioctl(root, IOCTL_GAVEX_CONFIGURE, EncodeConfigure({0, 0xFFFFFFFF, 0xFFFFFFFF})).ok);
+    EXPECT_TRUE(
+        Ioctl(root, IOCTL_GAVEX_CONFIGURE, EncodeConfigure({0, 0xFFFFFFFF, 0xFFFFFFFF})).ok);
     HANDLE link = OpenAdapter();
     EXPECT_TRUE(Ioctl(link, IOCTL_GAVEX_SET_ROUTING, EncodeU32(0x77)).ok);
     EXPECT_TRUE(Ioctl(link, IOCTL_GAVEX_ISSUE_EVENT, EncodeIssueEvent({1, 0, 0})).ok);
@@ -197,16 +211,17 @@ TEST_F(DriverRequests, StateAndRequestsAreRecorded) {
     std::vector<test::LoggedRequest> log = test::RequestLog();
     std::vector<std::pair<test::RequestKind, uint32_t>> seen;
     for (const auto& entry : log) {
-        if (entry.file == files[1].file) seen.emplace_back(entry.kind, entry.code);
+        if (entry.file == files[1].file)
+            seen.emplace_back(entry.kind, entry.code);
     }
     using K = test::RequestKind;
     EXPECT_EQ(seen, (std::vector<std::pair<K, uint32_t>>{{K::Open, 0},
-                                                        {K::Control, IOCTL_GAVEX_OPEN_ADAPTER},
-                                                        {K::Control, IOCTL_GAVEX_SET_EAPOL_TYPES},
-                                                        {K::Control, IOCTL_GAVEX_SET_ROUTING},
-                                                        {K::Control, IOCTL_GAVEX_ISSUE_EVENT},
-                                                        {K::Control, IOCTL_GAVEX_CLOSE_ADAPTER},
-                                                        {K::Close, 0}}));
+                                                         {K::Control, IOCTL_GAVEX_OPEN_ADAPTER},
+                                                         {K::Control, IOCTL_GAVEX_SET_EAPOL_TYPES},
+                                                         {K::Control, IOCTL_GAVEX_SET_ROUTING},
+                                                         {K::Control, IOCTL_GAVEX_ISSUE_EVENT},
+                                                         {K::Control, IOCTL_GAVEX_CLOSE_ADAPTER},
+                                                         {K::Close, 0}}));
     EXPECT_EQ(log.back().adapter, u"");  // unbound by the close request
     EXPECT_EQ(test::OpenFiles().size(), 1u);
 }

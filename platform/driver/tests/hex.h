@@ -14,15 +14,18 @@ inline std::vector<uint8_t> Hex(std::string_view text) {
     std::vector<uint8_t> out;
     std::string digits;
     for (char c : text) {
-        if (std::isspace(static_cast<unsigned char>(c))) continue;
-        if (!std::isxdigit(static_cast<unsigned char>(c))) throw std::invalid_argument("not a hex digit");
+        if (std::isspace(static_cast<unsigned char>(c)))
+            continue;
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            throw std::invalid_argument("not a hex digit");
         digits.push_back(c);
         if (digits.size() == 2) {
             out.push_back(static_cast<uint8_t>(std::stoul(digits, nullptr, 16)));
             digits.clear();
         }
     }
-    if (!digits.empty()) throw std::invalid_argument("odd number of hex digits");
+    if (!digits.empty())
+        throw std::invalid_argument("odd number of hex digits");
     return out;
 }
 

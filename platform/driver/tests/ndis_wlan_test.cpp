@@ -30,20 +30,20 @@ BssidEntry PrivateNetwork() {
 // The record of PrivateNetwork(): 116 fixed bytes, 12 fixed beacon fields, 7 element bytes and one
 // byte of padding.
 const Bytes kPrivateNetworkRecord = Hex(
-    "88000000"                                      // Length 136
-    "020000000101 0000"                             // MacAddress, reserved
+    "88000000"           // Length 136
+    "020000000101 0000"  // MacAddress, reserved
     "03000000 4E6574 0000000000000000000000000000000000000000000000000000000000"  // SSID
-    "01000000"                                      // Privacy
-    "D8FFFFFF"                                      // Rssi -40
-    "03000000"                                      // NetworkTypeInUse OFDM24
-    "20000000 64000000 00000000 882F2500"           // Configuration: Length, BeaconPeriod, ATIM, DSConfig
-    "10000000 00000000 00000000 00000000"           // FH configuration
-    "01000000"                                      // InfrastructureMode
-    "82848B96 000000000000000000000000"             // SupportedRates
-    "13000000"                                      // IELength 19
-    "0807060504030201 6400 1100"                    // timestamp, beacon interval, capability
-    "DD050050F204AA"                                // elements
-    "00");                                          // padding
+    "01000000"                                                                    // Privacy
+    "D8FFFFFF"                                                                    // Rssi -40
+    "03000000"                             // NetworkTypeInUse OFDM24
+    "20000000 64000000 00000000 882F2500"  // Configuration: Length, BeaconPeriod, ATIM, DSConfig
+    "10000000 00000000 00000000 00000000"  // FH configuration
+    "01000000"                             // InfrastructureMode
+    "82848B96 000000000000000000000000"    // SupportedRates
+    "13000000"                             // IELength 19
+    "0807060504030201 6400 1100"           // timestamp, beacon interval, capability
+    "DD050050F204AA"                       // elements
+    "00");                                 // padding
 
 TEST(BssidList, RecordLayoutMatchesTheHandBuiltBytes) {
     EXPECT_EQ(EncodeBssidEntry(PrivateNetwork()), kPrivateNetworkRecord);
@@ -91,7 +91,8 @@ TEST(NdisWlan, SsidRecords) {
         {"SsidLength beyond any buffer", Join(Hex("FFFFFFFF"), Bytes(32, 0)), std::nullopt},
         {"nothing", {}, std::nullopt},
     };
-    for (const Row& row : rows) EXPECT_EQ(DecodeSsid(row.record), row.ssid) << row.what;
+    for (const Row& row : rows)
+        EXPECT_EQ(DecodeSsid(row.record), row.ssid) << row.what;
 }
 
 TEST(NdisWlan, SetValues) {
@@ -113,7 +114,8 @@ TEST(NdisWlan, CapabilityAndNetworkTypeRecords) {
 
 TEST(NdisWlan, AnnouncedElementsBuffer) {
     const Bytes elements = Hex("DD09 0050F204 104A000110");
-    EXPECT_EQ(EncodeAnnouncedIes(elements), Join(Hex("1B000000 01000000 01000000 0B000000"), elements));
+    EXPECT_EQ(EncodeAnnouncedIes(elements),
+              Join(Hex("1B000000 01000000 01000000 0B000000"), elements));
     EXPECT_EQ(EncodeAnnouncedIes({}), Hex("10000000 01000000 01000000 00000000"));
 
     struct Row {
@@ -123,26 +125,30 @@ TEST(NdisWlan, AnnouncedElementsBuffer) {
     };
     const Row rows[] = {
         {"one element", EncodeAnnouncedIes(elements), elements},
-        {"two elements", EncodeAnnouncedIes(Hex("DD0400 50F204 DD0500 50F20411")), Hex("DD040050F204DD050050F20411")},
+        {"two elements", EncodeAnnouncedIes(Hex("DD0400 50F204 DD0500 50F20411")),
+         Hex("DD040050F204DD050050F20411")},
         {"no elements", EncodeAnnouncedIes({}), Bytes{}},
         {"shorter than the header", Hex("10000000 01000000 01000000"), std::nullopt},
         {"total length above the size", Hex("11000000 01000000 01000000 00000000"), std::nullopt},
-        {"element length above the rest", Join(Hex("12000000 01000000 01000000 03000000"), Hex("DD00")),
-         std::nullopt},
+        {"element length above the rest",
+         Join(Hex("12000000 01000000 01000000 03000000"), Hex("DD00")), std::nullopt},
         {"second word not 1", Hex("10000000 02000000 01000000 00000000"), std::nullopt},
         {"third word not 1", Hex("10000000 01000000 00000000 00000000"), std::nullopt},
         {"element cut short", EncodeAnnouncedIes(Hex("DD05 0050F204")), std::nullopt},
         {"lone id byte", EncodeAnnouncedIes(Hex("DD")), std::nullopt},
     };
-    for (const Row& row : rows) EXPECT_EQ(DecodeAnnouncedIes(row.buffer), row.elements) << row.what;
+    for (const Row& row : rows)
+        EXPECT_EQ(DecodeAnnouncedIes(row.buffer), row.elements) << row.what;
 }
 
 TEST(NdisWlan, ChannelFrequencies) {
     const std::pair<uint8_t, std::optional<uint32_t>> rows[] = {
-        {1, 2412}, {6, 2437}, {13, 2472}, {14, 2484}, {32, 5160}, {36, 5180}, {165, 5825}, {177, 5885},
+        {1, 2412},         {6, 2437},          {13, 2472},         {14, 2484},
+        {32, 5160},        {36, 5180},         {165, 5825},        {177, 5885},
         {0, std::nullopt}, {15, std::nullopt}, {31, std::nullopt}, {178, std::nullopt},
     };
-    for (const auto& [channel, frequency] : rows) EXPECT_EQ(ChannelFrequencyMhz(channel), frequency) << int(channel);
+    for (const auto& [channel, frequency] : rows)
+        EXPECT_EQ(ChannelFrequencyMhz(channel), frequency) << int(channel);
 }
 
 }  // namespace

@@ -25,7 +25,8 @@ namespace driver::testing {
 // Starts a program with its output appended to `log`; its pid, or -1 when it cannot start.
 inline pid_t Spawn(const std::vector<std::string>& args, const std::filesystem::path& log) {
     std::vector<char*> argv;
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -41,7 +42,8 @@ inline pid_t Spawn(const std::vector<std::string>& args, const std::filesystem::
 inline int Run(const std::vector<std::string>& args, const std::filesystem::path& log) {
     pid_t pid = Spawn(args, log);
     int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid)
+        return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -53,15 +55,18 @@ inline std::string ReadText(const std::filesystem::path& path) {
 }
 
 // Waits up to `milliseconds` until an entry named `name` appears in `folder`.
-inline bool WaitForEntry(const std::filesystem::path& folder, const std::string& name, int milliseconds) {
+inline bool WaitForEntry(const std::filesystem::path& folder, const std::string& name,
+                         int milliseconds) {
     int watch = inotify_init1(IN_CLOEXEC);
-    if (watch < 0) return false;
+    if (watch < 0)
+        return false;
     inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_MOVED_TO);
     bool present = std::filesystem::exists(folder / name);  // made before the watch began
     pollfd changed{watch, POLLIN, 0};
     while (!present && poll(&changed, 1, milliseconds) == 1) {
         char events[4096];
-        if (read(watch, events, sizeof events) <= 0) break;
+        if (read(watch, events, sizeof events) <= 0)
+            break;
         present = std::filesystem::exists(folder / name);
     }
     close(watch);
@@ -87,11 +92,16 @@ private:
 class NamespacePair {
 public:
     explicit NamespacePair(const std::filesystem::path& log)
-        : log_(log), id_(std::to_string(getpid())), client_ns_("krlA" + id_), peer_ns_("krlB" + id_),
-          client_if_("kA" + id_), peer_if_("kB" + id_) {
-        ok_ = Run({"ip", "netns", "add", client_ns_}, log_) == 0 && Run({"ip", "netns", "add", peer_ns_}, log_) == 0 &&
-              Run({"ip", "link", "add", client_if_, "netns", client_ns_, "type", "veth", "peer", "name", peer_if_,
-                   "netns", peer_ns_},
+        : log_(log),
+          id_(std::to_string(getpid())),
+          client_ns_("krlA" + id_),
+          peer_ns_("krlB" + id_),
+          client_if_("kA" + id_),
+          peer_if_("kB" + id_) {
+        ok_ = Run({"ip", "netns", "add", client_ns_}, log_) == 0 &&
+              Run({"ip", "netns", "add", peer_ns_}, log_) == 0 &&
+              Run({"ip", "link", "add", client_if_, "netns", client_ns_, "type", "veth", "peer",
+                   "name", peer_if_, "netns", peer_ns_},
                   log_) == 0 &&
               Run({"ip", "-n", client_ns_, "link", "set", client_if_, "up"}, log_) == 0 &&
               Run({"ip", "-n", peer_ns_, "link", "set", peer_if_, "up"}, log_) == 0;
@@ -124,25 +134,33 @@ public:
         std::filesystem::path config = folder / "hostapd.conf";
         std::filesystem::path control = folder / "ctrl";
         std::filesystem::create_directories(control);
-        std::ofstream(config) << "interface=" << network.peerInterface() << "\n"
-                              << "driver=wired\n"
-                              << "ctrl_interface=" << control.string() << "\n"
-                              << "ieee8021x=1\neapol_version=2\nuse_pae_group_addr=1\neap_server=1\n"
-                              << "ssid=krl-peer-" << network.id() << "\n"
-                              << "wpa=2\nwpa_key_mgmt=WPA-PSK\nwpa_pairwise=CCMP\nwpa_passphrase=peer-test-passphrase\n"
-                              << "wps_state=2\nuuid=12345678-9abc-def0-1234-56789abcdef0\n"
-                              << "device_name=Peer AP\nmanufacturer=Peer\nmodel_name=Peer\nmodel_number=1\n"
-                              << "serial_number=1\ndevice_type=6-0050F204-1\nconfig_methods=display push_button keypad\n";
-        pid_ = Spawn({"ip", "netns", "exec", network.peerNamespace(), "hostapd", "-dd", config.string()}, log_);
+        std::ofstream(config)
+            << "interface=" << network.peerInterface() << "\n"
+            << "driver=wired\n"
+            << "ctrl_interface=" << control.string() << "\n"
+            << "ieee8021x=1\neapol_version=2\nuse_pae_group_addr=1\neap_server=1\n"
+            << "ssid=krl-peer-" << network.id() << "\n"
+            << "wpa=2\nwpa_key_mgmt=WPA-PSK\nwpa_pairwise=CCMP\nwpa_passphrase=peer-test-"
+               "passphrase\n"
+            << "wps_state=2\nuuid=12345678-9abc-def0-1234-56789abcdef0\n"
+            << "device_name=Peer AP\nmanufacturer=Peer\nmodel_name=Peer\nmodel_number=1\n"
+            << "serial_number=1\ndevice_type=6-0050F204-1\nconfig_methods=display push_button "
+               "keypad\n";
+        pid_ = Spawn(
+            {"ip", "netns", "exec", network.peerNamespace(), "hostapd", "-dd", config.string()},
+            log_);
         ready_ = pid_ > 0 && WaitForEntry(control, network.peerInterface(), 5000);
     }
     ~HostapdPeer() {
-        if (pid_ <= 0) return;
+        if (pid_ <= 0)
+            return;
         int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
         kill(pid_, SIGTERM);
         pollfd ended{pidfd, POLLIN, 0};
-        if (pidfd < 0 || poll(&ended, 1, 5000) != 1) kill(pid_, SIGKILL);
-        if (pidfd >= 0) close(pidfd);
+        if (pidfd < 0 || poll(&ended, 1, 5000) != 1)
+            kill(pid_, SIGKILL);
+        if (pidfd >= 0)
+            close(pidfd);
         waitpid(pid_, nullptr, 0);
     }
     bool ready() const { return ready_; }

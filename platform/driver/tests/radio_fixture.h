@@ -40,21 +40,29 @@ struct Step {
     Bytes data;
 };
 
-inline Bytes Ssid(std::string_view text) { return EncodeSsid(Bytes(text.begin(), text.end())); }
-inline Bytes Mac(const MacAddress& mac) { return Bytes(mac.begin(), mac.end()); }
+inline Bytes Ssid(std::string_view text) {
+    return EncodeSsid(Bytes(text.begin(), text.end()));
+}
+inline Bytes Mac(const MacAddress& mac) {
+    return Bytes(mac.begin(), mac.end());
+}
 
 class RadioTest : public DriverTest {
 protected:
     // The answer's data, or none when the driver answered another status than success.
     static std::optional<Bytes> Query(HANDLE link, uint32_t oid, uint32_t room = 16384) {
-        IoctlResult result = Ioctl(link, IOCTL_GAVEX_QUERY_OID, EncodeOidRequest({oid, room}), kOidHeaderSize + room);
+        IoctlResult result = Ioctl(link, IOCTL_GAVEX_QUERY_OID, EncodeOidRequest({oid, room}),
+                                   kOidHeaderSize + room);
         std::optional<OidQueryAnswer> answer = DecodeOidQueryAnswer(result.output);
-        if (!result.ok || !answer || answer->header.status != kOidStatusSuccess) return std::nullopt;
+        if (!result.ok || !answer || answer->header.status != kOidStatusSuccess)
+            return std::nullopt;
         return Bytes(answer->data.begin(), answer->data.end());
     }
 
     static bool Set(HANDLE link, uint32_t oid, const Bytes& data = {}) {
-        return Ioctl(link, IOCTL_GAVEX_SET_OID, EncodeOidRequest({oid, static_cast<uint32_t>(data.size())}, data)).ok;
+        return Ioctl(link, IOCTL_GAVEX_SET_OID,
+                     EncodeOidRequest({oid, static_cast<uint32_t>(data.size())}, data))
+            .ok;
     }
 
     // The adapter events queued for `link` so far, in order: a marker message queued behind them
@@ -72,10 +80,13 @@ protected:
                 CancelIo(link);
                 return events;
             }
-            if (read.output == marker) return events;
+            if (read.output == marker)
+                return events;
             std::optional<AdapterMessage> message = DecodeAdapterMessage(read.output);
             std::optional<AdapterEventRecord> event =
-                message && message->type == ImdMsg_AdapterEvent ? DecodeAdapterEvent(message->payload) : std::nullopt;
+                message && message->type == ImdMsg_AdapterEvent
+                    ? DecodeAdapterEvent(message->payload)
+                    : std::nullopt;
             if (!event) {
                 ADD_FAILURE() << "not an adapter event";
                 return events;

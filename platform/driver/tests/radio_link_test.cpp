@@ -20,8 +20,8 @@ std::string CrowdedConfig() {
     std::string text = "device ZUZORERI\n" + RadioConfigText("driver_id 0x17EC\n");
     for (int i = 0; i < 60; ++i) {
         char section[96];
-        std::snprintf(section, sizeof section, "access_point 02:00:00:00:10:%02X\n  ssid Crowd%02d\n  ie hex:DD94",
-                      i, i);
+        std::snprintf(section, sizeof section,
+                      "access_point 02:00:00:00:10:%02X\n  ssid Crowd%02d\n  ie hex:DD94", i, i);
         text += section + std::string(148 * 2, 'A') + "\n";
     }
     return text;
@@ -33,7 +33,8 @@ protected:
     HANDLE OpenLink() {
         HANDLE link = Open(u"\\\\.\\ZUZORERI");
         EXPECT_NE(link, INVALID_HANDLE_VALUE);
-        EXPECT_TRUE(Ioctl(link, IOCTL_GAVEX_SET_CLIENT_API_VERSION, EncodeU32(kClientApiVersion)).ok);
+        EXPECT_TRUE(
+            Ioctl(link, IOCTL_GAVEX_SET_CLIENT_API_VERSION, EncodeU32(kClientApiVersion)).ok);
         EXPECT_TRUE(Ioctl(link, IOCTL_GAVEX_GET_API_VERSION, {}, 4).ok);
         EXPECT_TRUE(Ioctl(link, IOCTL_GAVEX_BIND_WAIT, EncodeU32(kBindWaitTimeoutMs)).ok);
         EXPECT_TRUE(Ioctl(link, IOCTL_GAVEX_OPEN_ADAPTER, EncodeAdapterName(kAdapter)).ok);
@@ -44,17 +45,21 @@ protected:
     }
 
     // A query with the caller's room, as the link passes it: the answer's header and data.
-    static std::optional<OidQueryAnswer> QueryWithRoom(HANDLE link, uint32_t oid, uint32_t room, Bytes& storage) {
-        IoctlResult result = Ioctl(link, IOCTL_GAVEX_QUERY_OID, EncodeOidRequest({oid, room}), kOidHeaderSize + room);
+    static std::optional<OidQueryAnswer> QueryWithRoom(HANDLE link, uint32_t oid, uint32_t room,
+                                                       Bytes& storage) {
+        IoctlResult result = Ioctl(link, IOCTL_GAVEX_QUERY_OID, EncodeOidRequest({oid, room}),
+                                   kOidHeaderSize + room);
         storage = std::move(result.output);
-        if (!result.ok) return std::nullopt;
+        if (!result.ok)
+            return std::nullopt;
         return DecodeOidQueryAnswer(storage);
     }
 
     static uint32_t EventOf(IoctlResult read) {
         std::optional<AdapterMessage> message = DecodeAdapterMessage(read.output);
         EXPECT_TRUE(message && message->type == ImdMsg_AdapterEvent);
-        std::optional<AdapterEventRecord> event = message ? DecodeAdapterEvent(message->payload) : std::nullopt;
+        std::optional<AdapterEventRecord> event =
+            message ? DecodeAdapterEvent(message->payload) : std::nullopt;
         return event ? event->event : 0xFFFFFFFF;
     }
 };
@@ -66,14 +71,16 @@ TEST_F(RadioLink, ScanAssociateAndDisassociateAsTheSetupApiDoes) {
     StartRead(link, pending);
 
     Bytes storage;
-    std::optional<OidQueryAnswer> supported = QueryWithRoom(link, OID_GEN_SUPPORTED_LIST, 400, storage);
+    std::optional<OidQueryAnswer> supported =
+        QueryWithRoom(link, OID_GEN_SUPPORTED_LIST, 400, storage);
     ASSERT_TRUE(supported && supported->header.status == kOidStatusSuccess);
     bool listsAnnouncedIes = false;
     for (size_t offset = 0; offset + 4 <= supported->data.size(); offset += 4) {
         listsAnnouncedIes |= GetU32(supported->data, offset) == OID_VENDOR_ANNOUNCED_IES;
     }
     EXPECT_TRUE(listsAnnouncedIes);
-    std::optional<OidQueryAnswer> identification = QueryWithRoom(link, OID_VENDOR_DRIVER_IDENTIFICATION, 32, storage);
+    std::optional<OidQueryAnswer> identification =
+        QueryWithRoom(link, OID_VENDOR_DRIVER_IDENTIFICATION, 32, storage);
     ASSERT_TRUE(identification && identification->header.status == kOidStatusSuccess);
     EXPECT_EQ(GetU16(identification->data, 0), kMakerVendorId);
 
@@ -95,7 +102,8 @@ TEST_F(RadioLink, ScanAssociateAndDisassociateAsTheSetupApiDoes) {
         {OID_802_11_BSSID, Mac(kHomeStrong)},
         {OID_802_11_SSID, Ssid("Home")},
     };
-    for (const Step& step : association) ASSERT_TRUE(Set(link, step.oid, step.data));
+    for (const Step& step : association)
+        ASSERT_TRUE(Set(link, step.oid, step.data));
     EXPECT_EQ(EventOf(pending.Wait(link)), kConnect);
     EXPECT_EQ(Query(link, OID_GEN_MEDIA_CONNECT_STATUS), EncodeU32(NdisMediaStateConnected));
     EXPECT_EQ(Query(link, OID_802_11_SSID, 36), Ssid("Home"));
@@ -103,7 +111,8 @@ TEST_F(RadioLink, ScanAssociateAndDisassociateAsTheSetupApiDoes) {
 
     StartRead(link, pending);
     Bytes unusedName;
-    for (uint8_t i = 0; i < 32; ++i) unusedName.push_back(i);
+    for (uint8_t i = 0; i < 32; ++i)
+        unusedName.push_back(i);
     Set(link, OID_802_11_BSSID, Mac(kBroadcastBssid));
     Set(link, OID_802_11_SSID, Join(Hex("20000000"), unusedName));
     EXPECT_EQ(EventOf(pending.Wait(link)), kDisconnect);

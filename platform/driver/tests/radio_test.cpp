@@ -19,11 +19,13 @@ std::vector<BssidEntry> ConfiguredNetworks() {
     homeStrong.rssi = -40;
     homeStrong.networkTypeInUse = Ndis802_11OFDM24;
     homeStrong.dsConfigKhz = 2412000;
-    homeStrong.supportedRates = {0x82, 0x84, 0x8B, 0x96, 0x0C, 0x12, 0x18, 0x24, 0x30, 0x48, 0x60, 0x6C};
+    homeStrong.supportedRates = {0x82, 0x84, 0x8B, 0x96, 0x0C, 0x12,
+                                 0x18, 0x24, 0x30, 0x48, 0x60, 0x6C};
     homeStrong.capability = 0x0011;
-    homeStrong.elements = Hex("0004 486F6D65  0108 82848B960C121824  030101  3204 3048606C"
-                              "3014 0100 000FAC04 0100 000FAC04 0100 000FAC02 0000"
-                              "DD0E 0050F204 104A000110 1044000102");
+    homeStrong.elements =
+        Hex("0004 486F6D65  0108 82848B960C121824  030101  3204 3048606C"
+            "3014 0100 000FAC04 0100 000FAC04 0100 000FAC02 0000"
+            "DD0E 0050F204 104A000110 1044000102");
 
     BssidEntry homeWeak = homeStrong;
     homeWeak.macAddress = kHomeWeak;
@@ -62,8 +64,9 @@ TEST_F(Radio, ScanListHoldsTheConfiguredNetworksWithTheirElements) {
 
     // A buffer one byte short is answered with the length the list needs.
     const auto size = static_cast<uint32_t>(EncodeBssidList(ConfiguredNetworks()).size());
-    IoctlResult tooSmall = Ioctl(link, IOCTL_GAVEX_QUERY_OID, EncodeOidRequest({OID_802_11_BSSID_LIST, size - 1}),
-                                 kOidHeaderSize + size - 1);
+    IoctlResult tooSmall =
+        Ioctl(link, IOCTL_GAVEX_QUERY_OID, EncodeOidRequest({OID_802_11_BSSID_LIST, size - 1}),
+              kOidHeaderSize + size - 1);
     std::optional<OidQueryAnswer> answer = DecodeOidQueryAnswer(tooSmall.output);
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->header.status, kOidStatusBufferTooSmall);
@@ -83,7 +86,8 @@ TEST_F(Radio, ScansListTheNetworksInReachAtTheirTime) {
     newcomer.rates = Hex("8C");
     ASSERT_TRUE(test::PutAccessPoint(kAdapter, newcomer));
     ASSERT_TRUE(test::LoseAccessPoint(kAdapter, kHomeWeak));
-    EXPECT_EQ(Query(link, OID_802_11_BSSID_LIST), EncodeBssidList(networks)) << "changes wait for a scan";
+    EXPECT_EQ(Query(link, OID_802_11_BSSID_LIST), EncodeBssidList(networks))
+        << "changes wait for a scan";
 
     ASSERT_TRUE(Set(link, OID_802_11_BSSID_LIST_SCAN));
     BssidEntry expected;
@@ -108,7 +112,9 @@ TEST_F(Radio, ScansListTheNetworksInReachAtTheirTime) {
 }
 
 TEST_F(Radio, QueriesAnswerTheConfigurationAndTheState) {
-    const Bytes commonOids = Hex("01010100 10010100 14010100 0101010D 0201010D 0801010D 1501010D 1801010D 1A01010D 1B01010D");
+    const Bytes commonOids =
+        Hex("01010100 10010100 14010100 0101010D 0201010D 0801010D 1501010D 1801010D 1A01010D "
+            "1B01010D");
     struct Row {
         const char* what;
         std::string adapterExtra;
@@ -120,11 +126,13 @@ TEST_F(Radio, QueriesAnswerTheConfigurationAndTheState) {
          Join(commonOids, Hex("2201010D 0302010D 1702010D 1D0000FF 0E0021FF 010024FF"))},
         {"supported list of a foreign driver", "", OID_GEN_SUPPORTED_LIST,
          Join(commonOids, Hex("2201010D 0302010D 1702010D"))},
-        {"supported list without announced elements and capability", "driver_id 0x17EC\nannounced_ies no\ncapabilities none\n",
-         OID_GEN_SUPPORTED_LIST, Join(commonOids, Hex("0302010D 1702010D 1D0000FF 0E0021FF"))},
+        {"supported list without announced elements and capability",
+         "driver_id 0x17EC\nannounced_ies no\ncapabilities none\n", OID_GEN_SUPPORTED_LIST,
+         Join(commonOids, Hex("0302010D 1702010D 1D0000FF 0E0021FF"))},
         {"driver identification", "driver_id 0x17EC\n", OID_VENDOR_DRIVER_IDENTIFICATION,
          Join(Hex("EC17"), Bytes(30, 0))},
-        {"no driver identification from a foreign driver", "", OID_VENDOR_DRIVER_IDENTIFICATION, std::nullopt},
+        {"no driver identification from a foreign driver", "", OID_VENDOR_DRIVER_IDENTIFICATION,
+         std::nullopt},
         {"media disconnected", "", OID_GEN_MEDIA_CONNECT_STATUS, Hex("01000000")},
         {"no BSSID while not associated", "", OID_802_11_BSSID, std::nullopt},
         {"empty SSID while not associated", "", OID_802_11_SSID, Bytes(36, 0)},
@@ -133,17 +141,21 @@ TEST_F(Radio, QueriesAnswerTheConfigurationAndTheState) {
         {"encryption disabled", "", OID_802_11_ENCRYPTION_STATUS, Hex("01000000")},
         {"network types of a dual-band adapter", "", OID_802_11_NETWORK_TYPES_SUPPORTED,
          Hex("03000000 01000000 03000000 02000000")},
-        {"configured capability pairs", "capabilities open/disabled wpa2psk/aes\n", OID_802_11_CAPABILITY,
+        {"configured capability pairs", "capabilities open/disabled wpa2psk/aes\n",
+         OID_802_11_CAPABILITY,
          Hex("20000000 02000000 08000000 02000000 00000000 01000000 07000000 06000000")},
         {"default capability pairs", "", OID_802_11_CAPABILITY,
          Join(Hex("68000000 02000000 08000000 0B000000"),
-              Hex("00000000 01000000 00000000 00000000 01000000 00000000 03000000 04000000 03000000 06000000"
-                  "04000000 04000000 04000000 06000000 06000000 04000000 06000000 06000000 07000000 04000000"
+              Hex("00000000 01000000 00000000 00000000 01000000 00000000 03000000 04000000 "
+                  "03000000 06000000"
+                  "04000000 04000000 04000000 06000000 06000000 04000000 06000000 06000000 "
+                  "07000000 04000000"
                   "07000000 06000000"))},
         {"no capability", "capabilities none\n", OID_802_11_CAPABILITY, std::nullopt},
-        {"table answers first", "oid 0x0D010217 hex:01000000FF\n", OID_802_11_BSSID_LIST, Hex("01000000FF")},
-        {"table OIDs are listed", "oid 0xFF000001 u32:1\noid 0x0D010115 u32:2\n", OID_GEN_SUPPORTED_LIST,
-         Join(commonOids, Hex("2201010D 0302010D 1702010D 010000FF"))},
+        {"table answers first", "oid 0x0D010217 hex:01000000FF\n", OID_802_11_BSSID_LIST,
+         Hex("01000000FF")},
+        {"table OIDs are listed", "oid 0xFF000001 u32:1\noid 0x0D010115 u32:2\n",
+         OID_GEN_SUPPORTED_LIST, Join(commonOids, Hex("2201010D 0302010D 1702010D 010000FF"))},
     };
     for (const Row& row : rows) {
         UseConfig(RadioConfigText("oid 0x00010110 u32:0x0501\n" + row.adapterExtra));
@@ -153,9 +165,15 @@ TEST_F(Radio, QueriesAnswerTheConfigurationAndTheState) {
     }
 }
 
-Step SetU32(uint32_t oid, uint32_t value) { return {oid, EncodeU32(value)}; }
-Step SetSsid(std::string_view ssid) { return {OID_802_11_SSID, Ssid(ssid)}; }
-Step SetBssid(const MacAddress& bssid) { return {OID_802_11_BSSID, Mac(bssid)}; }
+Step SetU32(uint32_t oid, uint32_t value) {
+    return {oid, EncodeU32(value)};
+}
+Step SetSsid(std::string_view ssid) {
+    return {OID_802_11_SSID, Ssid(ssid)};
+}
+Step SetBssid(const MacAddress& bssid) {
+    return {OID_802_11_BSSID, Mac(bssid)};
+}
 
 const Step kWep = SetU32(OID_802_11_ENCRYPTION_STATUS, Ndis802_11Encryption1Enabled);
 const Step kNoEncryption = SetU32(OID_802_11_ENCRYPTION_STATUS, Ndis802_11EncryptionDisabled);
@@ -163,7 +181,8 @@ const Step kDisassociate = {OID_802_11_DISASSOCIATE, {}};
 
 TEST_F(Radio, AssociationStateMachine) {
     Bytes unusedName;
-    for (uint8_t i = 0; i < 32; ++i) unusedName.push_back(i);
+    for (uint8_t i = 0; i < 32; ++i)
+        unusedName.push_back(i);
     const Step setupApiDisassociation[] = {SetBssid(kBroadcastBssid),
                                            {OID_802_11_SSID, Join(Hex("20000000"), unusedName)}};
     struct Row {
@@ -173,30 +192,55 @@ TEST_F(Radio, AssociationStateMachine) {
         std::optional<MacAddress> associated;
     };
     const Row rows[] = {
-        {"an open network joins", {SetU32(OID_802_11_INFRASTRUCTURE_MODE, 1), SetSsid("Cafe")}, {kConnect}, kCafe},
+        {"an open network joins",
+         {SetU32(OID_802_11_INFRASTRUCTURE_MODE, 1), SetSsid("Cafe")},
+         {kConnect},
+         kCafe},
         {"privacy needs encryption", {SetSsid("Home")}, {}, std::nullopt},
-        {"the strongest access point of the SSID", {kWep, SetSsid("Home")}, {kConnect}, kHomeStrong},
-        {"the access point of the BSSID set", {kWep, SetBssid(kHomeWeak), SetSsid("Home")}, {kConnect}, kHomeWeak},
+        {"the strongest access point of the SSID",
+         {kWep, SetSsid("Home")},
+         {kConnect},
+         kHomeStrong},
+        {"the access point of the BSSID set",
+         {kWep, SetBssid(kHomeWeak), SetSsid("Home")},
+         {kConnect},
+         kHomeWeak},
         {"a BSSID of another network", {SetBssid(kHomeWeak), SetSsid("Cafe")}, {}, std::nullopt},
         {"a BSSID set alone", {kWep, SetBssid(kHomeWeak)}, {}, std::nullopt},
-        {"an open network refuses encryption", {SetU32(OID_802_11_ENCRYPTION_STATUS, 4), SetSsid("Cafe")}, {},
+        {"an open network refuses encryption",
+         {SetU32(OID_802_11_ENCRYPTION_STATUS, 4), SetSsid("Cafe")},
+         {},
          std::nullopt},
         {"an unknown SSID while not associated", {SetSsid("Nowhere")}, {}, std::nullopt},
         {"the setup API's disassociation",
          {SetSsid("Cafe"), setupApiDisassociation[0], setupApiDisassociation[1]},
          {kConnect, kDisconnect},
          std::nullopt},
-        {"another network", {SetSsid("Cafe"), kWep, SetSsid("Home")}, {kConnect, kDisconnect, kConnect}, kHomeStrong},
+        {"another network",
+         {SetSsid("Cafe"), kWep, SetSsid("Home")},
+         {kConnect, kDisconnect, kConnect},
+         kHomeStrong},
         {"another access point of the SSID",
          {kWep, SetSsid("Home"), SetBssid(kHomeWeak), SetSsid("Home")},
          {kConnect, kDisconnect, kConnect},
          kHomeWeak},
-        {"the same access point again", {SetSsid("Cafe"), SetSsid("Cafe")}, {kConnect, kConnect}, kCafe},
-        {"disassociate, twice", {SetSsid("Cafe"), kDisassociate, kDisassociate}, {kConnect, kDisconnect}, std::nullopt},
+        {"the same access point again",
+         {SetSsid("Cafe"), SetSsid("Cafe")},
+         {kConnect, kConnect},
+         kCafe},
+        {"disassociate, twice",
+         {SetSsid("Cafe"), kDisassociate, kDisassociate},
+         {kConnect, kDisconnect},
+         std::nullopt},
         {"an ad hoc network in infrastructure mode", {SetSsid("Party")}, {}, std::nullopt},
-        {"an ad hoc network in IBSS mode", {SetU32(OID_802_11_INFRASTRUCTURE_MODE, 0), SetSsid("Party")}, {kConnect},
+        {"an ad hoc network in IBSS mode",
+         {SetU32(OID_802_11_INFRASTRUCTURE_MODE, 0), SetSsid("Party")},
+         {kConnect},
          kParty},
-        {"infrastructure in IBSS mode", {SetU32(OID_802_11_INFRASTRUCTURE_MODE, 0), SetSsid("Cafe")}, {}, std::nullopt},
+        {"infrastructure in IBSS mode",
+         {SetU32(OID_802_11_INFRASTRUCTURE_MODE, 0), SetSsid("Cafe")},
+         {},
+         std::nullopt},
         {"any kind in automatic mode",
          {SetU32(OID_802_11_INFRASTRUCTURE_MODE, 2), SetSsid("Party"), SetSsid("Cafe")},
          {kConnect, kDisconnect, kConnect},
@@ -209,10 +253,12 @@ TEST_F(Radio, AssociationStateMachine) {
     for (const Row& row : rows) {
         UseConfig(RadioConfigText());
         HANDLE link = OpenAdapter();
-        for (const Step& step : row.steps) EXPECT_TRUE(Set(link, step.oid, step.data)) << row.what;
+        for (const Step& step : row.steps)
+            EXPECT_TRUE(Set(link, step.oid, step.data)) << row.what;
         EXPECT_EQ(Events(link), row.events) << row.what;
         EXPECT_EQ(Status().associatedBssid, row.associated) << row.what;
-        EXPECT_EQ(Query(link, OID_GEN_MEDIA_CONNECT_STATUS), EncodeU32(row.associated ? 0 : 1)) << row.what;
+        EXPECT_EQ(Query(link, OID_GEN_MEDIA_CONNECT_STATUS), EncodeU32(row.associated ? 0 : 1))
+            << row.what;
         Close(link);
     }
 }
@@ -244,15 +290,17 @@ TEST_F(Radio, LosingTheAccessPointEndsTheAssociation) {
     EXPECT_FALSE(test::LoseAccessPoint(kAdapter, kCafe));
     EXPECT_FALSE(test::LoseAccessPoint(u"{unknown}", kHomeStrong));
     EXPECT_EQ(Events(link), (std::vector<uint32_t>{kConnect, kDisconnect}));
-    EXPECT_EQ(Events(second), (std::vector<uint32_t>{kConnect, kDisconnect})) << "every handle of the adapter";
+    EXPECT_EQ(Events(second), (std::vector<uint32_t>{kConnect, kDisconnect}))
+        << "every handle of the adapter";
     EXPECT_EQ(Query(link, OID_GEN_MEDIA_CONNECT_STATUS), Hex("01000000"));
     EXPECT_TRUE(Set(link, OID_802_11_SSID, Ssid("Cafe")));
     EXPECT_EQ(Status().associatedBssid, std::nullopt) << "out of reach";
 }
 
 TEST_F(Radio, MalformedAndUnsupportedSetsAreRefused) {
-    UseConfig(RadioConfigText("driver_id 0x17EC\ncapabilities open/disabled open/wep wpa2psk/aes\n") +
-              "adapter {F}\nmac 00:11:22:33:44:66\n");
+    UseConfig(
+        RadioConfigText("driver_id 0x17EC\ncapabilities open/disabled open/wep wpa2psk/aes\n") +
+        "adapter {F}\nmac 00:11:22:33:44:66\n");
     HANDLE link = OpenAdapter();
     HANDLE foreign = OpenAdapter(u"{F}");
     struct Row {
@@ -262,21 +310,26 @@ TEST_F(Radio, MalformedAndUnsupportedSetsAreRefused) {
         Bytes data;
     };
     const Row rows[] = {
-        {"SSID record of 35 bytes", link, OID_802_11_SSID, Join(Hex("04000000 43616665"), Bytes(27, 0))},
+        {"SSID record of 35 bytes", link, OID_802_11_SSID,
+         Join(Hex("04000000 43616665"), Bytes(27, 0))},
         {"SsidLength 33", link, OID_802_11_SSID, Join(Hex("21000000"), Bytes(33, 'a'))},
         {"BSSID of 5 bytes", link, OID_802_11_BSSID, Hex("0200000001")},
         {"infrastructure mode 3", link, OID_802_11_INFRASTRUCTURE_MODE, EncodeU32(3)},
         {"infrastructure mode of 3 bytes", link, OID_802_11_INFRASTRUCTURE_MODE, Hex("010000")},
-        {"authentication mode outside the capabilities", link, OID_802_11_AUTHENTICATION_MODE, EncodeU32(4)},
+        {"authentication mode outside the capabilities", link, OID_802_11_AUTHENTICATION_MODE,
+         EncodeU32(4)},
         {"authentication mode 8", foreign, OID_802_11_AUTHENTICATION_MODE, EncodeU32(8)},
-        {"encryption status outside the capabilities", link, OID_802_11_ENCRYPTION_STATUS, EncodeU32(4)},
+        {"encryption status outside the capabilities", link, OID_802_11_ENCRYPTION_STATUS,
+         EncodeU32(4)},
         {"encryption status key absent", foreign, OID_802_11_ENCRYPTION_STATUS, EncodeU32(2)},
         {"disassociate with data", link, OID_802_11_DISASSOCIATE, Hex("00")},
         {"scan with data", link, OID_802_11_BSSID_LIST_SCAN, Hex("00000000")},
         {"maker's scan on a foreign driver", foreign, OID_VENDOR_START_SCAN, {}},
         {"maker's scan with data", link, OID_VENDOR_START_SCAN, Hex("01")},
-        {"announced elements on a foreign driver", foreign, OID_VENDOR_ANNOUNCED_IES, EncodeAnnouncedIes({})},
-        {"announced elements cut short", link, OID_VENDOR_ANNOUNCED_IES, EncodeAnnouncedIes(Hex("DD05 0050F204"))},
+        {"announced elements on a foreign driver", foreign, OID_VENDOR_ANNOUNCED_IES,
+         EncodeAnnouncedIes({})},
+        {"announced elements cut short", link, OID_VENDOR_ANNOUNCED_IES,
+         EncodeAnnouncedIes(Hex("DD05 0050F204"))},
         {"announced elements with a wrong total", link, OID_VENDOR_ANNOUNCED_IES,
          Hex("20000000 01000000 01000000 00000000")},
         {"a query-only OID", link, OID_802_11_BSSID_LIST, EncodeU32(0)},
@@ -284,8 +337,9 @@ TEST_F(Radio, MalformedAndUnsupportedSetsAreRefused) {
         {"an unknown OID", link, 0x0D010999, EncodeU32(0)},
     };
     for (const Row& row : rows) {
-        IoctlResult result = Ioctl(row.handle, IOCTL_GAVEX_SET_OID,
-                                   EncodeOidRequest({row.oid, static_cast<uint32_t>(row.data.size())}, row.data));
+        IoctlResult result =
+            Ioctl(row.handle, IOCTL_GAVEX_SET_OID,
+                  EncodeOidRequest({row.oid, static_cast<uint32_t>(row.data.size())}, row.data));
         EXPECT_FALSE(result.ok) << row.what;
         EXPECT_EQ(result.error, ERROR_NOT_SUPPORTED) << row.what;
     }
@@ -300,8 +354,10 @@ TEST_F(Radio, WithoutTheCapabilityOidEveryModeIsAccepted) {
     UseConfig(RadioConfigText("capabilities none\n"));
     HANDLE link = OpenAdapter();
     EXPECT_EQ(Query(link, OID_802_11_CAPABILITY), std::nullopt);
-    for (uint32_t mode : {1, 3, 4, 6, 7}) EXPECT_TRUE(Set(link, OID_802_11_AUTHENTICATION_MODE, EncodeU32(mode)));
-    for (uint32_t status : {6, 0, 4, 1}) EXPECT_TRUE(Set(link, OID_802_11_ENCRYPTION_STATUS, EncodeU32(status)));
+    for (uint32_t mode : {1, 3, 4, 6, 7})
+        EXPECT_TRUE(Set(link, OID_802_11_AUTHENTICATION_MODE, EncodeU32(mode)));
+    for (uint32_t status : {6, 0, 4, 1})
+        EXPECT_TRUE(Set(link, OID_802_11_ENCRYPTION_STATUS, EncodeU32(status)));
     EXPECT_EQ(Status().authenticationMode, 7u);
     EXPECT_EQ(Status().encryptionStatus, 1u);
 }
@@ -333,7 +389,8 @@ TEST_F(Radio, ConcurrentAssociationsReportEventsInStateOrder) {
     UseConfig(RadioConfigText());
     HANDLE observer = OpenAdapter();
     std::vector<HANDLE> clients;
-    for (int i = 0; i < 4; ++i) clients.push_back(OpenAdapter());
+    for (int i = 0; i < 4; ++i)
+        clients.push_back(OpenAdapter());
     std::vector<std::thread> threads;
     for (HANDLE client : clients) {
         threads.emplace_back([client] {
@@ -343,7 +400,8 @@ TEST_F(Radio, ConcurrentAssociationsReportEventsInStateOrder) {
             }
         });
     }
-    for (std::thread& thread : threads) thread.join();
+    for (std::thread& thread : threads)
+        thread.join();
     std::vector<uint32_t> events = Events(observer);
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.front(), kConnect);
@@ -352,7 +410,8 @@ TEST_F(Radio, ConcurrentAssociationsReportEventsInStateOrder) {
         EXPECT_FALSE(events[i] == kDisconnect && events[i - 1] == kDisconnect) << "at " << i;
     }
     EXPECT_EQ(Status().associatedBssid, std::nullopt);
-    for (HANDLE client : clients) EXPECT_EQ(Events(client), events);
+    for (HANDLE client : clients)
+        EXPECT_EQ(Events(client), events);
 }
 
 }  // namespace

@@ -86,7 +86,8 @@ std::optional<OidSetRequest> DecodeOidSetRequest(ByteView in);
 
 struct OidQueryAnswer {
     OidRequestHeader header;
-    ByteView data;  // the answer for status 0 (transferred bytes - 16 from the data offset), else empty
+    ByteView
+        data;  // the answer for status 0 (transferred bytes - 16 from the data offset), else empty
 };
 // A query answer as transferred: at least the header; with status 0 the data range must lie in it.
 std::optional<OidQueryAnswer> DecodeOidQueryAnswer(ByteView transferred);
@@ -217,9 +218,14 @@ Bytes EncodeTraceText(std::u16string_view text);
 std::u16string DecodeTraceText(ByteView payload);
 
 // 802.3 frames with an LLC/SNAP header (payload of type 5), told apart by the bytes from offset 14.
-enum class LlcSnapKind { Iapp, VendorLogData, Unknown };
+enum class LlcSnapKind {
+    Iapp,
+    VendorLogData,
+    Unknown
+};
 inline constexpr size_t kEthernetHeaderSize = 14;
-inline constexpr std::array<uint8_t, 8> kIappPattern{0xAA, 0xAA, 0x03, 0x00, 0x40, 0x96, 0x00, 0x00};
+inline constexpr std::array<uint8_t, 8> kIappPattern{0xAA, 0xAA, 0x03, 0x00,
+                                                     0x40, 0x96, 0x00, 0x00};
 inline constexpr std::array<uint8_t, 6> kVendorLogPattern{0xAA, 0xAA, 0x03, 0x00, 0x03, 0x7F};
 LlcSnapKind ClassifyLlcSnap(ByteView payload);
 

@@ -32,12 +32,12 @@ enum class AdapterBackend {
 // An access point within the radio's reach: what its beacons and probe responses carry.
 struct AccessPointConfig {
     MacAddress bssid{};
-    Bytes ssid;  // 1 to 32 bytes (the configured text in Windows-1252)
+    Bytes ssid;           // 1 to 32 bytes (the configured text in Windows-1252)
     uint8_t channel = 6;  // 1 to 14 (2.4 GHz) or 32 to 177 (5 GHz)
     int32_t rssi = -50;   // dBm
     bool privacy = false;
     bool infrastructure = true;  // false: an independent (ad hoc) network
-    Bytes rates;     // up to 16 rate bytes; empty: the band's usual set
+    Bytes rates;                 // up to 16 rate bytes; empty: the band's usual set
     Bytes elements;  // information elements after the generated SSID, rates and channel elements
     bool operator==(const AccessPointConfig&) const = default;
 };
@@ -69,8 +69,9 @@ struct AdapterConfig {
     AdapterBackend backend = AdapterBackend::Simulated;
     std::string interfaceName;  // Bridge: the Linux interface
     std::string netns;          // Bridge: the network namespace of the interface, empty for our own
-    std::map<uint32_t, Bytes> oids;  // answers of the OID table; they take precedence over the radio's
-    RadioConfig radio;               // wireless adapters only
+    std::map<uint32_t, Bytes>
+        oids;           // answers of the OID table; they take precedence over the radio's
+    RadioConfig radio;  // wireless adapters only
     bool operator==(const AdapterConfig&) const = default;
 };
 
@@ -80,8 +81,10 @@ struct DriverConfig {
 };
 
 // Parses configuration text; null with `error` set ("line 4: ...") on the first fault.
-KRL_DRIVER_API std::optional<DriverConfig> ParseDriverConfig(std::string_view text, std::string& error);
+KRL_DRIVER_API std::optional<DriverConfig> ParseDriverConfig(std::string_view text,
+                                                             std::string& error);
 // Reads and parses a configuration file; errors begin with the path.
-KRL_DRIVER_API std::optional<DriverConfig> LoadDriverConfig(const std::string& path, std::string& error);
+KRL_DRIVER_API std::optional<DriverConfig> LoadDriverConfig(const std::string& path,
+                                                            std::string& error);
 
 }  // namespace driver

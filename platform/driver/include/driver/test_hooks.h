@@ -36,7 +36,8 @@ KRL_DRIVER_API bool InjectPnpMessage(ByteView message);
 // it whose EtherType list holds the frame's EtherType.
 KRL_DRIVER_API bool ReceiveFrame(std::u16string_view adapter, ByteView frame);
 // An adapter event (message type 1) for every handle bound to the adapter.
-KRL_DRIVER_API bool RaiseAdapterEvent(std::u16string_view adapter, uint32_t event, ByteView data = {});
+KRL_DRIVER_API bool RaiseAdapterEvent(std::u16string_view adapter, uint32_t event,
+                                      ByteView data = {});
 // Adds an adapter (plug-and-play message "added"); false with `error` for a name in use or a
 // backend that cannot be opened.
 KRL_DRIVER_API bool AddAdapter(const AdapterConfig& adapter, std::string& error);
@@ -54,7 +55,8 @@ KRL_DRIVER_API bool SetOidHandler(std::u16string_view adapter, std::shared_ptr<O
 // ---- The radio of a wireless adapter ----
 // Puts an access point within the radio's reach, or replaces the one with its BSSID; scans from
 // then on list it. An association with it stays.
-KRL_DRIVER_API bool PutAccessPoint(std::u16string_view adapter, const AccessPointConfig& accessPoint);
+KRL_DRIVER_API bool PutAccessPoint(std::u16string_view adapter,
+                                   const AccessPointConfig& accessPoint);
 // The access point goes out of reach: scans from then on leave it out, and when the adapter is
 // associated with it, the association ends with GavexAdptEvt_MediaDisconnect. False when the
 // radio has no such access point.
@@ -72,7 +74,13 @@ struct RadioStatus {
 KRL_DRIVER_API std::optional<RadioStatus> GetRadioStatus(std::u16string_view adapter);
 
 // ---- Holding and failing single requests ----
-enum class RequestKind { Open, Close, Read, Write, Control };
+enum class RequestKind {
+    Open,
+    Close,
+    Read,
+    Write,
+    Control
+};
 
 // Which requests a rule applies to: those of one kind (Read, Write, or Control with its code) on
 // handles bound to `adapter`, or on handles bound to no adapter when `adapter` is empty.
@@ -95,11 +103,11 @@ KRL_DRIVER_API bool FailHeld(const RequestSelector& selector, uint32_t error);
 
 // ---- The log of requests ----
 struct LoggedRequest {
-    uint64_t file = 0;        // the open file the request came on, numbered from 1 per driver
-    std::u16string adapter;   // the adapter the handle was bound to, empty when none
+    uint64_t file = 0;       // the open file the request came on, numbered from 1 per driver
+    std::u16string adapter;  // the adapter the handle was bound to, empty when none
     RequestKind kind = RequestKind::Control;
-    uint32_t code = 0;        // Control: the control code
-    Bytes input;              // the written frame, the control input, or the device name opened (UTF-16)
+    uint32_t code = 0;  // Control: the control code
+    Bytes input;        // the written frame, the control input, or the device name opened (UTF-16)
 };
 KRL_DRIVER_API std::vector<LoggedRequest> RequestLog();
 KRL_DRIVER_API void ClearRequestLog();
