@@ -10,9 +10,11 @@ namespace {
 
 std::optional<driver::Connection> FindConnection(const std::u16string& adapter) {
     std::vector<driver::Connection> connections = driver::Connections();
-    auto found = std::find_if(connections.begin(), connections.end(),
-                              [&](const driver::Connection& connection) { return connection.adapter == adapter; });
-    if (found == connections.end()) return std::nullopt;
+    auto found = std::find_if(
+        connections.begin(), connections.end(),
+        [&](const driver::Connection& connection) { return connection.adapter == adapter; });
+    if (found == connections.end())
+        return std::nullopt;
     return *found;
 }
 
@@ -31,12 +33,14 @@ GUID AdapterGuid(const std::u16string& adapter) {
 // A terminated copy in task memory; null when out of memory.
 LPWSTR CopyToTaskMemory(const std::u16string& text) {
     auto* copy = static_cast<LPWSTR>(CoTaskMemAlloc((text.size() + 1) * sizeof(WCHAR)));
-    if (copy) std::copy(text.c_str(), text.c_str() + text.size() + 1, copy);
+    if (copy)
+        std::copy(text.c_str(), text.c_str() + text.size() + 1, copy);
     return copy;
 }
 
 NETCON_STATUS StatusOf(const driver::Connection& connection) {
-    if (!connection.enabled) return NCS_DISCONNECTED;
+    if (!connection.enabled)
+        return NCS_DISCONNECTED;
     return connection.mediaConnected ? NCS_CONNECTED : NCS_MEDIA_DISCONNECTED;
 }
 
@@ -51,16 +55,19 @@ HRESULT NetConnection::Connect() {
 }
 
 HRESULT NetConnection::Disconnect() {
-    if (driver::DisableConnection(adapter_)) return S_OK;
+    if (driver::DisableConnection(adapter_))
+        return S_OK;
     std::optional<driver::Connection> connection = FindConnection(adapter_);
     return connection && !connection->enabled ? S_OK : E_FAIL;
 }
 
 HRESULT NetConnection::GetProperties(NETCON_PROPERTIES** properties) {
-    if (!properties) return E_POINTER;
+    if (!properties)
+        return E_POINTER;
     *properties = nullptr;
     std::optional<driver::Connection> connection = FindConnection(adapter_);
-    if (!connection) return E_FAIL;
+    if (!connection)
+        return E_FAIL;
 
     auto* record = static_cast<NETCON_PROPERTIES*>(CoTaskMemAlloc(sizeof(NETCON_PROPERTIES)));
     LPWSTR name = CopyToTaskMemory(name_);
@@ -71,7 +78,14 @@ HRESULT NetConnection::GetProperties(NETCON_PROPERTIES** properties) {
         CoTaskMemFree(device);
         return E_OUTOFMEMORY;
     }
-    *record = {AdapterGuid(adapter_), name, device, StatusOf(*connection), NCM_LAN, 0, GUID_NULL, GUID_NULL};
+    *record = {AdapterGuid(adapter_),
+               name,
+               device,
+               StatusOf(*connection),
+               NCM_LAN,
+               0,
+               GUID_NULL,
+               GUID_NULL};
     *properties = record;
     return S_OK;
 }

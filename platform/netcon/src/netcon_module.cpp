@@ -11,7 +11,8 @@
 
 namespace {
 
-constexpr char16_t kRegistrationScript[] = uR"(
+constexpr char16_t kRegistrationScript[] =
+    uR"(
 HKCR
 {
 	NoRemove CLSID
@@ -29,7 +30,8 @@ HKCR
 
 RegistrarReplacements Replacements() {
     std::u16string path(4096, u'\0');
-    DWORD length = GetModuleFileNameW(KrlThisModule(), path.data(), static_cast<DWORD>(path.size()));
+    DWORD length =
+        GetModuleFileNameW(KrlThisModule(), path.data(), static_cast<DWORD>(path.size()));
     path.resize(length < path.size() ? length : 0);
     return {{u"MODULE", path}};
 }
@@ -37,24 +39,31 @@ RegistrarReplacements Replacements() {
 }  // namespace
 
 KRL_SERVER_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, LPVOID* object) {
-    if (!object) return E_POINTER;
+    if (!object)
+        return E_POINTER;
     *object = nullptr;
-    if (!IsEqualGUID(clsid, CLSID_ConnectionManager)) return CLASS_E_CLASSNOTAVAILABLE;
+    if (!IsEqualGUID(clsid, CLSID_ConnectionManager))
+        return CLASS_E_CLASSNOTAVAILABLE;
     ComPtr<ClassFactory<ConnectionManager>> factory = ClassFactory<ConnectionManager>::Create();
-    if (!factory) return E_OUTOFMEMORY;
+    if (!factory)
+        return E_OUTOFMEMORY;
     return factory->QueryInterface(iid, object);
 }
 
-KRL_SERVER_EXPORT HRESULT DllCanUnloadNow() { return ComModuleLockCount() == 0 ? S_OK : S_FALSE; }
+KRL_SERVER_EXPORT HRESULT DllCanUnloadNow() {
+    return ComModuleLockCount() == 0 ? S_OK : S_FALSE;
+}
 
 KRL_SERVER_EXPORT HRESULT DllRegisterServer() {
     RegistrarReplacements replacements = Replacements();
-    if (replacements[u"MODULE"].empty()) return E_FAIL;
+    if (replacements[u"MODULE"].empty())
+        return E_FAIL;
     return RegistrarRegister(kRegistrationScript, replacements);
 }
 
 KRL_SERVER_EXPORT HRESULT DllUnregisterServer() {
     RegistrarReplacements replacements = Replacements();
-    if (replacements[u"MODULE"].empty()) return E_FAIL;
+    if (replacements[u"MODULE"].empty())
+        return E_FAIL;
     return RegistrarUnregister(kRegistrationScript, replacements);
 }

@@ -40,7 +40,8 @@ const char* const kConfig =
 struct Properties {
     NETCON_PROPERTIES* record = nullptr;
     ~Properties() {
-        if (!record) return;
+        if (!record)
+            return;
         CoTaskMemFree(record->pszwName);
         CoTaskMemFree(record->pszwDeviceName);
         CoTaskMemFree(record);
@@ -58,13 +59,15 @@ protected:
     }
 
     void SetUp() override {
-        path_ = std::filesystem::temp_directory_path() / ("krl-netcon-" + std::to_string(getpid()) + ".conf");
+        path_ = std::filesystem::temp_directory_path() /
+                ("krl-netcon-" + std::to_string(getpid()) + ".conf");
         std::ofstream(path_) << kConfig;
         setenv(win32::kDriverConfigVariable, path_.c_str(), 1);
         driver::test::Stop();
-        ASSERT_EQ(CoCreateInstance(CLSID_ConnectionManager, nullptr, CLSCTX_ALL, IID_INetConnectionManager,
-                                   reinterpret_cast<void**>(manager_.Put())),
-                  S_OK);
+        ASSERT_EQ(
+            CoCreateInstance(CLSID_ConnectionManager, nullptr, CLSCTX_ALL,
+                             IID_INetConnectionManager, reinterpret_cast<void**>(manager_.Put())),
+            S_OK);
     }
 
     void TearDown() override {
@@ -78,7 +81,8 @@ protected:
         std::vector<ComPtr<INetConnection>> connections;
         for (;;) {
             ComPtr<INetConnection> next;
-            if (!enumerator || enumerator->Next(1, next.Put(), nullptr) != S_OK) return connections;
+            if (!enumerator || enumerator->Next(1, next.Put(), nullptr) != S_OK)
+                return connections;
             connections.push_back(next);
         }
     }
@@ -87,7 +91,8 @@ protected:
     ComPtr<INetConnection> Find(REFGUID guid) {
         for (const ComPtr<INetConnection>& connection : All()) {
             Properties properties;
-            if (connection->GetProperties(&properties.record) == S_OK && properties.record->guidId == guid) {
+            if (connection->GetProperties(&properties.record) == S_OK &&
+                properties.record->guidId == guid) {
                 return connection;
             }
         }
@@ -108,17 +113,22 @@ private:
 
 TEST_F(Netcon, RegistrationNamesTheLibrary) {
     HKEY key = nullptr;
-    ASSERT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, u"CLSID\\{BA126AD1-2166-11D1-B1D0-00805FC1270E}\\InprocServer32", 0,
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT,
+                            u"CLSID\\{BA126AD1-2166-11D1-B1D0-00805FC1270E}\\InprocServer32", 0,
                             KEY_READ, &key),
               ERROR_SUCCESS);
     WCHAR text[1024] = {};
     DWORD bytes = sizeof(text) - sizeof(WCHAR);
-    EXPECT_EQ(RegQueryValueExW(key, u"ThreadingModel", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &bytes),
+    EXPECT_EQ(RegQueryValueExW(key, u"ThreadingModel", nullptr, nullptr,
+                               reinterpret_cast<BYTE*>(text), &bytes),
               ERROR_SUCCESS);
     EXPECT_EQ(std::u16string(text), u"Both");
     bytes = sizeof(text) - sizeof(WCHAR);
-    EXPECT_EQ(RegQueryValueExW(key, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(text), &bytes), ERROR_SUCCESS);
-    EXPECT_EQ(std::u16string(text), Utf8ToUtf16(std::filesystem::canonical(NETCON_LIBRARY).string()));
+    EXPECT_EQ(
+        RegQueryValueExW(key, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(text), &bytes),
+        ERROR_SUCCESS);
+    EXPECT_EQ(std::u16string(text),
+              Utf8ToUtf16(std::filesystem::canonical(NETCON_LIBRARY).string()));
     RegCloseKey(key);
 }
 
@@ -132,7 +142,8 @@ TEST_F(Netcon, EachAdapterIsAConnection) {
         NETCON_STATUS status;
     };
     const Expected expected[] = {
-        {kWirelessGuid, u"Wireless Network Connection", u"Wireless LAN Card", NCS_MEDIA_DISCONNECTED},
+        {kWirelessGuid, u"Wireless Network Connection", u"Wireless LAN Card",
+         NCS_MEDIA_DISCONNECTED},
         {kWiredGuid, u"Local Area Connection", u"Wired Card", NCS_CONNECTED},
         {GUID_NULL, u"Wireless Network Connection 2", u"Second Wireless", NCS_MEDIA_DISCONNECTED},
     };
@@ -159,16 +170,19 @@ TEST_F(Netcon, EnumeratorHandsOutConnectionsInBatches) {
     EXPECT_EQ(fetched, 1u);
     EXPECT_EQ(enumerator->Next(1, batch + 3, &fetched), S_FALSE);
     EXPECT_EQ(fetched, 0u);
-    for (INetConnection* connection : {batch[0], batch[1], batch[2]}) connection->Release();
+    for (INetConnection* connection : {batch[0], batch[1], batch[2]})
+        connection->Release();
 
-    EXPECT_EQ(manager_->EnumConnections(static_cast<NETCONMGR_ENUM_FLAGS>(2), enumerator.Put()), E_INVALIDARG);
+    EXPECT_EQ(manager_->EnumConnections(static_cast<NETCONMGR_ENUM_FLAGS>(2), enumerator.Put()),
+              E_INVALIDARG);
     EXPECT_EQ(enumerator.Get(), nullptr);
     EXPECT_EQ(manager_->EnumConnections(NCME_DEFAULT, nullptr), E_POINTER);
 }
 
 TEST_F(Netcon, DisconnectAndConnectTakeTheAdapterOutAndBringItBack) {
-    HANDLE root = CreateFileW(u"\\\\.\\GAVEX", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+    HANDLE root = CreateFileW(u"\\\\.\\GAVEX", GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OVERLAPPED, nullptr);
     ASSERT_NE(root, INVALID_HANDLE_VALUE);
     HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     auto nextPnpMessage = [&] {
@@ -189,13 +203,15 @@ TEST_F(Netcon, DisconnectAndConnectTakeTheAdapterOutAndBringItBack) {
     ComPtr<INetConnection> connection = Find(kWirelessGuid);
     ASSERT_TRUE(connection);
     EXPECT_EQ(connection->Disconnect(), S_OK);
-    EXPECT_EQ(nextPnpMessage(), driver::EncodePnpMessage(driver::ImdPnpEvt_AdapterRemoved, kWireless));
+    EXPECT_EQ(nextPnpMessage(),
+              driver::EncodePnpMessage(driver::ImdPnpEvt_AdapterRemoved, kWireless));
     EXPECT_EQ(StatusOf(connection), NCS_DISCONNECTED);
     EXPECT_EQ(connection->Disconnect(), S_OK) << "already disconnected";
     EXPECT_TRUE(Find(kWirelessGuid)) << "a disabled connection is still listed";
 
     EXPECT_EQ(connection->Connect(), S_OK);
-    EXPECT_EQ(nextPnpMessage(), driver::EncodePnpMessage(driver::ImdPnpEvt_AdapterAdded, kWireless));
+    EXPECT_EQ(nextPnpMessage(),
+              driver::EncodePnpMessage(driver::ImdPnpEvt_AdapterAdded, kWireless));
     EXPECT_EQ(StatusOf(connection), NCS_MEDIA_DISCONNECTED);
     EXPECT_EQ(connection->Connect(), S_OK) << "already connected";
     CloseHandle(event);

@@ -35,9 +35,9 @@ enum NETCONMGR_ENUM_FLAGS : DWORD {
 // GetProperties hands out the record and its two texts in memory that the caller frees with
 // CoTaskMemFree, each text and then the record.
 struct NETCON_PROPERTIES {
-    GUID guidId;           // the adapter's GUID
-    LPWSTR pszwName;       // the connection's name
-    LPWSTR pszwDeviceName; // the adapter's description
+    GUID guidId;            // the adapter's GUID
+    LPWSTR pszwName;        // the connection's name
+    LPWSTR pszwDeviceName;  // the adapter's description
     NETCON_STATUS Status;
     NETCON_MEDIATYPE MediaType;
     DWORD dwCharacter;
@@ -69,7 +69,8 @@ KRL_DECLARE_INTERFACE(IEnumNetConnection, IUnknown, "C08956A0-1CD3-11D1-B1C5-008
 
 struct INetConnectionManager : IUnknown {
     // The connections as they are at the call, one per adapter of the simulated driver.
-    virtual HRESULT EnumConnections(NETCONMGR_ENUM_FLAGS flags, IEnumNetConnection** connections) = 0;
+    virtual HRESULT EnumConnections(NETCONMGR_ENUM_FLAGS flags,
+                                    IEnumNetConnection** connections) = 0;
 
 protected:
     ~INetConnectionManager() = default;
