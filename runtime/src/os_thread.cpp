@@ -69,7 +69,8 @@ struct COSThread::CLaunch {
 #if KRL_RUNTIME_HAS_THREAD_STOP
 thread_local COSThread::CStopState* COSThread::current_stop_ = nullptr;
 
-COSThread::CStep::CStep() : state_(current_stop_), entered_(state_ == nullptr || state_->EnterStep()) {}
+COSThread::CStep::CStep()
+    : state_(current_stop_), entered_(state_ == nullptr || state_->EnterStep()) {}
 
 COSThread::CStep::~CStep() {
     if (entered_ && state_ != nullptr) {

@@ -70,10 +70,14 @@ OsCode WindowsCode(const CVersionAnswer& version) {
         return OsCode_Unknown;
     }
     switch (version.minor) {
-        case 0: return OsCode_Windows95;
-        case 10: return OsCode_Windows98;
-        case 90: return OsCode_WindowsMe;
-        default: return OsCode_Unknown;
+    case 0:
+        return OsCode_Windows95;
+    case 10:
+        return OsCode_Windows98;
+    case 90:
+        return OsCode_WindowsMe;
+    default:
+        return OsCode_Unknown;
     }
 }
 
@@ -90,17 +94,20 @@ OsCode NtCode(const CVersionAnswer& version) {
         return OsCode_WindowsNT4;
     }
     switch (version.minor) {
-        case 0: return OsCode_Windows2000;
-        case 1: return OsCode_WindowsXP;
-        case 2:
-            if (version.extended && version.product_type == VER_NT_SERVER) {
-                return OsCode_Windows2000;
-            }
-            if (version.extended && version.product_type == VER_NT_WORKSTATION) {
-                return OsCode_WindowsXP64;
-            }
-            return OsCode_Unknown;
-        default: return OsCode_Unknown;
+    case 0:
+        return OsCode_Windows2000;
+    case 1:
+        return OsCode_WindowsXP;
+    case 2:
+        if (version.extended && version.product_type == VER_NT_SERVER) {
+            return OsCode_Windows2000;
+        }
+        if (version.extended && version.product_type == VER_NT_WORKSTATION) {
+            return OsCode_WindowsXP64;
+        }
+        return OsCode_Unknown;
+    default:
+        return OsCode_Unknown;
     }
 }
 
@@ -110,9 +117,12 @@ OsCode QueryOsCode() {
         return OsCode_Unknown;
     }
     switch (version.platform) {
-        case VER_PLATFORM_WIN32_WINDOWS: return WindowsCode(version);
-        case VER_PLATFORM_WIN32_NT: return NtCode(version);
-        default: return OsCode_Unknown;
+    case VER_PLATFORM_WIN32_WINDOWS:
+        return WindowsCode(version);
+    case VER_PLATFORM_WIN32_NT:
+        return NtCode(version);
+    default:
+        return OsCode_Unknown;
     }
 }
 #endif
@@ -179,16 +189,26 @@ bool IsInSystemDirectory(LPCWSTR path) {
 #if KRL_RUNTIME_HAS_OS_NAME
 LPCWSTR GetOsName() {
     switch (GetOsCode()) {
-        case OsCode_Windows95: return u"Windows 95";
-        case OsCode_Windows98: return u"Windows 98";
-        case OsCode_WindowsMe: return u"Windows Me";
-        case OsCode_WindowsNT4: return u"Windows NT 4.0";
-        case OsCode_Windows2000: return u"Windows 2000";
-        case OsCode_WindowsXP: return u"Windows XP";
-        case OsCode_WindowsXP64: return u"Windows XP 64 Bit";
-        case OsCode_Vista: return u"Vista";
-        case OsCode_PostVista: return u"PostVista";
-        default: return u"Unknown OS";
+    case OsCode_Windows95:
+        return u"Windows 95";
+    case OsCode_Windows98:
+        return u"Windows 98";
+    case OsCode_WindowsMe:
+        return u"Windows Me";
+    case OsCode_WindowsNT4:
+        return u"Windows NT 4.0";
+    case OsCode_Windows2000:
+        return u"Windows 2000";
+    case OsCode_WindowsXP:
+        return u"Windows XP";
+    case OsCode_WindowsXP64:
+        return u"Windows XP 64 Bit";
+    case OsCode_Vista:
+        return u"Vista";
+    case OsCode_PostVista:
+        return u"PostVista";
+    default:
+        return u"Unknown OS";
     }
 }
 #endif

@@ -41,9 +41,7 @@ public:
                build == KRL_TEST_VERSION_BUILD && revision == KRL_TEST_VERSION_REVISION;
     }
 
-    bool IsXp64() const {
-        return reinterpret_cast<IsXp64Probe>(dlsym(handle_, "ProbeIsXp64"))();
-    }
+    bool IsXp64() const { return reinterpret_cast<IsXp64Probe>(dlsym(handle_, "ProbeIsXp64"))(); }
 
 private:
     const std::string path_;

@@ -46,27 +46,20 @@ TEST_P(OsCodeTable, AnswersTheCodeAndNameOfTheConfiguredVersion) {
 
 INSTANTIATE_TEST_SUITE_P(
     Versions, OsCodeTable,
-    ::testing::Values(OsCodeCase{"4.0 9x", 2, "Windows 95"},
-                      OsCodeCase{"4.10 9x", 3, "Windows 98"},
-                      OsCodeCase{"4.90 9x", 4, "Windows Me"},
-                      OsCodeCase{"4.20 9x", 1, "Unknown OS"},
-                      OsCodeCase{"3.51 nt", 5, "Windows NT 4.0"},
-                      OsCodeCase{"4.0 nt", 5, "Windows NT 4.0"},
-                      OsCodeCase{"5.0 nt", 6, "Windows 2000"},
-                      OsCodeCase{"5.2.3790 nt server", 6, "Windows 2000"},
-                      OsCodeCase{"5.1 nt", 7, "Windows XP"},
-                      OsCodeCase{"5.1 nt noex", 7, "Windows XP"},
-                      OsCodeCase{"5.2 nt workstation", 8, "Windows XP 64 Bit"},
-                      OsCodeCase{"5.2 nt workstation noex", 1, "Unknown OS"},
-                      OsCodeCase{"5.2 nt dc", 1, "Unknown OS"},
-                      OsCodeCase{"5.3 nt", 1, "Unknown OS"},
-                      OsCodeCase{"6.0 nt", 9, "Vista"},
-                      OsCodeCase{"6.0 nt server", 9, "Vista"},
-                      OsCodeCase{"6.1.7601 nt", 9, "Vista"},
-                      OsCodeCase{"7.0 nt", 10, "PostVista"},
-                      OsCodeCase{"10.0 nt", 10, "PostVista"},
-                      OsCodeCase{"", 10, "PostVista"},
-                      OsCodeCase{"fail", 1, "Unknown OS"}));
+    ::testing::Values(
+        OsCodeCase{"4.0 9x", 2, "Windows 95"}, OsCodeCase{"4.10 9x", 3, "Windows 98"},
+        OsCodeCase{"4.90 9x", 4, "Windows Me"}, OsCodeCase{"4.20 9x", 1, "Unknown OS"},
+        OsCodeCase{"3.51 nt", 5, "Windows NT 4.0"}, OsCodeCase{"4.0 nt", 5, "Windows NT 4.0"},
+        OsCodeCase{"5.0 nt", 6, "Windows 2000"},
+        OsCodeCase{"5.2.3790 nt server", 6, "Windows 2000"}, OsCodeCase{"5.1 nt", 7, "Windows XP"},
+        OsCodeCase{"5.1 nt noex", 7, "Windows XP"},
+        OsCodeCase{"5.2 nt workstation", 8, "Windows XP 64 Bit"},
+        OsCodeCase{"5.2 nt workstation noex", 1, "Unknown OS"},
+        OsCodeCase{"5.2 nt dc", 1, "Unknown OS"}, OsCodeCase{"5.3 nt", 1, "Unknown OS"},
+        OsCodeCase{"6.0 nt", 9, "Vista"}, OsCodeCase{"6.0 nt server", 9, "Vista"},
+        OsCodeCase{"6.1.7601 nt", 9, "Vista"}, OsCodeCase{"7.0 nt", 10, "PostVista"},
+        OsCodeCase{"10.0 nt", 10, "PostVista"}, OsCodeCase{"", 10, "PostVista"},
+        OsCodeCase{"fail", 1, "Unknown OS"}));
 
 [[noreturn]] void AskTwiceAcrossAChange() {
     ConfigureVersion("5.1 nt");
@@ -96,13 +89,11 @@ TEST_F(SystemDirectoryTest, ComparesTheDirectoryWithThePathsBeginningWithoutCase
         const WCHAR* path;
         bool inside;
     };
-    for (const Row& row : {Row{u"C:\\Windows\\system32\\drivers\\netfilter.sys", true},
-                           Row{u"c:\\WINDOWS\\SYSTEM32\\wscproto.dll", true},
-                           Row{u"C:\\Windows\\system32", true},
-                           Row{u"C:\\Windows\\system3", false},
-                           Row{u"C:\\Windows\\SysWOW64\\wscproto.dll", false},
-                           Row{u"D:\\Windows\\system32\\wscproto.dll", false},
-                           Row{u"", false}}) {
+    for (const Row& row :
+         {Row{u"C:\\Windows\\system32\\drivers\\netfilter.sys", true},
+          Row{u"c:\\WINDOWS\\SYSTEM32\\wscproto.dll", true}, Row{u"C:\\Windows\\system32", true},
+          Row{u"C:\\Windows\\system3", false}, Row{u"C:\\Windows\\SysWOW64\\wscproto.dll", false},
+          Row{u"D:\\Windows\\system32\\wscproto.dll", false}, Row{u"", false}}) {
         EXPECT_EQ(IsInSystemDirectory(row.path), row.inside) << Utf16ToUtf8(row.path);
     }
 }
@@ -137,8 +128,8 @@ struct CBuildVersion {
 TEST(FileBuildVersion, ReadsTheRecordOfABuiltLibrary) {
     CBuildVersion version;
     ASSERT_TRUE(version.Read(kProbePath));
-    EXPECT_TRUE(version.IsPackageVersion()) << version.major << "." << version.minor << "."
-                                            << version.build << "." << version.revision;
+    EXPECT_TRUE(version.IsPackageVersion())
+        << version.major << "." << version.minor << "." << version.build << "." << version.revision;
 }
 
 TEST(FileBuildVersion, FilesWithoutARecordLeaveTheValuesUntouched) {
@@ -147,8 +138,8 @@ TEST(FileBuildVersion, FilesWithoutARecordLeaveTheValuesUntouched) {
     std::ofstream(text_file) << "no version record here\n";
     const std::string empty_file = directory + "/runtime_empty.so";
     std::ofstream{empty_file};
-    for (const std::string& path : {directory + "/runtime_missing.so", text_file, empty_file,
-                                    directory}) {
+    for (const std::string& path :
+         {directory + "/runtime_missing.so", text_file, empty_file, directory}) {
         CBuildVersion version;
         EXPECT_FALSE(version.Read(path)) << path;
         EXPECT_TRUE(version.Untouched()) << path;

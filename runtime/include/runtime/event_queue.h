@@ -74,14 +74,14 @@ public:
 
     // For queues of {event id, data} pairs: removes every element whose id is `event_id`, keeps
     // the others in order and answers how many went. The event is not touched.
-    int RemoveAll(int event_id)
-        requires requires(const T& element) {
-            { element.first == event_id } -> std::convertible_to<bool>;
-        }
+    int RemoveAll(int event_id) requires requires(const T& element) {
+        { element.first == event_id } -> std::convertible_to<bool>;
+    }
     {
         runtime::CSectionLock lock(lock_);
         const size_t before = elements_.size();
-        std::erase_if(elements_, [event_id](const T& element) { return element.first == event_id; });
+        std::erase_if(elements_,
+                      [event_id](const T& element) { return element.first == event_id; });
         return static_cast<int>(before - elements_.size());
     }
 

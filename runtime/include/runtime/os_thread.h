@@ -52,7 +52,9 @@ public:
     bool Wait(DWORD milliseconds);
 
     // The held thread's id, 0 when none.
-    DWORD ThreadId() const { return thread_id_.load(); }
+    DWORD ThreadId() const {
+        return thread_id_.load();
+    }
 
 #if KRL_RUNTIME_HAS_THREAD_STOP
     // The cooperative stand-in for suspending the thread (POSIX cannot suspend a running thread).

@@ -34,9 +34,9 @@ public:
     void ReleaseRead(int cookie) override;
 
 private:
-    LONG count_ = 0;      // readers inside, or the writer's depth; guarded by state_lock_
+    LONG count_ = 0;       // readers inside, or the writer's depth; guarded by state_lock_
     bool writer_ = false;  // guarded by state_lock_
-    DWORD owner_ = 0;     // the last writer's thread id; meaningful while writer_ is set
+    DWORD owner_ = 0;      // the last writer's thread id; meaningful while writer_ is set
     runtime::CCriticalSection state_lock_;
     runtime::CManualResetEvent release_event_{false};  // set when the lock comes free
 };
