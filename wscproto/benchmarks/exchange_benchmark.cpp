@@ -19,8 +19,7 @@ struct Party {
     ScKeyState peer;
 };
 
-void Describe(ScDeviceInfo& device, BYTE macLastByte)
-{
+void Describe(ScDeviceInfo& device, BYTE macLastByte) {
     const BYTE mac[6] = {0x02, 0x00, 0x00, 0x00, 0x00, macLastByte};
     std::memcpy(device.MacAddress, mac, sizeof mac);
     std::memset(device.Uuid, macLastByte, sizeof device.Uuid);
@@ -33,31 +32,39 @@ void Describe(ScDeviceInfo& device, BYTE macLastByte)
     device.DevicePassword.assign(pin, pin + 8);
 }
 
-using Builder = HRESULT (CScProtocol::*)(const ScDeviceInfo&, ScKeyState&, const ScKeyState&, CScMessagePtr&);
+using Builder = HRESULT (CScProtocol::*)(const ScDeviceInfo&, ScKeyState&, const ScKeyState&,
+                                         CScMessagePtr&);
 using Validator = HRESULT (CScProtocol::*)(ScDeviceInfo&, ScKeyState&, ScKeyState&, CScMessage&);
 
-bool Pass(Party& sender, Builder build, Party& receiver, Validator validate)
-{
+bool Pass(Party& sender, Builder build, Party& receiver, Validator validate) {
     CScMessagePtr message;
     return (sender.protocol.*build)(sender.device, sender.own, sender.peer, message) == S_OK &&
-           (receiver.protocol.*validate)(receiver.device, receiver.own, receiver.peer, *message) == S_OK;
+           (receiver.protocol.*validate)(receiver.device, receiver.own, receiver.peer, *message) ==
+               S_OK;
 }
 
-bool Exchange(Party& enrollee, Party& registrar)
-{
-    return StartKeyExchange(enrollee.own, enrollee.peer) && StartKeyExchange(registrar.own, registrar.peer) &&
-           Pass(enrollee, &CScProtocol::CreateMessageM1, registrar, &CScProtocol::ValidateMessageM1) &&
-           Pass(registrar, &CScProtocol::CreateMessageM2, enrollee, &CScProtocol::ValidateMessageM2) &&
-           Pass(enrollee, &CScProtocol::CreateMessageM3, registrar, &CScProtocol::ValidateMessageM3) &&
-           Pass(registrar, &CScProtocol::CreateMessageM4, enrollee, &CScProtocol::ValidateMessageM4) &&
-           Pass(enrollee, &CScProtocol::CreateMessageM5, registrar, &CScProtocol::ValidateMessageM5) &&
-           Pass(registrar, &CScProtocol::CreateMessageM6, enrollee, &CScProtocol::ValidateMessageM6) &&
-           Pass(enrollee, &CScProtocol::CreateMessageM7, registrar, &CScProtocol::ValidateMessageM7) &&
-           Pass(registrar, &CScProtocol::CreateMessageM8, enrollee, &CScProtocol::ValidateMessageM8);
+bool Exchange(Party& enrollee, Party& registrar) {
+    return StartKeyExchange(enrollee.own, enrollee.peer) &&
+           StartKeyExchange(registrar.own, registrar.peer) &&
+           Pass(enrollee, &CScProtocol::CreateMessageM1, registrar,
+                &CScProtocol::ValidateMessageM1) &&
+           Pass(registrar, &CScProtocol::CreateMessageM2, enrollee,
+                &CScProtocol::ValidateMessageM2) &&
+           Pass(enrollee, &CScProtocol::CreateMessageM3, registrar,
+                &CScProtocol::ValidateMessageM3) &&
+           Pass(registrar, &CScProtocol::CreateMessageM4, enrollee,
+                &CScProtocol::ValidateMessageM4) &&
+           Pass(enrollee, &CScProtocol::CreateMessageM5, registrar,
+                &CScProtocol::ValidateMessageM5) &&
+           Pass(registrar, &CScProtocol::CreateMessageM6, enrollee,
+                &CScProtocol::ValidateMessageM6) &&
+           Pass(enrollee, &CScProtocol::CreateMessageM7, registrar,
+                &CScProtocol::ValidateMessageM7) &&
+           Pass(registrar, &CScProtocol::CreateMessageM8, enrollee,
+                &CScProtocol::ValidateMessageM8);
 }
 
-void BM_Exchange(benchmark::State& state)
-{
+void BM_Exchange(benchmark::State& state) {
     Party enrollee;
     Party registrar;
     Describe(enrollee.device, 1);
@@ -72,15 +79,15 @@ void BM_Exchange(benchmark::State& state)
     }
 }
 
-void BM_DiffieHellman(benchmark::State& state)
-{
+void BM_DiffieHellman(benchmark::State& state) {
     ScKeyState a;
     ScKeyState b;
     for (auto _ : state) {
-        const bool agreed = GenerateDhKeyPair(a) && WriteOwnPublicKey(a) && GenerateDhKeyPair(b) &&
-                            WriteOwnPublicKey(b) &&
-                            ComputeDhSecret(a, std::span<const BYTE, SC_PUBLIC_KEY_LEN>(b.PublicKey)) &&
-                            ComputeDhSecret(b, std::span<const BYTE, SC_PUBLIC_KEY_LEN>(a.PublicKey));
+        const bool agreed =
+            GenerateDhKeyPair(a) && WriteOwnPublicKey(a) && GenerateDhKeyPair(b) &&
+            WriteOwnPublicKey(b) &&
+            ComputeDhSecret(a, std::span<const BYTE, SC_PUBLIC_KEY_LEN>(b.PublicKey)) &&
+            ComputeDhSecret(b, std::span<const BYTE, SC_PUBLIC_KEY_LEN>(a.PublicKey));
         if (!agreed) {
             state.SkipWithError("agreement failed");
             break;
@@ -95,8 +102,7 @@ BENCHMARK(BM_DiffieHellman)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 // single-threaded and the machine may be shared).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
+    void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
                 times[run.run_name.function_name] = run.GetAdjustedCPUTime();
@@ -109,8 +115,7 @@ public:
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

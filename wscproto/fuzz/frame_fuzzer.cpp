@@ -4,8 +4,7 @@
 
 #include <cstdlib>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const ByteSpan frame(data, size);
     const DWORD type = ClassifyEapolFrame(frame);
     CScMessagePtr message = ParseEapolFrame(frame);

@@ -21,14 +21,12 @@ namespace {
 constexpr DWORD kType = SC_FUZZ_MESSAGE;
 
 // The message whose Authenticator chains to this one.
-constexpr DWORD PreviousType()
-{
+constexpr DWORD PreviousType() {
     return kType == ScMsg_M3 ? ScMsg_M2 : kType - 1;
 }
 
 struct Receiver {
-    Receiver()
-    {
+    Receiver() {
         if (!GenerateDhKeyPair(own) || !WriteOwnPublicKey(own) || !GenerateDhKeyPair(sender) ||
             !WriteOwnPublicKey(sender)) {
             std::abort();
@@ -53,22 +51,19 @@ struct Receiver {
     ScKeyState sender;  // the key pair offered in an M2
 };
 
-Receiver& TheReceiver()
-{
+Receiver& TheReceiver() {
     static Receiver receiver;
     return receiver;
 }
 
-void AppendTlv(ScBytes& out, WORD type, ByteSpan value)
-{
-    const BYTE header[4] = {static_cast<BYTE>(type >> 8), static_cast<BYTE>(type), static_cast<BYTE>(value.size() >> 8),
-                            static_cast<BYTE>(value.size())};
+void AppendTlv(ScBytes& out, WORD type, ByteSpan value) {
+    const BYTE header[4] = {static_cast<BYTE>(type >> 8), static_cast<BYTE>(type),
+                            static_cast<BYTE>(value.size() >> 8), static_cast<BYTE>(value.size())};
     out.insert(out.end(), header, header + 4);
     out.insert(out.end(), value.begin(), value.end());
 }
 
-ScBytes MakeBody(Receiver& receiver, const uint8_t* data, size_t size)
-{
+ScBytes MakeBody(Receiver& receiver, const uint8_t* data, size_t size) {
     const BYTE flags = size > 0 ? data[0] : 0;
     ByteSpan rest = size > 0 ? ByteSpan(data + 1, size - 1) : ByteSpan();
     ScBytes body;
@@ -78,8 +73,9 @@ ScBytes MakeBody(Receiver& receiver, const uint8_t* data, size_t size)
     if ((flags & 0x02) && !rest.empty()) {
         const size_t prefix = std::min<size_t>(rest[0], rest.size() - 1);
         body.insert(body.end(), rest.begin() + 1, rest.begin() + 1 + prefix);
-        CScMessagePtr settings = CScMessage::Create(ScMsg_Scratch, rest.subspan(1 + prefix).first(
-                                                                        std::min<size_t>(rest.size() - 1 - prefix, 0xFF00)));
+        CScMessagePtr settings = CScMessage::Create(
+            ScMsg_Scratch,
+            rest.subspan(1 + prefix).first(std::min<size_t>(rest.size() - 1 - prefix, 0xFF00)));
         if (flags & 0x04) {
             BYTE kwa[SC_AUTHENTICATOR_LEN];
             if (ComputeKeyWrapAuthenticator(receiver.own, settings->Body(), kwa) &&
@@ -104,8 +100,7 @@ ScBytes MakeBody(Receiver& receiver, const uint8_t* data, size_t size)
     return body;
 }
 
-HRESULT Validate(Receiver& receiver, ScKeyState& peer, CScMessage& message)
-{
+HRESULT Validate(Receiver& receiver, ScKeyState& peer, CScMessage& message) {
     CScProtocol& p = receiver.protocol;
     switch (kType) {
     case ScMsg_M1:
@@ -131,19 +126,20 @@ HRESULT Validate(Receiver& receiver, ScKeyState& peer, CScMessage& message)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Receiver& receiver = TheReceiver();
     const ScBytes body = MakeBody(receiver, data, size);
     CScMessagePtr message = CScMessage::Create(kType, body);
     ScKeyState peer;
     Validate(receiver, peer, *message);
-    receiver.protocol.CheckNonce(KrlAttr_EnrolleeNonce, *message, std::span<const BYTE, SC_NONCE_LEN>(receiver.own.Nonce.bytes));
+    receiver.protocol.CheckNonce(KrlAttr_EnrolleeNonce, *message,
+                                 std::span<const BYTE, SC_NONCE_LEN>(receiver.own.Nonce.bytes));
     ScBytes shown;
     message->GetBodyWithPlainSettings(shown);
     // M2 derives keys; the next input starts from the fixed ones again.
     if (kType == ScMsg_M2) {
-        std::fill(std::begin(receiver.own.AuthKey.bytes), std::end(receiver.own.AuthKey.bytes), 0x5A);
+        std::fill(std::begin(receiver.own.AuthKey.bytes), std::end(receiver.own.AuthKey.bytes),
+                  0x5A);
         receiver.own.HasKeys = true;
     }
     return 0;

@@ -11,7 +11,8 @@
 
 class CConnection {
 public:
-    CConnection(ITracer* tracer, IConnectionListener* listener) : tracer_(tracer), listener_(listener) {}
+    CConnection(ITracer* tracer, IConnectionListener* listener)
+        : tracer_(tracer), listener_(listener) {}
     CConnection(const CConnection&) = delete;
     CConnection& operator=(const CConnection&) = delete;
 

@@ -4,7 +4,8 @@
 #include <new>
 
 extern "C" ISupplicantMain* CreateSupplicantMain(DWORD requestedVersion) {
-    if (requestedVersion <= 0x1000) return nullptr;
+    if (requestedVersion <= 0x1000)
+        return nullptr;
     try {
         ISupplicantMain* root = new CSupplicantMain();
         root->AddRef();

@@ -13,12 +13,14 @@ namespace {
 constexpr DWORD kTimerIdBits = 3;
 constexpr DWORD kTimerIdMask = (1u << kTimerIdBits) - 1;
 
-bool IsTimerEvent(INT event) { return event >= FsmEvt_RetransmitTimer && event <= FsmEvt_OverallTimer; }
+bool IsTimerEvent(INT event) {
+    return event >= FsmEvt_RetransmitTimer && event <= FsmEvt_OverallTimer;
+}
 
 }  // namespace
 
-CFsmSc::CFsmSc(ITracer* tracer, ISupplicantListener* client, CScProtocol& protocol, ScDeviceInfo& device,
-               CScNetIo& netIo, const ScTimerPlan& timers)
+CFsmSc::CFsmSc(ITracer* tracer, ISupplicantListener* client, CScProtocol& protocol,
+               ScDeviceInfo& device, CScNetIo& netIo, const ScTimerPlan& timers)
     : protocol_(protocol),
       device_(device),
       net_io_(netIo),
@@ -48,12 +50,14 @@ void CFsmSc::Stop() {
     queue_.Clear();
     Post(FsmEvt_Quit, nullptr, 0);
     if (!thread_.Wait(timer_plan_.stopWait)) {
-        tracer_->Trace(SC_TRACE_DETAIL, u"CFsmSc::Stop(): the state machine thread has not ended after %u ms",
-                        timer_plan_.stopWait);
+        tracer_->Trace(SC_TRACE_DETAIL,
+                       u"CFsmSc::Stop(): the state machine thread has not ended after %u ms",
+                       timer_plan_.stopWait);
         if (!thread_.Wait(timer_plan_.stopExtraWait)) {
             // Its handler is stuck in a callback. Freeing what it uses would crash it later, so the
             // stop waits for it.
-            tracer_->Trace(SC_TRACE_ERROR, u"CFsmSc::Stop(): the state machine thread still runs; waiting for it");
+            tracer_->Trace(SC_TRACE_ERROR,
+                           u"CFsmSc::Stop(): the state machine thread still runs; waiting for it");
             thread_.Wait(INFINITE);
         }
     }
@@ -69,8 +73,10 @@ DWORD CFsmSc::Run() {
     tracer_->Trace(SC_TRACE_DETAIL, u"Entering CFsmSc::Run()");
     for (;;) {
         CCountedPointer<ScFsmEvent> event;
-        if (queue_.Wait(event, INFINITE) != queue_.kTaken || !event) continue;
-        if (event->event == FsmEvt_Quit) break;
+        if (queue_.Wait(event, INFINITE) != queue_.kTaken || !event)
+            continue;
+        if (event->event == FsmEvt_Quit)
+            break;
         Dispatch(*event);
     }
     tracer_->Trace(SC_TRACE_INFO, u"Exiting FSM::Run()");
@@ -83,13 +89,15 @@ DWORD CFsmSc::Run() {
 }
 
 void CFsmSc::Dispatch(const ScFsmEvent& event) {
-    if (IsTimerEvent(event.event) && !TakeTimerEvent(event)) return;
+    if (IsTimerEvent(event.event) && !TakeTimerEvent(event))
+        return;
     if (event.event == FsmEvt_OverallTimer) {
         Failure(SuppResult_FailureTimeout);
         return;
     }
     if (event.event == FsmEvt_Message) {
-        if (!AcceptMessage(*event.message)) return;
+        if (!AcceptMessage(*event.message))
+            return;
         ReportReceived(*event.message, false);
     }
     HandleEvent(event.event, event.message.get());
@@ -98,7 +106,8 @@ void CFsmSc::Dispatch(const ScFsmEvent& event) {
 bool CFsmSc::TakeTimerEvent(const ScFsmEvent& event) {
     DWORD& arming = timer_arming_[static_cast<size_t>(event.event)];
     if (arming != event.timerArming) {
-        tracer_->Trace(SC_TRACE_DETAIL, u"*********Ignoring TimeOut: %i, the timer was killed", event.event);
+        tracer_->Trace(SC_TRACE_DETAIL, u"*********Ignoring TimeOut: %i, the timer was killed",
+                       event.event);
         return false;
     }
     arming = 0;  // a one-shot timer that fired is no longer armed
@@ -106,7 +115,8 @@ bool CFsmSc::TakeTimerEvent(const ScFsmEvent& event) {
 }
 
 void CFsmSc::Post(INT event, CScMessage* message, DWORD timerArming) {
-    queue_.Post(CCountedPointer<ScFsmEvent>(new ScFsmEvent{event, CScMessagePtr(message), timerArming}));
+    queue_.Post(
+        CCountedPointer<ScFsmEvent>(new ScFsmEvent{event, CScMessagePtr(message), timerArming}));
 }
 
 void CFsmSc::OnTimer(int timerArming) {
@@ -116,7 +126,9 @@ void CFsmSc::OnTimer(int timerArming) {
     tracer_->Trace(SC_TRACE_DETAIL, u"*********Posting TimeOut: %i, ", id);
 }
 
-void CFsmSc::OnMessage(CScMessage* message) { Post(FsmEvt_Message, message, 0); }
+void CFsmSc::OnMessage(CScMessage* message) {
+    Post(FsmEvt_Message, message, 0);
+}
 
 void CFsmSc::OnLinkEvent(int state) {
     if (state == SuppLink_Up) {
@@ -138,10 +150,12 @@ DWORD CFsmSc::IntervalOf(int id) const {
 }
 
 void CFsmSc::SetTimer(int id) {
-    if (!IsTimerEvent(id)) return;
+    if (!IsTimerEvent(id))
+        return;
     DWORD& arming = timer_arming_[static_cast<size_t>(id)];
     // One arming per timer: setting it again replaces the old one, whose event would be stale.
-    if (arming != 0) timers_.KillTimer(this, static_cast<int>(arming));
+    if (arming != 0)
+        timers_.KillTimer(this, static_cast<int>(arming));
     arming = (++armings_ << kTimerIdBits) | static_cast<DWORD>(id);
     timers_.SetTimer(this, static_cast<int>(arming), IntervalOf(id), true);
     tracer_->Trace(SC_TRACE_DETAIL, u"*********Set Timer: %i ", id);
@@ -150,7 +164,8 @@ void CFsmSc::SetTimer(int id) {
 void CFsmSc::KillTimer(int id) {
     if (IsTimerEvent(id)) {
         DWORD& arming = timer_arming_[static_cast<size_t>(id)];
-        if (arming != 0) timers_.KillTimer(this, static_cast<int>(arming));
+        if (arming != 0)
+            timers_.KillTimer(this, static_cast<int>(arming));
         arming = 0;
     }
     tracer_->Trace(SC_TRACE_DETAIL, u"*********Kill Timer: %i ", id);
@@ -162,7 +177,9 @@ void CFsmSc::KillAllTimers() {
     tracer_->Trace(SC_TRACE_DETAIL, u"*********Kill All Timers");
 }
 
-bool CFsmSc::BeginExchange() { return StartKeyExchange(own_, peer_); }
+bool CFsmSc::BeginExchange() {
+    return StartKeyExchange(own_, peer_);
+}
 
 void CFsmSc::ReportReceived(CScMessage& message, bool decrypted) {
     DWORD type = message.Type();
@@ -171,19 +188,22 @@ void CFsmSc::ReportReceived(CScMessage& message, bool decrypted) {
         return;
     }
     // M4 to M8 are reported once their validator has decrypted the settings.
-    if (type >= ScMsg_M4 && !decrypted) return;
+    if (type >= ScMsg_M4 && !decrypted)
+        return;
     ScBytes body;
     message.GetBodyWithPlainSettings(body);
-    client_->OnEvent(SuppEvent_MessageReceived, static_cast<INT>(type), body.empty() ? nullptr : body.data(),
-                      static_cast<UINT>(body.size()));
+    client_->OnEvent(SuppEvent_MessageReceived, static_cast<INT>(type),
+                     body.empty() ? nullptr : body.data(), static_cast<UINT>(body.size()));
 }
 
 void CFsmSc::ReportResult(SuppResult code) {
     KillAllTimers();
-    tracer_->Trace(SC_TRACE_INFO, code == SuppResult_Success ? u"Protocol SUCCESS" : u"Protocol FAILURE");
+    tracer_->Trace(SC_TRACE_INFO,
+                   code == SuppResult_Success ? u"Protocol SUCCESS" : u"Protocol FAILURE");
     client_->OnEvent(SuppEvent_ProtocolResult, code, nullptr, 0);
 }
 
 void CFsmSc::ResendAnswer(BYTE eapIdentifier) {
-    if (answer_) net_io_.SendMessage(*answer_, eapIdentifier);
+    if (answer_)
+        net_io_.SendMessage(*answer_, eapIdentifier);
 }

@@ -74,8 +74,8 @@ public:
     void OnLinkEvent(int state) override;
 
 protected:
-    CFsmSc(ITracer* tracer, ISupplicantListener* client, CScProtocol& protocol, ScDeviceInfo& device,
-           CScNetIo& netIo, const ScTimerPlan& timers);
+    CFsmSc(ITracer* tracer, ISupplicantListener* client, CScProtocol& protocol,
+           ScDeviceInfo& device, CScNetIo& netIo, const ScTimerPlan& timers);
 
     // The current state's handler: every event that the shared checks let through.
     virtual void HandleEvent(INT event, CScMessage* message) = 0;

@@ -15,7 +15,8 @@ ScBytes ApSettingsOf(ByteSpan plain) {
     TlvWalker walker(plain);
     TlvView tlv;
     while (walker.Next(tlv)) {
-        if (tlv.type == KrlAttr_E_SNonce2 || tlv.type == KrlAttr_KeyWrapAuthenticator) continue;
+        if (tlv.type == KrlAttr_E_SNonce2 || tlv.type == KrlAttr_KeyWrapAuthenticator)
+            continue;
         ByteSpan whole = plain.subspan(tlv.offset, tlv.TotalLength());
         settings.insert(settings.end(), whole.begin(), whole.end());
     }
@@ -30,7 +31,8 @@ CFsmScEap::ExchangeStateNames CFsmScConfigAp::kStateNames = {
 
 CFsmScConfigAp::CFsmScConfigAp(ITracer* tracer, ISupplicantListener* client, CScProtocol& protocol,
                                ScDeviceInfo& device, CScNetIo& netIo, const ScTimerPlan& timers)
-    : CFsmScEap(tracer, client, protocol, device, netIo, timers, u"FsmConfigAp", kStateNames, false) {}
+    : CFsmScEap(tracer, client, protocol, device, netIo, timers, u"FsmConfigAp", kStateNames,
+                false) {}
 
 CFsmScConfigAp::~CFsmScConfigAp() {
     // The thread runs this machine's handlers: it ends before this part of the object goes.
@@ -38,7 +40,8 @@ CFsmScConfigAp::~CFsmScConfigAp() {
 }
 
 bool CFsmScConfigAp::AcceptMessage(CScMessage& message) {
-    if (message.Type() == ScMsg_M1) return IsAccessPointM1(message);
+    if (message.Type() == ScMsg_M1)
+        return IsAccessPointM1(message);
     return CurrentState() < StateIDComplete || CarriesOwnNonce(KrlAttr_RegistrarNonce, message);
 }
 
@@ -49,12 +52,14 @@ bool CFsmScConfigAp::IsAccessPointM1(const CScMessage& message) {
     BYTE mac[SC_MAC_LEN];
     if (!ReadFixed(message.Body(), KrlAttr_MACAddress, mac) ||
         std::memcmp(mac, device_.PeerMacAddress, SC_MAC_LEN) != 0) {
-        tracer_->Trace(SC_TRACE_INFO, u"Message discarded, mac address does not match current conversation");
+        tracer_->Trace(SC_TRACE_INFO,
+                       u"Message discarded, mac address does not match current conversation");
         return false;
     }
     BYTE nonce[SC_NONCE_LEN];
     if (CurrentState() < StateIDComplete ||
-        (ReadFixed(message.Body(), KrlAttr_EnrolleeNonce, nonce) && SecureEqual(nonce, peer_.Nonce))) {
+        (ReadFixed(message.Body(), KrlAttr_EnrolleeNonce, nonce) &&
+         SecureEqual(nonce, peer_.Nonce))) {
         return true;
     }
     tracer_->Trace(SC_TRACE_INFO, u"Message discarded, Nonce does not match current conversation");
@@ -62,17 +67,21 @@ bool CFsmScConfigAp::IsAccessPointM1(const CScMessage& message) {
 }
 
 void CFsmScConfigAp::OnFirstMessage(CScMessage& message) {
-    if (message.Type() != ScMsg_M1) return Unhandled(&message);
+    if (message.Type() != ScMsg_M1)
+        return Unhandled(&message);
     HRESULT result = protocol_.ValidateMessageM1(device_, own_, peer_, message);
-    AnswerOrRefuse(message, result, [&](BYTE id) { return net_io_.SendM2(id, device_, own_, peer_); },
-                   StateIDComplete);
+    AnswerOrRefuse(
+        message, result, [&](BYTE id) { return net_io_.SendM2(id, device_, own_, peer_); },
+        StateIDComplete);
 }
 
 void CFsmScConfigAp::OnExchange(INT event, CScMessage* message) {
-    if (CurrentState() == StateSendAck) return OnSendAck(event, message);
+    if (CurrentState() == StateSendAck)
+        return OnSendAck(event, message);
     // States 4 to 7 wait for M3, M5, M7 and WSC_DONE; timer 3, link down and a WSC_NACK end each
     // alike, and a repeat of the request before gets the last answer again.
-    if (OnPeerNack(event, message) || event != FsmEvt_Message) return;
+    if (OnPeerNack(event, message) || event != FsmEvt_Message)
+        return;
     static constexpr AwaitedMessage<CFsmScConfigAp> kAwaited[] = {
         {ScMsg_M3, ScMsg_M1, &CFsmScConfigAp::OnM3},
         {ScMsg_M5, ScMsg_M3, &CFsmScConfigAp::OnM5},
@@ -96,15 +105,17 @@ SuppResult CFsmScConfigAp::ResultOfPeerNack(const CScMessage& nack) {
 
 void CFsmScConfigAp::OnM3(CScMessage& message) {
     HRESULT result = protocol_.ValidateMessageM3(device_, own_, peer_, message);
-    AnswerOrRefuse(message, result, [&](BYTE id) { return net_io_.SendM4(id, device_, own_, peer_); },
-                   StateM2Complete);
+    AnswerOrRefuse(
+        message, result, [&](BYTE id) { return net_io_.SendM4(id, device_, own_, peer_); },
+        StateM2Complete);
 }
 
 void CFsmScConfigAp::OnM5(CScMessage& message) {
     HRESULT result = protocol_.ValidateMessageM5(device_, own_, peer_, message);
     ReportReceived(message, true);
-    AnswerOrRefuse(message, result, [&](BYTE id) { return net_io_.SendM6(id, device_, own_, peer_); },
-                   StateM4Complete);
+    AnswerOrRefuse(
+        message, result, [&](BYTE id) { return net_io_.SendM6(id, device_, own_, peer_); },
+        StateM4Complete);
 }
 
 // The client hears of the access point's settings when M7 brought some (a configured access
@@ -118,11 +129,12 @@ void CFsmScConfigAp::OnM7(CScMessage& message) {
     ReportReceived(message, true);
     ScBytes received = ApSettingsOf(device_.Credentials);
     device_.Credentials = received.empty() ? std::move(clientSettings) : received;
-    if (result != S_OK) return Refuse(message, result);
+    if (result != S_OK)
+        return Refuse(message, result);
 
     tracer_->Trace(SC_TRACE_DETAIL, u"Sending current AP credentials to API");
     client_->OnEvent(SuppEvent_UpdateCredentials, 0, received.empty() ? nullptr : received.data(),
-                      static_cast<UINT>(received.size()));
+                     static_cast<UINT>(received.size()));
     if (device_.Credentials.empty()) {
         SetPendingResult(SuppResult_Success);
         return EndWithNack(message, SC_CONFIG_ERROR_SESSION_TIMEOUT);
@@ -143,8 +155,11 @@ void CFsmScConfigAp::OnSendAck(INT event, CScMessage* message) {
     if (event == FsmEvt_RetransmitTimer || event == FsmEvt_StateTimer || event == FsmEvt_LinkDown) {
         return Success();
     }
-    if (event != FsmEvt_Message) return;
-    if (message->Type() == ScMsg_EapFailure) return Success();
-    if (message->Type() == ScMsg_WscDone) return ResendAnswer(EapIdentifier(*message));
+    if (event != FsmEvt_Message)
+        return;
+    if (message->Type() == ScMsg_EapFailure)
+        return Success();
+    if (message->Type() == ScMsg_WscDone)
+        return ResendAnswer(EapIdentifier(*message));
     Unhandled(message);
 }

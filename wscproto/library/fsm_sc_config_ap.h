@@ -8,8 +8,9 @@
 
 class CFsmScConfigAp : public CFsmScEap {
 public:
-    CFsmScConfigAp(ITracer* tracer, ISupplicantListener* client, CScProtocol& protocol, ScDeviceInfo& device,
-                   CScNetIo& netIo, const ScTimerPlan& timers = ScTimerPlan());
+    CFsmScConfigAp(ITracer* tracer, ISupplicantListener* client, CScProtocol& protocol,
+                   ScDeviceInfo& device, CScNetIo& netIo,
+                   const ScTimerPlan& timers = ScTimerPlan());
     ~CFsmScConfigAp() override;
 
 private:

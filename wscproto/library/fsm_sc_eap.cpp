@@ -11,9 +11,10 @@ bool IsMessage(INT event, const CScMessage* message, DWORD type) {
 
 }  // namespace
 
-CFsmScEap::CFsmScEap(ITracer* tracer, ISupplicantListener* client, CScProtocol& protocol, ScDeviceInfo& device,
-                     CScNetIo& netIo, const ScTimerPlan& timers, const WCHAR* machine,
-                     const ExchangeStateNames& exchangeStateNames, bool ownIsEnrollee)
+CFsmScEap::CFsmScEap(ITracer* tracer, ISupplicantListener* client, CScProtocol& protocol,
+                     ScDeviceInfo& device, CScNetIo& netIo, const ScTimerPlan& timers,
+                     const WCHAR* machine, const ExchangeStateNames& exchangeStateNames,
+                     bool ownIsEnrollee)
     : CFsmSc(tracer, client, protocol, device, netIo, timers),
       own_is_enrollee_(ownIsEnrollee),
       machine_(machine),
@@ -42,10 +43,20 @@ void CFsmScEap::HandleEvent(INT event, CScMessage* message) {
 
 const WCHAR* CFsmScEap::StateName(int state) const {
     static const WCHAR* const kSharedNames[StateCount] = {
-        u"StateInit", u"StateConnecting", u"StateEapolStart", u"StateReqID", nullptr, nullptr,
-        nullptr,      nullptr,            nullptr,            u"StateSendNack", u"StateFinished",
+        u"StateInit",
+        u"StateConnecting",
+        u"StateEapolStart",
+        u"StateReqID",
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        u"StateSendNack",
+        u"StateFinished",
     };
-    return kSharedNames[state] != nullptr ? kSharedNames[state] : exchange_state_names_[state - kFirstExchangeState];
+    return kSharedNames[state] != nullptr ? kSharedNames[state]
+                                          : exchange_state_names_[state - kFirstExchangeState];
 }
 
 void CFsmScEap::EnterState(int state, bool restartTimers) {
@@ -63,9 +74,10 @@ void CFsmScEap::Failure(SuppResult code) {
 }
 
 void CFsmScEap::Unhandled(const CScMessage* message) {
-    if (message == nullptr) return;  // events a state does not list are ignored
+    if (message == nullptr)
+        return;  // events a state does not list are ignored
     tracer_->Trace(SC_TRACE_INFO, u"Unhandled Message (%s), in State: %s", message->GetTypeName(),
-                    StateName(state_));
+                   StateName(state_));
 }
 
 void CFsmScEap::ReturnToConnecting() {
@@ -75,7 +87,8 @@ void CFsmScEap::ReturnToConnecting() {
 }
 
 void CFsmScEap::OnInit(INT event, CScMessage* message) {
-    if (event != FsmEvt_Start) return Unhandled(message);
+    if (event != FsmEvt_Start)
+        return Unhandled(message);
     if (!BeginExchange()) {
         tracer_->Trace(SC_TRACE_ERROR, u"%s: no key pair for the exchange", machine_);
         return Failure(SuppResult_Failure);
@@ -85,7 +98,8 @@ void CFsmScEap::OnInit(INT event, CScMessage* message) {
 }
 
 void CFsmScEap::OnConnecting(INT event, CScMessage* message) {
-    if (event != FsmEvt_LinkUp) return Unhandled(message);
+    if (event != FsmEvt_LinkUp)
+        return Unhandled(message);
     SetTimer(FsmEvt_RetransmitTimer);
     SetTimer(FsmEvt_StateTimer);
     net_io_.SendEapolStart(device_.WpsEapolStart);
@@ -114,7 +128,8 @@ void CFsmScEap::OnEapolStart(INT event, CScMessage* message) {
 void CFsmScEap::OnReqId(INT event, CScMessage* message) {
     switch (event) {
     case FsmEvt_Message:
-        if (message->Type() == ScMsg_EapRequestId) return ResendAnswer(EapIdentifier(*message));
+        if (message->Type() == ScMsg_EapRequestId)
+            return ResendAnswer(EapIdentifier(*message));
         return OnFirstMessage(*message);
     case FsmEvt_StateTimer:
         return Failure(SuppResult_FailureTimeout);
@@ -130,7 +145,8 @@ bool CFsmScEap::OnPeerNack(INT event, CScMessage* message) {
         Failure(SuppResult_FailureTimeout);
         return true;
     }
-    if (!IsMessage(event, message, ScMsg_WscNack)) return false;
+    if (!IsMessage(event, message, ScMsg_WscNack))
+        return false;
     net_io_.SendEapFailure(EapIdentifier(*message));
     Failure(ResultOfPeerNack(*message));
     return true;
@@ -138,18 +154,21 @@ bool CFsmScEap::OnPeerNack(INT event, CScMessage* message) {
 
 bool CFsmScEap::CarriesOwnNonce(WORD attributeType, const CScMessage& message) {
     std::span<const BYTE, SC_NONCE_LEN> own(own_.Nonce.data(), SC_NONCE_LEN);
-    if (protocol_.CheckNonce(attributeType, message, own) == S_OK) return true;
+    if (protocol_.CheckNonce(attributeType, message, own) == S_OK)
+        return true;
     tracer_->Trace(SC_TRACE_INFO, u"Message discarded, Nonce does not match current conversation");
     return false;
 }
 
 void CFsmScEap::Refuse(CScMessage& message, HRESULT result) {
-    if (result == SC_E_DEVICE_PASSWORD) pending_result_ = SuppResult_FailurePIN;
+    if (result == SC_E_DEVICE_PASSWORD)
+        pending_result_ = SuppResult_FailurePIN;
     EndWithNack(message, SC_CONFIG_ERROR_DEVICE_PASSWORD_AUTH);
 }
 
 void CFsmScEap::EndWithNack(CScMessage& message, WORD configurationError) {
-    SetAnswer(net_io_.SendNack(EapIdentifier(message), configurationError, own_is_enrollee_, own_, peer_));
+    SetAnswer(net_io_.SendNack(EapIdentifier(message), configurationError, own_is_enrollee_, own_,
+                               peer_));
     SetTimer(FsmEvt_RetransmitTimer);
     EnterState(StateSendNack, true);
 }
@@ -160,9 +179,12 @@ void CFsmScEap::OnSendNack(INT event, CScMessage* message) {
     if (event == FsmEvt_RetransmitTimer || event == FsmEvt_StateTimer || event == FsmEvt_LinkDown) {
         return Failure(pending_result_);
     }
-    if (event != FsmEvt_Message) return;
+    if (event != FsmEvt_Message)
+        return;
     DWORD type = message->Type();
-    if (type == ScMsg_EapFailure) return Failure(pending_result_);
-    if (type >= ScMsg_M1 && type <= ScMsg_M8) return ResendAnswer(EapIdentifier(*message));
+    if (type == ScMsg_EapFailure)
+        return Failure(pending_result_);
+    if (type >= ScMsg_M1 && type <= ScMsg_M8)
+        return ResendAnswer(EapIdentifier(*message));
     Unhandled(message);
 }

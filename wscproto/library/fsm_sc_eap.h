@@ -35,9 +35,10 @@ protected:
 
     // `machine` names the machine in its trace lines ("FsmEnrollee", "FsmConfigAp"); `ownIsEnrollee`
     // chooses the identity and the nonces of the ACK and NACK this side sends.
-    CFsmScEap(ITracer* tracer, ISupplicantListener* client, CScProtocol& protocol, ScDeviceInfo& device,
-              CScNetIo& netIo, const ScTimerPlan& timers, const WCHAR* machine,
-              const ExchangeStateNames& exchangeStateNames, bool ownIsEnrollee);
+    CFsmScEap(ITracer* tracer, ISupplicantListener* client, CScProtocol& protocol,
+              ScDeviceInfo& device, CScNetIo& netIo, const ScTimerPlan& timers,
+              const WCHAR* machine, const ExchangeStateNames& exchangeStateNames,
+              bool ownIsEnrollee);
 
     // States 3 to 8: the derived machine's handler of the message that state 3 waits for, and of
     // every event in states 4 to 8. A message it does not take goes back to Unhandled.
@@ -74,7 +75,9 @@ protected:
     int CurrentState() const { return state_; }
     void SetPendingResult(SuppResult result) { pending_result_ = result; }
 
-    static BYTE EapIdentifier(const CScMessage& message) { return static_cast<BYTE>(message.EapIdentifier()); }
+    static BYTE EapIdentifier(const CScMessage& message) {
+        return static_cast<BYTE>(message.EapIdentifier());
+    }
 
     const bool own_is_enrollee_;
 
@@ -98,14 +101,17 @@ private:
 
 template <class Machine>
 void CFsmScEap::OnAwaited(const AwaitedMessage<Machine>& awaited, CScMessage& message) {
-    if (message.Type() == awaited.repeated) return ResendAnswer(EapIdentifier(message));
-    if (message.Type() != awaited.expected) return Unhandled(&message);
+    if (message.Type() == awaited.repeated)
+        return ResendAnswer(EapIdentifier(message));
+    if (message.Type() != awaited.expected)
+        return Unhandled(&message);
     (static_cast<Machine*>(this)->*awaited.take)(message);
 }
 
 template <class Answer>
 void CFsmScEap::AnswerOrRefuse(CScMessage& message, HRESULT result, Answer answer, int next) {
-    if (result != S_OK) return Refuse(message, result);
+    if (result != S_OK)
+        return Refuse(message, result);
     SetAnswer(answer(EapIdentifier(message)));
     EnterState(next, true);
 }

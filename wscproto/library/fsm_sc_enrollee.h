@@ -8,8 +8,9 @@
 
 class CFsmScEnrollee : public CFsmScEap {
 public:
-    CFsmScEnrollee(ITracer* tracer, ISupplicantListener* client, CScProtocol& protocol, ScDeviceInfo& device,
-                   CScNetIo& netIo, const ScTimerPlan& timers = ScTimerPlan());
+    CFsmScEnrollee(ITracer* tracer, ISupplicantListener* client, CScProtocol& protocol,
+                   ScDeviceInfo& device, CScNetIo& netIo,
+                   const ScTimerPlan& timers = ScTimerPlan());
     ~CFsmScEnrollee() override;
 
 private:

@@ -3,7 +3,9 @@
 CScNetIo::CScNetIo(ITracer* tracer, ISupplicantListener* client, CScProtocol& protocol)
     : client_(client), protocol_(protocol), tracer_(tracer) {}
 
-CScNetIo::~CScNetIo() { CloseConnection(); }
+CScNetIo::~CScNetIo() {
+    CloseConnection();
+}
 
 bool CScNetIo::OpenConnection(const ScDeviceInfo& device, IConnectionListener* listener) {
     CloseConnection();
@@ -35,20 +37,21 @@ void CScNetIo::ReportSent(CScMessage& message) {
     if (type >= ScMsg_M4 && type <= ScMsg_M8) {
         ScBytes body;
         message.GetBodyWithPlainSettings(body);
-        client_->OnEvent(SuppEvent_MessageSent, static_cast<INT>(type), body.empty() ? nullptr : body.data(),
-                          static_cast<UINT>(body.size()));
+        client_->OnEvent(SuppEvent_MessageSent, static_cast<INT>(type),
+                         body.empty() ? nullptr : body.data(), static_cast<UINT>(body.size()));
         return;
     }
     ByteSpan body = message.Body();
-    client_->OnEvent(SuppEvent_MessageSent, static_cast<INT>(type), body.empty() ? nullptr : body.data(),
-                      static_cast<UINT>(body.size()));
+    client_->OnEvent(SuppEvent_MessageSent, static_cast<INT>(type),
+                     body.empty() ? nullptr : body.data(), static_cast<UINT>(body.size()));
 }
 
 bool CScNetIo::SendMessage(CScMessage& message, BYTE eapIdentifier) {
     tracer_->Trace(SC_TRACE_INFO, u"Sending Message: %s", message.GetTypeName());
     ReportSent(message);
     CReadLockGuard guard(&connection_lock_, INFINITE);
-    if (!connection_) return false;
+    if (!connection_)
+        return false;
     connection_->Send(message, eapIdentifier, nullptr);
     return true;
 }
@@ -57,7 +60,8 @@ template <class Build>
 CScMessagePtr CScNetIo::SendBuilt(BYTE eapIdentifier, Build build) {
     CScMessagePtr message;
     build(message);
-    if (message) SendMessage(*message, eapIdentifier);
+    if (message)
+        SendMessage(*message, eapIdentifier);
     return message;
 }
 
@@ -66,68 +70,99 @@ CScMessagePtr CScNetIo::SendEapolStart(bool withBody) {
 }
 
 CScMessagePtr CScNetIo::SendIdentity(BYTE eapIdentifier, bool registrar) {
-    return SendBuilt(eapIdentifier, [&](CScMessagePtr& out) { protocol_.CreateIdentity(registrar, out); });
+    return SendBuilt(eapIdentifier,
+                     [&](CScMessagePtr& out) { protocol_.CreateIdentity(registrar, out); });
 }
 
-CScMessagePtr CScNetIo::SendM1(BYTE eapIdentifier, ScDeviceInfo& device, ScKeyState& own, ScKeyState& peer) {
-    return SendBuilt(eapIdentifier, [&](CScMessagePtr& out) { protocol_.CreateMessageM1(device, own, peer, out); });
+CScMessagePtr CScNetIo::SendM1(BYTE eapIdentifier, ScDeviceInfo& device, ScKeyState& own,
+                               ScKeyState& peer) {
+    return SendBuilt(eapIdentifier, [&](CScMessagePtr& out) {
+        protocol_.CreateMessageM1(device, own, peer, out);
+    });
 }
 
-CScMessagePtr CScNetIo::SendM2(BYTE eapIdentifier, ScDeviceInfo& device, ScKeyState& own, ScKeyState& peer) {
-    return SendBuilt(eapIdentifier, [&](CScMessagePtr& out) { protocol_.CreateMessageM2(device, own, peer, out); });
+CScMessagePtr CScNetIo::SendM2(BYTE eapIdentifier, ScDeviceInfo& device, ScKeyState& own,
+                               ScKeyState& peer) {
+    return SendBuilt(eapIdentifier, [&](CScMessagePtr& out) {
+        protocol_.CreateMessageM2(device, own, peer, out);
+    });
 }
 
-CScMessagePtr CScNetIo::SendM2D(BYTE eapIdentifier, ScDeviceInfo& device, ScKeyState& own, ScKeyState& peer) {
-    return SendBuilt(eapIdentifier, [&](CScMessagePtr& out) { protocol_.CreateMessageM2D(device, own, peer, out); });
+CScMessagePtr CScNetIo::SendM2D(BYTE eapIdentifier, ScDeviceInfo& device, ScKeyState& own,
+                                ScKeyState& peer) {
+    return SendBuilt(eapIdentifier, [&](CScMessagePtr& out) {
+        protocol_.CreateMessageM2D(device, own, peer, out);
+    });
 }
 
-CScMessagePtr CScNetIo::SendM3(BYTE eapIdentifier, ScDeviceInfo& device, ScKeyState& own, ScKeyState& peer) {
-    return SendBuilt(eapIdentifier, [&](CScMessagePtr& out) { protocol_.CreateMessageM3(device, own, peer, out); });
+CScMessagePtr CScNetIo::SendM3(BYTE eapIdentifier, ScDeviceInfo& device, ScKeyState& own,
+                               ScKeyState& peer) {
+    return SendBuilt(eapIdentifier, [&](CScMessagePtr& out) {
+        protocol_.CreateMessageM3(device, own, peer, out);
+    });
 }
 
-CScMessagePtr CScNetIo::SendM4(BYTE eapIdentifier, ScDeviceInfo& device, ScKeyState& own, ScKeyState& peer) {
-    return SendBuilt(eapIdentifier, [&](CScMessagePtr& out) { protocol_.CreateMessageM4(device, own, peer, out); });
+CScMessagePtr CScNetIo::SendM4(BYTE eapIdentifier, ScDeviceInfo& device, ScKeyState& own,
+                               ScKeyState& peer) {
+    return SendBuilt(eapIdentifier, [&](CScMessagePtr& out) {
+        protocol_.CreateMessageM4(device, own, peer, out);
+    });
 }
 
-CScMessagePtr CScNetIo::SendM5(BYTE eapIdentifier, ScDeviceInfo& device, ScKeyState& own, ScKeyState& peer) {
-    return SendBuilt(eapIdentifier, [&](CScMessagePtr& out) { protocol_.CreateMessageM5(device, own, peer, out); });
+CScMessagePtr CScNetIo::SendM5(BYTE eapIdentifier, ScDeviceInfo& device, ScKeyState& own,
+                               ScKeyState& peer) {
+    return SendBuilt(eapIdentifier, [&](CScMessagePtr& out) {
+        protocol_.CreateMessageM5(device, own, peer, out);
+    });
 }
 
-CScMessagePtr CScNetIo::SendM6(BYTE eapIdentifier, ScDeviceInfo& device, ScKeyState& own, ScKeyState& peer) {
-    return SendBuilt(eapIdentifier, [&](CScMessagePtr& out) { protocol_.CreateMessageM6(device, own, peer, out); });
+CScMessagePtr CScNetIo::SendM6(BYTE eapIdentifier, ScDeviceInfo& device, ScKeyState& own,
+                               ScKeyState& peer) {
+    return SendBuilt(eapIdentifier, [&](CScMessagePtr& out) {
+        protocol_.CreateMessageM6(device, own, peer, out);
+    });
 }
 
-CScMessagePtr CScNetIo::SendM7(BYTE eapIdentifier, ScDeviceInfo& device, ScKeyState& own, ScKeyState& peer) {
-    return SendBuilt(eapIdentifier, [&](CScMessagePtr& out) { protocol_.CreateMessageM7(device, own, peer, out); });
+CScMessagePtr CScNetIo::SendM7(BYTE eapIdentifier, ScDeviceInfo& device, ScKeyState& own,
+                               ScKeyState& peer) {
+    return SendBuilt(eapIdentifier, [&](CScMessagePtr& out) {
+        protocol_.CreateMessageM7(device, own, peer, out);
+    });
 }
 
-CScMessagePtr CScNetIo::SendM8(BYTE eapIdentifier, ScDeviceInfo& device, ScKeyState& own, ScKeyState& peer) {
-    return SendBuilt(eapIdentifier, [&](CScMessagePtr& out) { protocol_.CreateMessageM8(device, own, peer, out); });
+CScMessagePtr CScNetIo::SendM8(BYTE eapIdentifier, ScDeviceInfo& device, ScKeyState& own,
+                               ScKeyState& peer) {
+    return SendBuilt(eapIdentifier, [&](CScMessagePtr& out) {
+        protocol_.CreateMessageM8(device, own, peer, out);
+    });
 }
 
-CScMessagePtr CScNetIo::SendAck(BYTE eapIdentifier, bool enrollee, ScKeyState& own, ScKeyState& peer,
-                                bool answersM2D) {
+CScMessagePtr CScNetIo::SendAck(BYTE eapIdentifier, bool enrollee, ScKeyState& own,
+                                ScKeyState& peer, bool answersM2D) {
     return SendBuilt(eapIdentifier, [&](CScMessagePtr& out) {
         protocol_.CreateMessageAck(enrollee, own, peer, answersM2D, out);
     });
 }
 
-CScMessagePtr CScNetIo::SendNack(BYTE eapIdentifier, WORD configurationError, bool enrollee, ScKeyState& own,
-                                 ScKeyState& peer) {
+CScMessagePtr CScNetIo::SendNack(BYTE eapIdentifier, WORD configurationError, bool enrollee,
+                                 ScKeyState& own, ScKeyState& peer) {
     return SendBuilt(eapIdentifier, [&](CScMessagePtr& out) {
         protocol_.CreateMessageNack(configurationError, enrollee, own, peer, out);
     });
 }
 
-CScMessagePtr CScNetIo::SendDone(BYTE eapIdentifier, bool enrollee, ScKeyState& own, ScKeyState& peer) {
-    return SendBuilt(eapIdentifier,
-                     [&](CScMessagePtr& out) { protocol_.CreateMessageDone(enrollee, own, peer, out); });
+CScMessagePtr CScNetIo::SendDone(BYTE eapIdentifier, bool enrollee, ScKeyState& own,
+                                 ScKeyState& peer) {
+    return SendBuilt(eapIdentifier, [&](CScMessagePtr& out) {
+        protocol_.CreateMessageDone(enrollee, own, peer, out);
+    });
 }
 
 CScMessagePtr CScNetIo::SendEapFailure(BYTE eapIdentifier) {
     {
         CReadLockGuard guard(&connection_lock_, INFINITE);
-        if (connection_ && eap_connection_ == nullptr) return {};
+        if (connection_ && eap_connection_ == nullptr)
+            return {};
     }
     return SendBuilt(eapIdentifier,
                      [&](CScMessagePtr& out) { out = CScMessage::Create(ScMsg_EapFailure); });
@@ -136,17 +171,20 @@ CScMessagePtr CScNetIo::SendEapFailure(BYTE eapIdentifier) {
 void CScNetIo::SetPeerMac(const ScKeyState& record) {
     // The receive thread reads the peer address while it filters frames.
     CWriteLockGuard guard(&connection_lock_, INFINITE);
-    if (connection_) connection_->SetPeerMac(record.MacAddress);
+    if (connection_)
+        connection_->SetPeerMac(record.MacAddress);
 }
 
 void CScNetIo::PacketReceived(const BYTE* frame, UINT length) {
     CReadLockGuard guard(&connection_lock_, INFINITE);
-    if (eap_connection_ != nullptr) eap_connection_->PacketReceived(frame, length);
+    if (eap_connection_ != nullptr)
+        eap_connection_->PacketReceived(frame, length);
 }
 
 void CScNetIo::LinkEvent(int state, const void*, UINT) {
     CReadLockGuard guard(&connection_lock_, INFINITE);
-    if (eap_connection_ != nullptr) eap_connection_->Listener()->OnLinkEvent(state);
+    if (eap_connection_ != nullptr)
+        eap_connection_->Listener()->OnLinkEvent(state);
 }
 
 bool CScNetIo::SendPacket(const BYTE* frame, UINT length, UINT packetId) {

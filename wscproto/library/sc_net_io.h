@@ -35,18 +35,28 @@ public:
     bool SendMessage(CScMessage& message, BYTE eapIdentifier);
     CScMessagePtr SendEapolStart(bool withBody);
     CScMessagePtr SendIdentity(BYTE eapIdentifier, bool registrar);
-    CScMessagePtr SendM1(BYTE eapIdentifier, ScDeviceInfo& device, ScKeyState& own, ScKeyState& peer);
-    CScMessagePtr SendM2(BYTE eapIdentifier, ScDeviceInfo& device, ScKeyState& own, ScKeyState& peer);
-    CScMessagePtr SendM2D(BYTE eapIdentifier, ScDeviceInfo& device, ScKeyState& own, ScKeyState& peer);
-    CScMessagePtr SendM3(BYTE eapIdentifier, ScDeviceInfo& device, ScKeyState& own, ScKeyState& peer);
-    CScMessagePtr SendM4(BYTE eapIdentifier, ScDeviceInfo& device, ScKeyState& own, ScKeyState& peer);
-    CScMessagePtr SendM5(BYTE eapIdentifier, ScDeviceInfo& device, ScKeyState& own, ScKeyState& peer);
-    CScMessagePtr SendM6(BYTE eapIdentifier, ScDeviceInfo& device, ScKeyState& own, ScKeyState& peer);
-    CScMessagePtr SendM7(BYTE eapIdentifier, ScDeviceInfo& device, ScKeyState& own, ScKeyState& peer);
-    CScMessagePtr SendM8(BYTE eapIdentifier, ScDeviceInfo& device, ScKeyState& own, ScKeyState& peer);
-    CScMessagePtr SendAck(BYTE eapIdentifier, bool enrollee, ScKeyState& own, ScKeyState& peer, bool answersM2D);
-    CScMessagePtr SendNack(BYTE eapIdentifier, WORD configurationError, bool enrollee, ScKeyState& own,
-                           ScKeyState& peer);
+    CScMessagePtr SendM1(BYTE eapIdentifier, ScDeviceInfo& device, ScKeyState& own,
+                         ScKeyState& peer);
+    CScMessagePtr SendM2(BYTE eapIdentifier, ScDeviceInfo& device, ScKeyState& own,
+                         ScKeyState& peer);
+    CScMessagePtr SendM2D(BYTE eapIdentifier, ScDeviceInfo& device, ScKeyState& own,
+                          ScKeyState& peer);
+    CScMessagePtr SendM3(BYTE eapIdentifier, ScDeviceInfo& device, ScKeyState& own,
+                         ScKeyState& peer);
+    CScMessagePtr SendM4(BYTE eapIdentifier, ScDeviceInfo& device, ScKeyState& own,
+                         ScKeyState& peer);
+    CScMessagePtr SendM5(BYTE eapIdentifier, ScDeviceInfo& device, ScKeyState& own,
+                         ScKeyState& peer);
+    CScMessagePtr SendM6(BYTE eapIdentifier, ScDeviceInfo& device, ScKeyState& own,
+                         ScKeyState& peer);
+    CScMessagePtr SendM7(BYTE eapIdentifier, ScDeviceInfo& device, ScKeyState& own,
+                         ScKeyState& peer);
+    CScMessagePtr SendM8(BYTE eapIdentifier, ScDeviceInfo& device, ScKeyState& own,
+                         ScKeyState& peer);
+    CScMessagePtr SendAck(BYTE eapIdentifier, bool enrollee, ScKeyState& own, ScKeyState& peer,
+                          bool answersM2D);
+    CScMessagePtr SendNack(BYTE eapIdentifier, WORD configurationError, bool enrollee,
+                           ScKeyState& own, ScKeyState& peer);
     CScMessagePtr SendDone(BYTE eapIdentifier, bool enrollee, ScKeyState& own, ScKeyState& peer);
     // Nothing over UPnP, which has no EAP to end.
     CScMessagePtr SendEapFailure(BYTE eapIdentifier);

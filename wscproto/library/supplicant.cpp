@@ -15,16 +15,22 @@ CSupplicant::CSupplicant(CSupplicantMain* root, SuppMode mode, const ScTimerPlan
 
 CSupplicant::~CSupplicant() {
     tracer_->Trace(SC_TRACE_DETAIL, u"Entering ~Supplicant()");
-    if (running_) StopProtocol();
+    if (running_)
+        StopProtocol();
 }
 
-HRESULT CSupplicant::QueryInterface(const GUID&, void**) { return E_NOTIMPL; }
+HRESULT CSupplicant::QueryInterface(const GUID&, void**) {
+    return E_NOTIMPL;
+}
 
-ULONG CSupplicant::AddRef() { return ++references_; }
+ULONG CSupplicant::AddRef() {
+    return ++references_;
+}
 
 ULONG CSupplicant::Release() {
     ULONG count = --references_;
-    if (count == 0) delete this;
+    if (count == 0)
+        delete this;
     return count;
 }
 
@@ -37,7 +43,8 @@ INT CSupplicant::SetListener(ISupplicantListener* listener) {
 
 INT CSupplicant::SetEnrolleeInfo(const EnrolleeInfo* info) {
     tracer_->Trace(SC_TRACE_DETAIL, u"Entering SetEnrolleeInfo()");
-    if (info == nullptr) return 2;
+    if (info == nullptr)
+        return 2;
     CopyEnrolleeInfo(device_, *info);
     return 0;
 }
@@ -45,21 +52,26 @@ INT CSupplicant::SetEnrolleeInfo(const EnrolleeInfo* info) {
 std::unique_ptr<CFsmSc> CSupplicant::MakeStateMachine() {
     switch (mode_) {
     case SuppMode_Enrollee:
-        return std::make_unique<CFsmScEnrollee>(tracer_, this, protocol_, device_, net_io_, timers_);
+        return std::make_unique<CFsmScEnrollee>(tracer_, this, protocol_, device_, net_io_,
+                                                timers_);
     case SuppMode_ExtReg:
-        tracer_->Trace(SC_TRACE_ERROR, u"StartProtocol(): no state machine for mode %d in this build", mode_);
+        tracer_->Trace(SC_TRACE_ERROR,
+                       u"StartProtocol(): no state machine for mode %d in this build", mode_);
         return nullptr;
     default:  // every other value runs as SuppMode_ConfigAp
-        return std::make_unique<CFsmScConfigAp>(tracer_, this, protocol_, device_, net_io_, timers_);
+        return std::make_unique<CFsmScConfigAp>(tracer_, this, protocol_, device_, net_io_,
+                                                timers_);
     }
 }
 
 INT CSupplicant::StartProtocol() {
     tracer_->Trace(SC_TRACE_DETAIL, u"Entering StartProtocol()");
-    if (running_) StopProtocol();
+    if (running_)
+        StopProtocol();
     try {
         state_machine_ = MakeStateMachine();
-        if (!state_machine_) return 0;
+        if (!state_machine_)
+            return 0;
         net_io_.OpenConnection(device_, state_machine_.get());
         state_machine_->Initialize();
     } catch (const std::bad_alloc&) {
@@ -85,26 +97,33 @@ INT CSupplicant::StopProtocol() {
 }
 
 INT CSupplicant::SetCredentials(const BYTE* data, UINT length) {
-    if (data == nullptr && length != 0) return 2;
+    if (data == nullptr && length != 0)
+        return 2;
     device_.Credentials.assign(data, data + length);
     return 0;
 }
 
 INT CSupplicant::PacketReceived(const BYTE* frame, UINT length) {
-    if (running_) net_io_.PacketReceived(frame, length);
+    if (running_)
+        net_io_.PacketReceived(frame, length);
     return 0;
 }
 
 INT CSupplicant::LinkEvent(SuppLink state, const void* data, UINT length) {
-    if (running_) net_io_.LinkEvent(state, data, length);
+    if (running_)
+        net_io_.LinkEvent(state, data, length);
     return 0;
 }
 
-INT CSupplicant::SetMessageExtension(INT messageType, bool encryptedSettings, const BYTE* data, UINT length) {
-    ScBytes* extension =
-        messageType < 0 ? nullptr : device_.ExtensionBuffer(static_cast<DWORD>(messageType), encryptedSettings);
-    if (extension == nullptr) return 1;
-    if (data == nullptr && length != 0) return 2;
+INT CSupplicant::SetMessageExtension(INT messageType, bool encryptedSettings, const BYTE* data,
+                                     UINT length) {
+    ScBytes* extension = messageType < 0 ? nullptr
+                                         : device_.ExtensionBuffer(static_cast<DWORD>(messageType),
+                                                                   encryptedSettings);
+    if (extension == nullptr)
+        return 1;
+    if (data == nullptr && length != 0)
+        return 2;
     extension->assign(data, data + length);
     return 0;
 }
@@ -116,6 +135,7 @@ INT CSupplicant::OnEvent(SuppEvent kind, INT code, const BYTE* data, UINT length
 
 bool CSupplicant::SendPacket(const BYTE* frame, UINT length, UINT packetId) {
     CReadLockGuard guard(&listener_lock_, INFINITE);
-    if (listener_ != nullptr) listener_->SendPacket(frame, length, packetId);
+    if (listener_ != nullptr)
+        listener_->SendPacket(frame, length, packetId);
     return true;
 }

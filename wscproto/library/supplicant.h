@@ -37,7 +37,8 @@ public:
     INT SetCredentials(const BYTE* data, UINT length) override;
     INT PacketReceived(const BYTE* frame, UINT length) override;
     INT LinkEvent(SuppLink state, const void* data, UINT length) override;
-    INT SetMessageExtension(INT messageType, bool encryptedSettings, const BYTE* data, UINT length) override;
+    INT SetMessageExtension(INT messageType, bool encryptedSettings, const BYTE* data,
+                            UINT length) override;
 
     // The forwarder handed to the state machine and the network front.
     INT OnEvent(SuppEvent kind, INT code, const BYTE* data, UINT length) override;

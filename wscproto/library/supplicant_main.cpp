@@ -30,15 +30,22 @@ const WCHAR* LevelPrefix(int level) {
 
 CSupplicantMain::CSupplicantMain() = default;
 
-CSupplicantMain::~CSupplicantMain() { Trace(SC_TRACE_DETAIL, u"Entering ~CSupplicantMain()"); }
+CSupplicantMain::~CSupplicantMain() {
+    Trace(SC_TRACE_DETAIL, u"Entering ~CSupplicantMain()");
+}
 
-HRESULT CSupplicantMain::QueryInterface(const GUID&, void**) { return E_NOTIMPL; }
+HRESULT CSupplicantMain::QueryInterface(const GUID&, void**) {
+    return E_NOTIMPL;
+}
 
-ULONG CSupplicantMain::AddRef() { return ++references_; }
+ULONG CSupplicantMain::AddRef() {
+    return ++references_;
+}
 
 ULONG CSupplicantMain::Release() {
     ULONG count = --references_;
-    if (count == 0) delete this;
+    if (count == 0)
+        delete this;
     return count;
 }
 
@@ -55,18 +62,26 @@ INT CSupplicantMain::SetTraceLevel(INT level) {
 
 bool CSupplicantMain::GetBuildVersion(INT* major, INT* minor, INT* build, INT* revision) {
     WCHAR path[kModulePathUnits] = {};
-    if (GetModuleFileNameW(KrlThisModule(), path, kModulePathUnits) == 0) return false;
+    if (GetModuleFileNameW(KrlThisModule(), path, kModulePathUnits) == 0)
+        return false;
     return GetFileBuildVersion(path, major, minor, build, revision);
 }
 
-INT CSupplicantMain::GetVersion() { return static_cast<INT>(SUPPLICANT_MAIN_VERSION); }
+INT CSupplicantMain::GetVersion() {
+    return static_cast<INT>(SUPPLICANT_MAIN_VERSION);
+}
 
-INT CSupplicantMain::Initialize() { return 0; }
+INT CSupplicantMain::Initialize() {
+    return 0;
+}
 
-INT CSupplicantMain::UnInitialize() { return SetListener(nullptr); }
+INT CSupplicantMain::UnInitialize() {
+    return SetListener(nullptr);
+}
 
 INT CSupplicantMain::CreateSupplicant(SuppMode mode, ISupplicant** supplicant) {
-    if (supplicant == nullptr) return 2;
+    if (supplicant == nullptr)
+        return 2;
     try {
         *supplicant = new CSupplicant(this, mode);
     } catch (const std::bad_alloc&) {
@@ -78,15 +93,21 @@ INT CSupplicantMain::CreateSupplicant(SuppMode mode, ISupplicant** supplicant) {
     return 0;
 }
 
-int CSupplicantMain::GetLevel() { return trace_level_.load(); }
+int CSupplicantMain::GetLevel() {
+    return trace_level_.load();
+}
 
 void CSupplicantMain::Trace(int level, const WCHAR* format, ...) {
-    if (trace_level_.load() < level) return;
+    if (trace_level_.load() < level)
+        return;
     va_list args;
     va_start(args, format);
-    CutLine line = FormatTraceLine(kTraceLineUnits, ExactFill::Fits, LevelPrefix(level), format, args);
+    CutLine line =
+        FormatTraceLine(kTraceLineUnits, ExactFill::Fits, LevelPrefix(level), format, args);
     va_end(args);
-    if (!line.cut) line.text += u'\n';
+    if (!line.cut)
+        line.text += u'\n';
     CReadLockGuard guard(&sink_lock_, INFINITE);
-    if (sink_ != nullptr) sink_->OnSupplicantMainTrace(line.text.c_str());
+    if (sink_ != nullptr)
+        sink_->OnSupplicantMainTrace(line.text.c_str());
 }

@@ -45,12 +45,12 @@ struct ParamFree {
 };
 
 // The peer's value as a key of the group, for the agreement.
-EvpPkeyPtr MakePeerKey(std::span<const BYTE, SC_PUBLIC_KEY_LEN> value)
-{
+EvpPkeyPtr MakePeerKey(std::span<const BYTE, SC_PUBLIC_KEY_LEN> value) {
     BnPtr pub(BN_bin2bn(value.data(), static_cast<int>(value.size()), nullptr));
     std::unique_ptr<OSSL_PARAM_BLD, ParamBldFree> bld(OSSL_PARAM_BLD_new());
     if (!pub || !bld ||
-        OSSL_PARAM_BLD_push_utf8_string(bld.get(), OSSL_PKEY_PARAM_GROUP_NAME, kGroupName, 0) != 1 ||
+        OSSL_PARAM_BLD_push_utf8_string(bld.get(), OSSL_PKEY_PARAM_GROUP_NAME, kGroupName, 0) !=
+            1 ||
         OSSL_PARAM_BLD_push_BN(bld.get(), OSSL_PKEY_PARAM_PUB_KEY, pub.get()) != 1) {
         return nullptr;
     }
@@ -64,20 +64,19 @@ EvpPkeyPtr MakePeerKey(std::span<const BYTE, SC_PUBLIC_KEY_LEN> value)
     return EvpPkeyPtr(key);
 }
 
-bool Agree(EVP_PKEY* own, EVP_PKEY* peer, std::span<BYTE, SC_PUBLIC_KEY_LEN> secret)
-{
+bool Agree(EVP_PKEY* own, EVP_PKEY* peer, std::span<BYTE, SC_PUBLIC_KEY_LEN> secret) {
     PkeyCtxPtr ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, own, nullptr));
     size_t length = secret.size();
     // Padding keeps the secret at the group's full 192 bytes even with leading zero bytes.
-    return ctx && EVP_PKEY_derive_init(ctx.get()) == 1 && EVP_PKEY_CTX_set_dh_pad(ctx.get(), 1) == 1 &&
+    return ctx && EVP_PKEY_derive_init(ctx.get()) == 1 &&
+           EVP_PKEY_CTX_set_dh_pad(ctx.get(), 1) == 1 &&
            EVP_PKEY_derive_set_peer_ex(ctx.get(), peer, 0) == 1 &&
            EVP_PKEY_derive(ctx.get(), secret.data(), &length) == 1 && length == secret.size();
 }
 
 }  // namespace
 
-bool GenerateDhKeyPair(ScKeyState& own)
-{
+bool GenerateDhKeyPair(ScKeyState& own) {
     own.DhKeyPair.reset();
     PkeyCtxPtr ctx(EVP_PKEY_CTX_new_from_name(nullptr, "DH", nullptr));
     char group[sizeof kGroupName];
@@ -87,7 +86,8 @@ bool GenerateDhKeyPair(ScKeyState& own)
         OSSL_PARAM_construct_end(),
     };
     EVP_PKEY* key = nullptr;
-    if (!ctx || EVP_PKEY_keygen_init(ctx.get()) != 1 || EVP_PKEY_CTX_set_params(ctx.get(), params) != 1 ||
+    if (!ctx || EVP_PKEY_keygen_init(ctx.get()) != 1 ||
+        EVP_PKEY_CTX_set_params(ctx.get(), params) != 1 ||
         EVP_PKEY_generate(ctx.get(), &key) != 1) {
         return false;
     }
@@ -95,35 +95,36 @@ bool GenerateDhKeyPair(ScKeyState& own)
     return true;
 }
 
-bool WriteOwnPublicKey(ScKeyState& own)
-{
+bool WriteOwnPublicKey(ScKeyState& own) {
     own.HasPublicKey = false;
     SecureWipe(own.PublicKey, sizeof own.PublicKey);
     BIGNUM* raw = nullptr;
-    if (!own.DhKeyPair || EVP_PKEY_get_bn_param(own.DhKeyPair.get(), OSSL_PKEY_PARAM_PUB_KEY, &raw) != 1) {
+    if (!own.DhKeyPair ||
+        EVP_PKEY_get_bn_param(own.DhKeyPair.get(), OSSL_PKEY_PARAM_PUB_KEY, &raw) != 1) {
         return false;
     }
     BnPtr pub(raw);
-    own.HasPublicKey = BN_bn2binpad(pub.get(), own.PublicKey, sizeof own.PublicKey) == sizeof own.PublicKey;
+    own.HasPublicKey =
+        BN_bn2binpad(pub.get(), own.PublicKey, sizeof own.PublicKey) == sizeof own.PublicKey;
     return own.HasPublicKey;
 }
 
-bool IsValidDhPublicValue(std::span<const BYTE, SC_PUBLIC_KEY_LEN> value)
-{
+bool IsValidDhPublicValue(std::span<const BYTE, SC_PUBLIC_KEY_LEN> value) {
     // value >= 2: some byte before the last is set, or the last byte is at least 2.
-    const bool atLeastTwo = std::any_of(value.begin(), value.end() - 1, [](BYTE b) { return b != 0; }) ||
-                            value.back() >= 2;
+    const bool atLeastTwo =
+        std::any_of(value.begin(), value.end() - 1, [](BYTE b) { return b != 0; }) ||
+        value.back() >= 2;
     return atLeastTwo && std::memcmp(value.data(), kPrimeMinus2, sizeof kPrimeMinus2) <= 0;
 }
 
-bool ComputeDhSecret(ScKeyState& own, std::span<const BYTE, SC_PUBLIC_KEY_LEN> peerValue)
-{
+bool ComputeDhSecret(ScKeyState& own, std::span<const BYTE, SC_PUBLIC_KEY_LEN> peerValue) {
     own.DhSecret.Wipe();
     if (!own.DhKeyPair || !IsValidDhPublicValue(peerValue)) {
         return false;
     }
     EvpPkeyPtr peer = MakePeerKey(peerValue);
-    if (!peer || !Agree(own.DhKeyPair.get(), peer.get(), std::span<BYTE, SC_PUBLIC_KEY_LEN>(own.DhSecret.bytes))) {
+    if (!peer || !Agree(own.DhKeyPair.get(), peer.get(),
+                        std::span<BYTE, SC_PUBLIC_KEY_LEN>(own.DhSecret.bytes))) {
         own.DhSecret.Wipe();
         return false;
     }

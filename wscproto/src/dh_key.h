@@ -12,4 +12,5 @@
 bool IsValidDhPublicValue(std::span<const BYTE, SC_PUBLIC_KEY_LEN> value);
 // The agreed value with the peer's public value into the own record's DH secret (192 bytes,
 // left-padded). False, with the secret wiped, for a refused peer value or a failed agreement.
-[[nodiscard]] bool ComputeDhSecret(ScKeyState& own, std::span<const BYTE, SC_PUBLIC_KEY_LEN> peerValue);
+[[nodiscard]] bool ComputeDhSecret(ScKeyState& own,
+                                   std::span<const BYTE, SC_PUBLIC_KEY_LEN> peerValue);

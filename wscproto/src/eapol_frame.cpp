@@ -4,29 +4,25 @@
 
 namespace {
 
-void PutU16(ScBytes& out, size_t value)
-{
+void PutU16(ScBytes& out, size_t value) {
     out.push_back(static_cast<BYTE>(value >> 8));
     out.push_back(static_cast<BYTE>(value));
 }
 
-void PutEapolHeader(ScBytes& out, BYTE type, size_t bodyLength)
-{
+void PutEapolHeader(ScBytes& out, BYTE type, size_t bodyLength) {
     out.push_back(EAPOL_VERSION_SENT);
     out.push_back(type);
     PutU16(out, bodyLength);
 }
 
-void PutEapHeader(ScBytes& out, BYTE code, BYTE identifier, size_t eapLength)
-{
+void PutEapHeader(ScBytes& out, BYTE code, BYTE identifier, size_t eapLength) {
     out.push_back(code);
     out.push_back(identifier);
     PutU16(out, eapLength);
 }
 
 // Op-code of a WSC message type sent as an expanded EAP Response; 0 for other types.
-BYTE SentOpCode(DWORD type)
-{
+BYTE SentOpCode(DWORD type) {
     if (type >= ScMsg_M1 && type <= ScMsg_M8) {
         return WSC_OP_MSG;
     }
@@ -43,32 +39,32 @@ BYTE SentOpCode(DWORD type)
 }
 
 // Where the message body starts in a WSC frame.
-size_t WscBodyOffset(ByteSpan packet)
-{
-    return (packet[WSC_OFFSET_FLAGS] & WSC_FLAG_LENGTH_FIELD) ? WSC_BODY_OFFSET + WSC_MESSAGE_LENGTH_FIELD_LEN
-                                                              : WSC_BODY_OFFSET;
+size_t WscBodyOffset(ByteSpan packet) {
+    return (packet[WSC_OFFSET_FLAGS] & WSC_FLAG_LENGTH_FIELD)
+               ? WSC_BODY_OFFSET + WSC_MESSAGE_LENGTH_FIELD_LEN
+               : WSC_BODY_OFFSET;
 }
 
-bool IsWscHeader(ByteSpan packet)
-{
+bool IsWscHeader(ByteSpan packet) {
     return packet[EAP_OFFSET_TYPE] == EAP_TYPE_EXPANDED &&
-           std::equal(std::begin(WSC_VENDOR_ID), std::end(WSC_VENDOR_ID), packet.begin() + WSC_OFFSET_VENDOR_ID) &&
-           std::equal(std::begin(WSC_VENDOR_TYPE), std::end(WSC_VENDOR_TYPE), packet.begin() + WSC_OFFSET_VENDOR_TYPE);
+           std::equal(std::begin(WSC_VENDOR_ID), std::end(WSC_VENDOR_ID),
+                      packet.begin() + WSC_OFFSET_VENDOR_ID) &&
+           std::equal(std::begin(WSC_VENDOR_TYPE), std::end(WSC_VENDOR_TYPE),
+                      packet.begin() + WSC_OFFSET_VENDOR_TYPE);
 }
 
-DWORD ClassifyWscMessage(ByteSpan packet)
-{
+DWORD ClassifyWscMessage(ByteSpan packet) {
     const size_t bodyOffset = WscBodyOffset(packet);
     BYTE type = 0;
-    if (packet.size() <= bodyOffset || !ReadU8(packet.subspan(bodyOffset), KrlAttr_MessageType, type) ||
-        type < ScMsg_M1 || type > ScMsg_M8) {
+    if (packet.size() <= bodyOffset ||
+        !ReadU8(packet.subspan(bodyOffset), KrlAttr_MessageType, type) || type < ScMsg_M1 ||
+        type > ScMsg_M8) {
         return ScMsg_Invalid;
     }
     return type;
 }
 
-DWORD ClassifyRequest(ByteSpan packet)
-{
+DWORD ClassifyRequest(ByteSpan packet) {
     if (packet[EAP_OFFSET_TYPE] == EAP_TYPE_IDENTITY) {
         return ScMsg_EapRequestId;
     }
@@ -93,9 +89,9 @@ DWORD ClassifyRequest(ByteSpan packet)
 
 // The EAPOL header and EAP packet without link-layer padding: cut at the EAP length. Empty when
 // the frame is no EAP packet or its EAP length is impossible.
-ByteSpan EapPacket(ByteSpan frame)
-{
-    if (frame.size() < EAPOL_HEADER_LEN + EAP_HEADER_LEN || frame[EAPOL_OFFSET_TYPE] != EAPOL_TYPE_EAP_PACKET) {
+ByteSpan EapPacket(ByteSpan frame) {
+    if (frame.size() < EAPOL_HEADER_LEN + EAP_HEADER_LEN ||
+        frame[EAPOL_OFFSET_TYPE] != EAPOL_TYPE_EAP_PACKET) {
         return {};
     }
     const size_t eapLength = LoadU16(frame.data() + EAP_OFFSET_LENGTH);
@@ -107,8 +103,7 @@ ByteSpan EapPacket(ByteSpan frame)
 
 }  // namespace
 
-bool BuildEapolFrame(const CScMessage& message, BYTE eapIdentifier, ScBytes& out)
-{
+bool BuildEapolFrame(const CScMessage& message, BYTE eapIdentifier, ScBytes& out) {
     out.clear();
     const ByteSpan body = message.Body();
     const DWORD type = message.Type();
@@ -148,8 +143,7 @@ bool BuildEapolFrame(const CScMessage& message, BYTE eapIdentifier, ScBytes& out
     return true;
 }
 
-DWORD ClassifyEapolFrame(ByteSpan frame)
-{
+DWORD ClassifyEapolFrame(ByteSpan frame) {
     if (frame.size() < EAPOL_HEADER_LEN) {
         return ScMsg_Invalid;
     }
@@ -173,8 +167,7 @@ DWORD ClassifyEapolFrame(ByteSpan frame)
     return code == EAP_CODE_REQUEST ? ClassifyRequest(packet) : ScMsg_Invalid;
 }
 
-CScMessagePtr ParseEapolFrame(ByteSpan frame)
-{
+CScMessagePtr ParseEapolFrame(ByteSpan frame) {
     const DWORD type = ClassifyEapolFrame(frame);
     ByteSpan body;
     if (type >= ScMsg_M1 && type <= ScMsg_WscDone) {

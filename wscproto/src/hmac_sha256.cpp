@@ -13,8 +13,7 @@ struct MdCtxFree {
 };
 using MdCtxPtr = std::unique_ptr<EVP_MD_CTX, MdCtxFree>;
 
-bool Digest(EVP_MD_CTX* ctx, ByteSpan first, Sha256Pieces pieces, std::span<BYTE, 32> out)
-{
+bool Digest(EVP_MD_CTX* ctx, ByteSpan first, Sha256Pieces pieces, std::span<BYTE, 32> out) {
     if (EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr) != 1 ||
         EVP_DigestUpdate(ctx, first.data(), first.size()) != 1) {
         return false;
@@ -27,16 +26,14 @@ bool Digest(EVP_MD_CTX* ctx, ByteSpan first, Sha256Pieces pieces, std::span<BYTE
     return EVP_DigestFinal_ex(ctx, out.data(), nullptr) == 1;
 }
 
-bool Fail(std::span<BYTE, 32> out)
-{
+bool Fail(std::span<BYTE, 32> out) {
     SecureWipe(out.data(), out.size());
     return false;
 }
 
 }  // namespace
 
-bool Sha256(Sha256Pieces pieces, std::span<BYTE, 32> out)
-{
+bool Sha256(Sha256Pieces pieces, std::span<BYTE, 32> out) {
     MdCtxPtr ctx(EVP_MD_CTX_new());
     if (!ctx || !Digest(ctx.get(), ByteSpan(), pieces, out)) {
         return Fail(out);
@@ -44,8 +41,7 @@ bool Sha256(Sha256Pieces pieces, std::span<BYTE, 32> out)
     return true;
 }
 
-bool HmacSha256(ByteSpan key, Sha256Pieces pieces, std::span<BYTE, 32> out)
-{
+bool HmacSha256(ByteSpan key, Sha256Pieces pieces, std::span<BYTE, 32> out) {
     MdCtxPtr ctx(EVP_MD_CTX_new());
     if (!ctx) {
         return Fail(out);

@@ -8,8 +8,7 @@ namespace {
 
 constexpr size_t kMacTextLen = 17;
 
-int HexValue(char c)
-{
+int HexValue(char c) {
     if (c >= '0' && c <= '9') {
         return c - '0';
     }
@@ -24,8 +23,7 @@ int HexValue(char c)
 
 }  // namespace
 
-std::u16string FormatMacText(std::span<const BYTE, SC_MAC_LEN> mac)
-{
+std::u16string FormatMacText(std::span<const BYTE, SC_MAC_LEN> mac) {
     std::u16string text;
     for (size_t i = 0; i < mac.size(); ++i) {
         if (i != 0) {
@@ -36,8 +34,7 @@ std::u16string FormatMacText(std::span<const BYTE, SC_MAC_LEN> mac)
     return text;
 }
 
-void ParseMacText(std::string_view text, std::span<BYTE, SC_MAC_LEN> mac)
-{
+void ParseMacText(std::string_view text, std::span<BYTE, SC_MAC_LEN> mac) {
     std::fill(mac.begin(), mac.end(), 0);
     if (text.size() < kMacTextLen) {
         return;

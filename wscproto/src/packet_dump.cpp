@@ -13,8 +13,7 @@ namespace {
 constexpr size_t kBytesPerLine = 16;
 
 // Marks the TLV headers of a settings run as shown, descending into Credential attributes.
-void ShowHeaders(ByteSpan run, size_t base, std::vector<bool>& shown)
-{
+void ShowHeaders(ByteSpan run, size_t base, std::vector<bool>& shown) {
     TlvWalker walker(run);
     TlvView tlv;
     while (walker.Next(tlv)) {
@@ -27,13 +26,15 @@ void ShowHeaders(ByteSpan run, size_t base, std::vector<bool>& shown)
     }
 }
 
-void Dump(ITracer* tracer, int level, ByteSpan bytes, int direction, const std::vector<bool>* shown)
-{
+void Dump(ITracer* tracer, int level, ByteSpan bytes, int direction,
+          const std::vector<bool>* shown) {
     if (tracer == nullptr || tracer->GetLevel() < level) {
         return;
     }
     tracer->Trace(level, u"Packet Dump with Size=0x%x", static_cast<unsigned>(bytes.size()));
-    const char16_t* prefix = direction == SC_DUMP_RECEIVED ? u"<< " : direction == SC_DUMP_SENT ? u">> " : u"   ";
+    const char16_t* prefix = direction == SC_DUMP_RECEIVED ? u"<< "
+                             : direction == SC_DUMP_SENT   ? u">> "
+                                                           : u"   ";
     for (size_t start = 0; start < bytes.size(); start += kBytesPerLine) {
         std::u16string line(prefix);
         for (size_t i = start; i < bytes.size() && i < start + kBytesPerLine; ++i) {
@@ -50,13 +51,11 @@ void Dump(ITracer* tracer, int level, ByteSpan bytes, int direction, const std::
 
 }  // namespace
 
-void PacketDump(ITracer* tracer, int level, ByteSpan bytes, int direction)
-{
+void PacketDump(ITracer* tracer, int level, ByteSpan bytes, int direction) {
     Dump(tracer, level, bytes, direction, nullptr);
 }
 
-void DumpDecryptedSettings(ITracer* tracer, int level, ByteSpan plain)
-{
+void DumpDecryptedSettings(ITracer* tracer, int level, ByteSpan plain) {
     std::vector<bool> shown(plain.size(), false);
     ShowHeaders(plain, 0, shown);
     Dump(tracer, level, plain, SC_DUMP_PLAIN, &shown);

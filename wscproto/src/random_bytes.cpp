@@ -5,8 +5,7 @@
 
 #include <cerrno>
 
-bool RandomBytes(std::span<BYTE> buffer)
-{
+bool RandomBytes(std::span<BYTE> buffer) {
     size_t filled = 0;
     while (filled < buffer.size()) {
         const ssize_t got = getrandom(buffer.data() + filled, buffer.size() - filled, 0);

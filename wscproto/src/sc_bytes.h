@@ -18,13 +18,14 @@ struct WipingAllocator {
     template <class U>
     WipingAllocator(const WipingAllocator<U>&) noexcept {}
     T* allocate(size_t n) { return std::allocator<T>().allocate(n); }
-    void deallocate(T* p, size_t n) noexcept
-    {
+    void deallocate(T* p, size_t n) noexcept {
         SecureWipe(p, n * sizeof(T));
         std::allocator<T>().deallocate(p, n);
     }
     template <class U>
-    bool operator==(const WipingAllocator<U>&) const noexcept { return true; }
+    bool operator==(const WipingAllocator<U>&) const noexcept {
+        return true;
+    }
 };
 
 using ScBytes = std::vector<BYTE, WipingAllocator<BYTE>>;
@@ -46,8 +47,7 @@ struct ScSecret {
     operator std::span<BYTE>() { return std::span<BYTE>(bytes, N); }
 };
 
-inline ByteSpan AsBytes(const char* text, size_t length)
-{
+inline ByteSpan AsBytes(const char* text, size_t length) {
     return ByteSpan(reinterpret_cast<const BYTE*>(text), length);
 }
 

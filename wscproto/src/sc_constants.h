@@ -79,8 +79,8 @@ constexpr size_t SC_TLV_HEADER_LEN = 4;
 constexpr size_t SC_MAC_LEN = 6;
 constexpr size_t SC_UUID_LEN = 16;
 constexpr size_t SC_NONCE_LEN = 16;
-constexpr size_t SC_PUBLIC_KEY_LEN = 192;  // 1536-bit group, big-endian, left-padded
-constexpr size_t SC_HASH_LEN = 32;         // SHA-256 and HMAC-SHA-256 outputs
+constexpr size_t SC_PUBLIC_KEY_LEN = 192;   // 1536-bit group, big-endian, left-padded
+constexpr size_t SC_HASH_LEN = 32;          // SHA-256 and HMAC-SHA-256 outputs
 constexpr size_t SC_AUTHENTICATOR_LEN = 8;  // Authenticator and Key Wrap Authenticator
 constexpr size_t SC_AUTH_KEY_LEN = 32;
 constexpr size_t SC_KEY_WRAP_KEY_LEN = 16;
@@ -112,7 +112,8 @@ constexpr BYTE EAP_TYPE_IDENTITY = 1;
 constexpr BYTE EAP_TYPE_EXPANDED = 254;
 constexpr BYTE WSC_VENDOR_ID[3] = {0x00, 0x37, 0x2A};
 constexpr BYTE WSC_VENDOR_TYPE[4] = {0x00, 0x00, 0x00, 0x01};
-constexpr size_t WSC_HEADER_LEN = 9;  // EAP type 254 is not part of it: vendor id, type, op-code, flags
+constexpr size_t WSC_HEADER_LEN =
+    9;  // EAP type 254 is not part of it: vendor id, type, op-code, flags
 constexpr BYTE WSC_OP_START = 1;
 constexpr BYTE WSC_OP_ACK = 2;
 constexpr BYTE WSC_OP_NACK = 3;
@@ -138,8 +139,9 @@ constexpr char SC_EAPOL_START_BODY[] = "WiFi_Protected_Setup";
 // Validator and builder results (HRESULT style).
 // S_OK: valid; E_FAIL: an attribute missing or malformed, or a check failed; and:
 constexpr HRESULT SC_E_DEVICE_PASSWORD = static_cast<HRESULT>(0x80040801u);  // hash not reproduced
-constexpr HRESULT SC_E_PEER_PUBLIC_KEY = static_cast<HRESULT>(0x80040802u);  // outside [2, p-2]: ends the run
+constexpr HRESULT SC_E_PEER_PUBLIC_KEY =
+    static_cast<HRESULT>(0x80040802u);  // outside [2, p-2]: ends the run
 
 // Configuration errors that the state machines send in WSC_NACK.
-constexpr WORD SC_CONFIG_ERROR_SESSION_TIMEOUT = 17;      // ends an exchange after M7
+constexpr WORD SC_CONFIG_ERROR_SESSION_TIMEOUT = 17;       // ends an exchange after M7
 constexpr WORD SC_CONFIG_ERROR_DEVICE_PASSWORD_AUTH = 18;  // every rejected message

@@ -5,32 +5,28 @@
 
 namespace {
 
-std::string CopyText(const char* text)
-{
+std::string CopyText(const char* text) {
     return text ? std::string(text) : std::string();
 }
 
 }  // namespace
 
-ScBytes* ScDeviceInfo::ExtensionBuffer(DWORD messageType, bool encrypted)
-{
+ScBytes* ScDeviceInfo::ExtensionBuffer(DWORD messageType, bool encrypted) {
     if (messageType < ScMsg_M1 || messageType > ScMsg_M8) {
         return nullptr;
     }
     return &Extensions[2 * (messageType - ScMsg_M1) + (encrypted ? 1 : 0)];
 }
 
-const ScBytes* ScDeviceInfo::ExtensionBuffer(DWORD messageType, bool encrypted) const
-{
+const ScBytes* ScDeviceInfo::ExtensionBuffer(DWORD messageType, bool encrypted) const {
     return const_cast<ScDeviceInfo*>(this)->ExtensionBuffer(messageType, encrypted);
 }
 
-void ClearEnrolleeInfo(ScDeviceInfo& device)
-{
+void ClearEnrolleeInfo(ScDeviceInfo& device) {
     std::fill(std::begin(device.MacAddress), std::end(device.MacAddress), 0);
     std::fill(std::begin(device.Uuid), std::end(device.Uuid), 0);
-    for (std::string* text : {&device.Manufacturer, &device.ModelName, &device.ModelNumber, &device.SerialNumber,
-                              &device.DeviceName}) {
+    for (std::string* text : {&device.Manufacturer, &device.ModelName, &device.ModelNumber,
+                              &device.SerialNumber, &device.DeviceName}) {
         text->clear();
     }
     device.DevicePassword.clear();
@@ -49,8 +45,7 @@ void ClearEnrolleeInfo(ScDeviceInfo& device)
     device.Credentials.clear();
 }
 
-void CopyEnrolleeInfo(ScDeviceInfo& device, const EnrolleeInfo& info)
-{
+void CopyEnrolleeInfo(ScDeviceInfo& device, const EnrolleeInfo& info) {
     std::copy(std::begin(info.MacAddress), std::end(info.MacAddress), device.MacAddress);
     std::copy(std::begin(info.Uuid), std::end(info.Uuid), device.Uuid);
     device.Manufacturer = CopyText(info.Manufacturer);
@@ -72,5 +67,6 @@ void CopyEnrolleeInfo(ScDeviceInfo& device, const EnrolleeInfo& info)
     device.UseUpnp = info.UseUpnp;
     device.ConfigureAp = info.ConfigureAp;
     device.WpsEapolStart = info.WpsEapolStart;
-    std::copy(std::begin(info.PeerMacAddress), std::end(info.PeerMacAddress), device.PeerMacAddress);
+    std::copy(std::begin(info.PeerMacAddress), std::end(info.PeerMacAddress),
+              device.PeerMacAddress);
 }

@@ -7,18 +7,15 @@
 
 #include <utility>
 
-void EvpPkeyFree::operator()(evp_pkey_st* key) const
-{
+void EvpPkeyFree::operator()(evp_pkey_st* key) const {
     EVP_PKEY_free(key);
 }
 
-CScMessagePtr* ScKeyState::ChainSlot(DWORD messageType)
-{
+CScMessagePtr* ScKeyState::ChainSlot(DWORD messageType) {
     return const_cast<CScMessagePtr*>(std::as_const(*this).ChainSlot(messageType));
 }
 
-const CScMessagePtr* ScKeyState::ChainSlot(DWORD messageType) const
-{
+const CScMessagePtr* ScKeyState::ChainSlot(DWORD messageType) const {
     if (messageType < ScMsg_M1 || messageType > ScMsg_M7) {
         return nullptr;
     }
@@ -28,8 +25,7 @@ const CScMessagePtr* ScKeyState::ChainSlot(DWORD messageType) const
     return slot < MessageChain.size() ? &MessageChain[slot] : nullptr;
 }
 
-void InitKeyState(ScKeyState& record)
-{
+void InitKeyState(ScKeyState& record) {
     ResetKeyState(record);
     SecureWipe(record.MacAddress, sizeof record.MacAddress);
     SecureWipe(record.DiscoveryRegistrarNonce, sizeof record.DiscoveryRegistrarNonce);
@@ -38,8 +34,7 @@ void InitKeyState(ScKeyState& record)
     ReleaseKeyState(record);
 }
 
-void ResetKeyState(ScKeyState& record)
-{
+void ResetKeyState(ScKeyState& record) {
     record.DhKeyPair.reset();
     record.SimpleConfigState = SC_SIMPLE_CONFIG_NOT_CONFIGURED;
     record.AssociationState = 0;
@@ -62,15 +57,13 @@ void ResetKeyState(ScKeyState& record)
     record.HasKeys = false;
 }
 
-void ReleaseKeyState(ScKeyState& record)
-{
+void ReleaseKeyState(ScKeyState& record) {
     for (CScMessagePtr& slot : record.MessageChain) {
         slot.Reset();
     }
 }
 
-bool StartKeyExchange(ScKeyState& own, ScKeyState& peer)
-{
+bool StartKeyExchange(ScKeyState& own, ScKeyState& peer) {
     ResetKeyState(own);
     ResetKeyState(peer);
     return RandomBytes(own.Nonce) && GenerateDhKeyPair(own);

@@ -21,29 +21,29 @@ struct ScKeyState {
     ScKeyState(const ScKeyState&) = delete;
     ScKeyState& operator=(const ScKeyState&) = delete;
 
-    BYTE MacAddress[SC_MAC_LEN] = {};    // peer: the enrollee's MAC from M1 (registrar side)
-    EvpPkeyPtr DhKeyPair;                // own: group parameters and the key pair
-    BYTE SimpleConfigState = 0;          // sent in M1
-    WORD AssociationState = 0;           // sent in M1, M2, M2D
-    ScSecret<SC_NONCE_LEN> Nonce;        // own nonce, or the peer's from M1 / M2
+    BYTE MacAddress[SC_MAC_LEN] = {};  // peer: the enrollee's MAC from M1 (registrar side)
+    EvpPkeyPtr DhKeyPair;              // own: group parameters and the key pair
+    BYTE SimpleConfigState = 0;        // sent in M1
+    WORD AssociationState = 0;         // sent in M1, M2, M2D
+    ScSecret<SC_NONCE_LEN> Nonce;      // own nonce, or the peer's from M1 / M2
     BYTE DiscoveryRegistrarNonce[SC_NONCE_LEN] = {};  // peer: Registrar Nonce of the last M2D
     BYTE PublicKey[SC_PUBLIC_KEY_LEN] = {};           // own value when M1 / M2 is built; peer's
-    bool HasPublicKey = false;           // PublicKey holds a value in [2, p-2]
+    bool HasPublicKey = false;                        // PublicKey holds a value in [2, p-2]
     BYTE Hash1[SC_HASH_LEN] = {};
     BYTE Hash2[SC_HASH_LEN] = {};
     ScSecret<SC_NONCE_LEN> SecretNonce1;
     ScSecret<SC_NONCE_LEN> SecretNonce2;
-    ScSecret<SC_HASH_LEN> Psk1;          // the first 16 bytes are the standard's PSK1
+    ScSecret<SC_HASH_LEN> Psk1;  // the first 16 bytes are the standard's PSK1
     ScSecret<SC_HASH_LEN> Psk2;
-    ScSecret<SC_PUBLIC_KEY_LEN> DhSecret;  // big-endian, left-padded to 192 bytes
+    ScSecret<SC_PUBLIC_KEY_LEN> DhSecret;           // big-endian, left-padded to 192 bytes
     BYTE Authenticator[SC_AUTHENTICATOR_LEN] = {};  // own: last built; peer: last received
     ScSecret<SC_AUTH_KEY_LEN> AuthKey;
     ScSecret<SC_KEY_WRAP_KEY_LEN> KeyWrapKey;
     ScSecret<SC_HASH_LEN> Kdk;
     ScSecret<SC_HASH_LEN> DhKey;
-    BYTE Iv[SC_IV_LEN] = {};             // own: IV of the last encryption
-    bool HasKeys = false;                // own: DeriveKeys succeeded since the last reset
-    bool PeerUnconfigured = false;       // peer: M1 said "not configured" (access-point runs)
+    BYTE Iv[SC_IV_LEN] = {};        // own: IV of the last encryption
+    bool HasKeys = false;           // own: DeriveKeys succeeded since the last reset
+    bool PeerUnconfigured = false;  // peer: M1 said "not configured" (access-point runs)
     std::array<CScMessagePtr, SC_MESSAGE_CHAIN_LEN> MessageChain;  // own: M1 to M7
 
     // Chain slot of M1 to M7; null for any other type.

@@ -34,16 +34,14 @@ constexpr TypeName kTypeNames[] = {
     {ScMsg_WscStart, u"WSC_START"},
 };
 
-void AppendU16(ScBytes& out, size_t value)
-{
+void AppendU16(ScBytes& out, size_t value) {
     out.push_back(static_cast<BYTE>(value >> 8));
     out.push_back(static_cast<BYTE>(value));
 }
 
 }  // namespace
 
-const WCHAR* ScMessageTypeName(DWORD type)
-{
+const WCHAR* ScMessageTypeName(DWORD type) {
     for (const TypeName& row : kTypeNames) {
         if (row.type == type) {
             return row.name;
@@ -52,31 +50,26 @@ const WCHAR* ScMessageTypeName(DWORD type)
     return u"Unknown";
 }
 
-CScMessage::CScMessage(DWORD type, ByteSpan body) : type_(type), body_(body.begin(), body.end())
-{
+CScMessage::CScMessage(DWORD type, ByteSpan body) : type_(type), body_(body.begin(), body.end()) {
     BYTE bodyType = 0;
     if (type_ == ScMsg_Invalid && ReadU8(body_, KrlAttr_MessageType, bodyType)) {
         type_ = bodyType;
     }
 }
 
-CScMessagePtr CScMessage::Create(DWORD type, ByteSpan body)
-{
+CScMessagePtr CScMessage::Create(DWORD type, ByteSpan body) {
     return CScMessagePtr(new CScMessage(type, body));
 }
 
-void CScMessage::SetMacAddress(std::span<const BYTE, SC_MAC_LEN> mac)
-{
+void CScMessage::SetMacAddress(std::span<const BYTE, SC_MAC_LEN> mac) {
     std::copy(mac.begin(), mac.end(), mac_address_);
 }
 
-bool CScMessage::FindTlv(WORD type, size_t& position, TlvView& found) const
-{
+bool CScMessage::FindTlv(WORD type, size_t& position, TlvView& found) const {
     return ::FindTlv(body_, type, position, found);
 }
 
-bool CScMessage::GetTlvValue(WORD type, ScBytes& value) const
-{
+bool CScMessage::GetTlvValue(WORD type, ScBytes& value) const {
     ByteSpan found;
     if (!FindTlvValue(body_, type, found)) {
         return false;
@@ -85,8 +78,7 @@ bool CScMessage::GetTlvValue(WORD type, ScBytes& value) const
     return true;
 }
 
-bool CScMessage::AppendTlv(WORD type, ByteSpan value)
-{
+bool CScMessage::AppendTlv(WORD type, ByteSpan value) {
     if (value.size() > SC_MAX_TLV_VALUE_LEN) {
         return false;
     }
@@ -96,13 +88,11 @@ bool CScMessage::AppendTlv(WORD type, ByteSpan value)
     return true;
 }
 
-void CScMessage::AppendBytes(ByteSpan bytes)
-{
+void CScMessage::AppendBytes(ByteSpan bytes) {
     body_.insert(body_.end(), bytes.begin(), bytes.end());
 }
 
-void CScMessage::GetBodyWithPlainSettings(ScBytes& out) const
-{
+void CScMessage::GetBodyWithPlainSettings(ScBytes& out) const {
     size_t position = 0;
     TlvView settings;
     if (plain_settings_.empty() || plain_settings_.size() > SC_MAX_TLV_VALUE_LEN ||

@@ -5,14 +5,12 @@
 #include "sc_keys.h"
 #include "sc_protocol.h"
 
-void CScProtocol::SetTracer(ITracer* tracer)
-{
+void CScProtocol::SetTracer(ITracer* tracer) {
     tracer_ = tracer ? tracer : &silent_;
 }
 
-HRESULT CScProtocol::Finish(const WCHAR* builder, bool built, CScMessagePtr& message, ScKeyState* chainOwner,
-                            CScMessagePtr& out)
-{
+HRESULT CScProtocol::Finish(const WCHAR* builder, bool built, CScMessagePtr& message,
+                            ScKeyState* chainOwner, CScMessagePtr& out) {
     out.Reset();
     if (!built) {
         tracer_->Trace(SC_TRACE_ERROR, u"%s() failed", builder);
@@ -25,17 +23,19 @@ HRESULT CScProtocol::Finish(const WCHAR* builder, bool built, CScMessagePtr& mes
     return S_OK;
 }
 
-void CScProtocol::AppendExtensions(DWORD messageType, bool encrypted, CScMessage& message, const ScDeviceInfo& device)
-{
+void CScProtocol::AppendExtensions(DWORD messageType, bool encrypted, CScMessage& message,
+                                   const ScDeviceInfo& device) {
     if (const ScBytes* extension = device.ExtensionBuffer(messageType, encrypted)) {
         message.AppendBytes(*extension);
     }
 }
 
-void CScProtocol::WriteDeviceDescription(CScAttributeWriter& writer, const ScDeviceInfo& device, const ScKeyState& own,
-                                         const ScKeyState& peer, bool withKeyAndPasswordId)
-{
-    writer.Bytes(KrlAttr_EnrolleeNonce, peer.Nonce).Bytes(KrlAttr_RegistrarNonce, own.Nonce).Bytes(KrlAttr_UUID_R, device.Uuid);
+void CScProtocol::WriteDeviceDescription(CScAttributeWriter& writer, const ScDeviceInfo& device,
+                                         const ScKeyState& own, const ScKeyState& peer,
+                                         bool withKeyAndPasswordId) {
+    writer.Bytes(KrlAttr_EnrolleeNonce, peer.Nonce)
+        .Bytes(KrlAttr_RegistrarNonce, own.Nonce)
+        .Bytes(KrlAttr_UUID_R, device.Uuid);
     if (withKeyAndPasswordId) {
         writer.Bytes(KrlAttr_PublicKey, own.PublicKey);
     }
@@ -58,8 +58,7 @@ void CScProtocol::WriteDeviceDescription(CScAttributeWriter& writer, const ScDev
     writer.U32(KrlAttr_OSVersion, device.OSVersion);
 }
 
-bool CScProtocol::AppendAuthenticator(CScMessage& message, ScKeyState& own, DWORD previousType)
-{
+bool CScProtocol::AppendAuthenticator(CScMessage& message, ScKeyState& own, DWORD previousType) {
     const CScMessagePtr* previous = own.ChainSlot(previousType);
     if (previous == nullptr || !*previous ||
         !ComputeAuthenticator(own, (*previous)->Body(), message.Body(), own.Authenticator)) {
@@ -70,8 +69,8 @@ bool CScProtocol::AppendAuthenticator(CScMessage& message, ScKeyState& own, DWOR
 
 // The settings message (its attributes already written) gets the encrypted extensions and the Key
 // Wrap Authenticator, becomes the message's plain settings, and goes in encrypted as 0x1018.
-bool CScProtocol::AppendSettings(CScMessage& message, CScMessage& settings, const ScDeviceInfo& device, ScKeyState& own)
-{
+bool CScProtocol::AppendSettings(CScMessage& message, CScMessage& settings,
+                                 const ScDeviceInfo& device, ScKeyState& own) {
     AppendExtensions(message.Type(), true, settings, device);
     BYTE keyWrapAuthenticator[SC_AUTHENTICATOR_LEN];
     if (!ComputeKeyWrapAuthenticator(own, settings.Body(), keyWrapAuthenticator) ||
@@ -79,27 +78,28 @@ bool CScProtocol::AppendSettings(CScMessage& message, CScMessage& settings, cons
         return false;
     }
     message.SetPlainSettings(settings.Body());
-    return settings.EncryptSettings(tracer_, own) && message.AppendTlv(KrlAttr_EncryptedSettings, settings.Body());
+    return settings.EncryptSettings(tracer_, own) &&
+           message.AppendTlv(KrlAttr_EncryptedSettings, settings.Body());
 }
 
 // Draws both secret nonces, derives PSK1 and PSK2 from the device password and writes the two
 // hashes into the own record.
-bool CScProtocol::WriteDevicePasswordHashes(const ScDeviceInfo& device, ScKeyState& own, const ScKeyState& peer,
-                                            bool ownIsEnrollee)
-{
-    if (!own.HasPublicKey || !peer.HasPublicKey || !RandomBytes(own.SecretNonce1) || !RandomBytes(own.SecretNonce2) ||
-        !ComputePsks(own, device.DevicePassword)) {
+bool CScProtocol::WriteDevicePasswordHashes(const ScDeviceInfo& device, ScKeyState& own,
+                                            const ScKeyState& peer, bool ownIsEnrollee) {
+    if (!own.HasPublicKey || !peer.HasPublicKey || !RandomBytes(own.SecretNonce1) ||
+        !RandomBytes(own.SecretNonce2) || !ComputePsks(own, device.DevicePassword)) {
         return false;
     }
     const ByteSpan enrolleeKey = ownIsEnrollee ? own.PublicKey : peer.PublicKey;
     const ByteSpan registrarKey = ownIsEnrollee ? peer.PublicKey : own.PublicKey;
-    return ComputeDevicePasswordHash(own, own.SecretNonce1, own.Psk1, enrolleeKey, registrarKey, own.Hash1) &&
-           ComputeDevicePasswordHash(own, own.SecretNonce2, own.Psk2, enrolleeKey, registrarKey, own.Hash2);
+    return ComputeDevicePasswordHash(own, own.SecretNonce1, own.Psk1, enrolleeKey, registrarKey,
+                                     own.Hash1) &&
+           ComputeDevicePasswordHash(own, own.SecretNonce2, own.Psk2, enrolleeKey, registrarKey,
+                                     own.Hash2);
 }
 
 HRESULT CScProtocol::CreateMessageM1(const ScDeviceInfo& device, ScKeyState& own, const ScKeyState&,
-                                     CScMessagePtr& out)
-{
+                                     CScMessagePtr& out) {
     CScMessagePtr message = CScMessage::Create(ScMsg_M1);
     CScAttributeWriter writer(*message);
     const bool keyWritten = WriteOwnPublicKey(own);
@@ -128,24 +128,23 @@ HRESULT CScProtocol::CreateMessageM1(const ScDeviceInfo& device, ScKeyState& own
     return Finish(u"CreateMessageM1", keyWritten && writer.Ok(), message, &own, out);
 }
 
-HRESULT CScProtocol::CreateMessageM2(const ScDeviceInfo& device, ScKeyState& own, const ScKeyState& peer,
-                                     CScMessagePtr& out)
-{
+HRESULT CScProtocol::CreateMessageM2(const ScDeviceInfo& device, ScKeyState& own,
+                                     const ScKeyState& peer, CScMessagePtr& out) {
     CScMessagePtr message = CScMessage::Create(ScMsg_M2);
     CScAttributeWriter writer(*message);
     const bool keyWritten = WriteOwnPublicKey(own);
     WriteDeviceDescription(writer.Header(), device, own, peer, true);
     AppendExtensions(ScMsg_M2, false, *message, device);
-    const bool built = keyWritten && writer.Ok() && peer.HasPublicKey &&
-                       ComputeDhSecret(own, std::span<const BYTE, SC_PUBLIC_KEY_LEN>(peer.PublicKey)) &&
-                       DeriveKeys(own, peer, std::span<const BYTE, SC_MAC_LEN>(peer.MacAddress), false) &&
-                       AppendAuthenticator(*message, own, ScMsg_M1);
+    const bool built =
+        keyWritten && writer.Ok() && peer.HasPublicKey &&
+        ComputeDhSecret(own, std::span<const BYTE, SC_PUBLIC_KEY_LEN>(peer.PublicKey)) &&
+        DeriveKeys(own, peer, std::span<const BYTE, SC_MAC_LEN>(peer.MacAddress), false) &&
+        AppendAuthenticator(*message, own, ScMsg_M1);
     return Finish(u"CreateMessageM2", built, message, &own, out);
 }
 
-HRESULT CScProtocol::CreateMessageM2D(const ScDeviceInfo& device, ScKeyState& own, const ScKeyState& peer,
-                                      CScMessagePtr& out)
-{
+HRESULT CScProtocol::CreateMessageM2D(const ScDeviceInfo& device, ScKeyState& own,
+                                      const ScKeyState& peer, CScMessagePtr& out) {
     CScMessagePtr message = CScMessage::Create(ScMsg_M2D);
     CScAttributeWriter writer(*message);
     WriteDeviceDescription(writer.Header(), device, own, peer, false);
@@ -153,9 +152,8 @@ HRESULT CScProtocol::CreateMessageM2D(const ScDeviceInfo& device, ScKeyState& ow
     return Finish(u"CreateMessageM2D", writer.Ok(), message, nullptr, out);
 }
 
-HRESULT CScProtocol::CreateMessageM3(const ScDeviceInfo& device, ScKeyState& own, const ScKeyState& peer,
-                                     CScMessagePtr& out)
-{
+HRESULT CScProtocol::CreateMessageM3(const ScDeviceInfo& device, ScKeyState& own,
+                                     const ScKeyState& peer, CScMessagePtr& out) {
     CScMessagePtr message = CScMessage::Create(ScMsg_M3);
     CScAttributeWriter writer(*message);
     const bool hashed = WriteDevicePasswordHashes(device, own, peer, true);
@@ -168,9 +166,8 @@ HRESULT CScProtocol::CreateMessageM3(const ScDeviceInfo& device, ScKeyState& own
     return Finish(u"CreateMessageM3", built, message, &own, out);
 }
 
-HRESULT CScProtocol::CreateMessageM4(const ScDeviceInfo& device, ScKeyState& own, const ScKeyState& peer,
-                                     CScMessagePtr& out)
-{
+HRESULT CScProtocol::CreateMessageM4(const ScDeviceInfo& device, ScKeyState& own,
+                                     const ScKeyState& peer, CScMessagePtr& out) {
     CScMessagePtr message = CScMessage::Create(ScMsg_M4);
     CScAttributeWriter writer(*message);
     const bool hashed = WriteDevicePasswordHashes(device, own, peer, false);
@@ -179,7 +176,8 @@ HRESULT CScProtocol::CreateMessageM4(const ScDeviceInfo& device, ScKeyState& own
         .Bytes(KrlAttr_R_Hash1, own.Hash1)
         .Bytes(KrlAttr_R_Hash2, own.Hash2);
     CScMessagePtr settings = CScMessage::Create(ScMsg_Scratch);
-    const bool sealed = hashed && writer.Ok() && settings->AppendTlv(KrlAttr_R_SNonce1, own.SecretNonce1) &&
+    const bool sealed = hashed && writer.Ok() &&
+                        settings->AppendTlv(KrlAttr_R_SNonce1, own.SecretNonce1) &&
                         AppendSettings(*message, *settings, device, own);
     AppendExtensions(ScMsg_M4, false, *message, device);
     const bool built = sealed && AppendAuthenticator(*message, own, ScMsg_M3);
@@ -189,45 +187,45 @@ HRESULT CScProtocol::CreateMessageM4(const ScDeviceInfo& device, ScKeyState& own
 // M5, M6 and M7: the peer's nonce, then one secret nonce drawn with an earlier message of this
 // side (`secretFrom`, which must be in the chain) inside the Encrypted Settings.
 HRESULT CScProtocol::CreateSecretNonceMessage(const WCHAR* builder, DWORD type, WORD nonceAttribute,
-                                              ByteSpan peerNonce, WORD secretAttribute, ByteSpan secretNonce,
-                                              DWORD secretFrom, const ScDeviceInfo& device, ScKeyState& own,
-                                              CScMessagePtr& out)
-{
+                                              ByteSpan peerNonce, WORD secretAttribute,
+                                              ByteSpan secretNonce, DWORD secretFrom,
+                                              const ScDeviceInfo& device, ScKeyState& own,
+                                              CScMessagePtr& out) {
     CScMessagePtr message = CScMessage::Create(type);
     CScAttributeWriter writer(*message);
     writer.Header().Bytes(nonceAttribute, peerNonce);
     CScMessagePtr settings = CScMessage::Create(ScMsg_Scratch);
-    const bool sealed = writer.Ok() && *own.ChainSlot(secretFrom) && settings->AppendTlv(secretAttribute, secretNonce) &&
+    const bool sealed = writer.Ok() && *own.ChainSlot(secretFrom) &&
+                        settings->AppendTlv(secretAttribute, secretNonce) &&
                         AppendSettings(*message, *settings, device, own);
     AppendExtensions(type, false, *message, device);
     const bool built = sealed && AppendAuthenticator(*message, own, type - 1);
     return Finish(builder, built, message, &own, out);
 }
 
-HRESULT CScProtocol::CreateMessageM5(const ScDeviceInfo& device, ScKeyState& own, const ScKeyState& peer,
-                                     CScMessagePtr& out)
-{
-    return CreateSecretNonceMessage(u"CreateMessageM5", ScMsg_M5, KrlAttr_RegistrarNonce, peer.Nonce,
-                                    KrlAttr_E_SNonce1, own.SecretNonce1, ScMsg_M3, device, own, out);
+HRESULT CScProtocol::CreateMessageM5(const ScDeviceInfo& device, ScKeyState& own,
+                                     const ScKeyState& peer, CScMessagePtr& out) {
+    return CreateSecretNonceMessage(u"CreateMessageM5", ScMsg_M5, KrlAttr_RegistrarNonce,
+                                    peer.Nonce, KrlAttr_E_SNonce1, own.SecretNonce1, ScMsg_M3,
+                                    device, own, out);
 }
 
-HRESULT CScProtocol::CreateMessageM6(const ScDeviceInfo& device, ScKeyState& own, const ScKeyState& peer,
-                                     CScMessagePtr& out)
-{
+HRESULT CScProtocol::CreateMessageM6(const ScDeviceInfo& device, ScKeyState& own,
+                                     const ScKeyState& peer, CScMessagePtr& out) {
     return CreateSecretNonceMessage(u"CreateMessageM6", ScMsg_M6, KrlAttr_EnrolleeNonce, peer.Nonce,
-                                    KrlAttr_R_SNonce2, own.SecretNonce2, ScMsg_M4, device, own, out);
+                                    KrlAttr_R_SNonce2, own.SecretNonce2, ScMsg_M4, device, own,
+                                    out);
 }
 
-HRESULT CScProtocol::CreateMessageM7(const ScDeviceInfo& device, ScKeyState& own, const ScKeyState& peer,
-                                     CScMessagePtr& out)
-{
-    return CreateSecretNonceMessage(u"CreateMessageM7", ScMsg_M7, KrlAttr_RegistrarNonce, peer.Nonce,
-                                    KrlAttr_E_SNonce2, own.SecretNonce2, ScMsg_M3, device, own, out);
+HRESULT CScProtocol::CreateMessageM7(const ScDeviceInfo& device, ScKeyState& own,
+                                     const ScKeyState& peer, CScMessagePtr& out) {
+    return CreateSecretNonceMessage(u"CreateMessageM7", ScMsg_M7, KrlAttr_RegistrarNonce,
+                                    peer.Nonce, KrlAttr_E_SNonce2, own.SecretNonce2, ScMsg_M3,
+                                    device, own, out);
 }
 
-HRESULT CScProtocol::CreateMessageM8(const ScDeviceInfo& device, ScKeyState& own, const ScKeyState& peer,
-                                     CScMessagePtr& out)
-{
+HRESULT CScProtocol::CreateMessageM8(const ScDeviceInfo& device, ScKeyState& own,
+                                     const ScKeyState& peer, CScMessagePtr& out) {
     if (device.Credentials.empty()) {
         out.Reset();
         tracer_->Trace(SC_TRACE_ERROR, u"CreateMessageM8() : No credentials set");
@@ -246,37 +244,36 @@ HRESULT CScProtocol::CreateMessageM8(const ScDeviceInfo& device, ScKeyState& own
 namespace {
 
 // WSC_DONE, WSC_ACK and WSC_NACK: the header and both nonces, the enrollee's first.
-void WriteNonces(CScAttributeWriter& writer, bool ownIsEnrollee, const ScKeyState& own, const ScKeyState& peer,
-                 ByteSpan registrarNonceOfEnrollee)
-{
+void WriteNonces(CScAttributeWriter& writer, bool ownIsEnrollee, const ScKeyState& own,
+                 const ScKeyState& peer, ByteSpan registrarNonceOfEnrollee) {
     writer.Header()
         .Bytes(KrlAttr_EnrolleeNonce, ownIsEnrollee ? own.Nonce : peer.Nonce)
-        .Bytes(KrlAttr_RegistrarNonce, ownIsEnrollee ? registrarNonceOfEnrollee : ByteSpan(own.Nonce));
+        .Bytes(KrlAttr_RegistrarNonce,
+               ownIsEnrollee ? registrarNonceOfEnrollee : ByteSpan(own.Nonce));
 }
 
 }  // namespace
 
-HRESULT CScProtocol::CreateMessageDone(bool ownIsEnrollee, const ScKeyState& own, const ScKeyState& peer,
-                                       CScMessagePtr& out)
-{
+HRESULT CScProtocol::CreateMessageDone(bool ownIsEnrollee, const ScKeyState& own,
+                                       const ScKeyState& peer, CScMessagePtr& out) {
     CScMessagePtr message = CScMessage::Create(ScMsg_WscDone);
     CScAttributeWriter writer(*message);
     WriteNonces(writer, ownIsEnrollee, own, peer, peer.Nonce);
     return Finish(u"CreateMessageDone", writer.Ok(), message, nullptr, out);
 }
 
-HRESULT CScProtocol::CreateMessageAck(bool ownIsEnrollee, const ScKeyState& own, const ScKeyState& peer,
-                                      bool answersM2D, CScMessagePtr& out)
-{
+HRESULT CScProtocol::CreateMessageAck(bool ownIsEnrollee, const ScKeyState& own,
+                                      const ScKeyState& peer, bool answersM2D, CScMessagePtr& out) {
     CScMessagePtr message = CScMessage::Create(ScMsg_WscAck);
     CScAttributeWriter writer(*message);
-    WriteNonces(writer, ownIsEnrollee, own, peer, answersM2D ? ByteSpan(peer.DiscoveryRegistrarNonce) : peer.Nonce);
+    WriteNonces(writer, ownIsEnrollee, own, peer,
+                answersM2D ? ByteSpan(peer.DiscoveryRegistrarNonce) : peer.Nonce);
     return Finish(u"CreateMessageAck", writer.Ok(), message, nullptr, out);
 }
 
-HRESULT CScProtocol::CreateMessageNack(WORD configurationError, bool ownIsEnrollee, const ScKeyState& own,
-                                       const ScKeyState& peer, CScMessagePtr& out)
-{
+HRESULT CScProtocol::CreateMessageNack(WORD configurationError, bool ownIsEnrollee,
+                                       const ScKeyState& own, const ScKeyState& peer,
+                                       CScMessagePtr& out) {
     CScMessagePtr message = CScMessage::Create(ScMsg_WscNack);
     CScAttributeWriter writer(*message);
     WriteNonces(writer, ownIsEnrollee, own, peer, peer.Nonce);
@@ -284,8 +281,7 @@ HRESULT CScProtocol::CreateMessageNack(WORD configurationError, bool ownIsEnroll
     return Finish(u"CreateMessageNack", writer.Ok(), message, nullptr, out);
 }
 
-HRESULT CScProtocol::CreateEapolStart(bool withBody, CScMessagePtr& out)
-{
+HRESULT CScProtocol::CreateEapolStart(bool withBody, CScMessagePtr& out) {
     CScMessagePtr message = CScMessage::Create(ScMsg_EapolStart);
     if (withBody) {
         message->AppendBytes(AsBytes(SC_EAPOL_START_BODY, sizeof SC_EAPOL_START_BODY - 1));
@@ -293,10 +289,10 @@ HRESULT CScProtocol::CreateEapolStart(bool withBody, CScMessagePtr& out)
     return Finish(u"CreateEapolStart", true, message, nullptr, out);
 }
 
-HRESULT CScProtocol::CreateIdentity(bool ownIsRegistrar, CScMessagePtr& out)
-{
+HRESULT CScProtocol::CreateIdentity(bool ownIsRegistrar, CScMessagePtr& out) {
     const char* identity = ownIsRegistrar ? SC_IDENTITY_REGISTRAR : SC_IDENTITY_ENROLLEE;
-    const size_t length = ownIsRegistrar ? sizeof SC_IDENTITY_REGISTRAR - 1 : sizeof SC_IDENTITY_ENROLLEE - 1;
+    const size_t length =
+        ownIsRegistrar ? sizeof SC_IDENTITY_REGISTRAR - 1 : sizeof SC_IDENTITY_ENROLLEE - 1;
     CScMessagePtr message = CScMessage::Create(ScMsg_EapResponseId);
     message->AppendBytes(AsBytes(identity, length));
     const std::u16string wideIdentity(identity, identity + length);
@@ -304,8 +300,7 @@ HRESULT CScProtocol::CreateIdentity(bool ownIsRegistrar, CScMessagePtr& out)
     return Finish(u"CreateIdentity", true, message, nullptr, out);
 }
 
-HRESULT CScProtocol::CreateSelectedRegistrar(const ScDeviceInfo& device, CScMessagePtr& out)
-{
+HRESULT CScProtocol::CreateSelectedRegistrar(const ScDeviceInfo& device, CScMessagePtr& out) {
     const int selected = device.DevicePassword.empty() ? 0 : 1;
     CScMessagePtr message = CScMessage::Create(ScMsg_Scratch);
     CScAttributeWriter writer(*message);

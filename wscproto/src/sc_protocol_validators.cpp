@@ -17,43 +17,40 @@ struct CScProtocol::ValidatorTexts {
     const WCHAR* devicePassword;
 };
 
-
-HRESULT CScProtocol::Missing(const WCHAR* text)
-{
+HRESULT CScProtocol::Missing(const WCHAR* text) {
     tracer_->Trace(SC_TRACE_WARNING, text);
     return E_FAIL;
 }
 
-HRESULT CScProtocol::Mismatch(const WCHAR* text)
-{
+HRESULT CScProtocol::Mismatch(const WCHAR* text) {
     tracer_->Trace(SC_TRACE_ERROR, text);
     return E_FAIL;
 }
 
-bool CScProtocol::TakeFixed(const CScMessage& message, WORD type, std::span<BYTE> field)
-{
+bool CScProtocol::TakeFixed(const CScMessage& message, WORD type, std::span<BYTE> field) {
     return ReadFixed(message.Body(), type, field);
 }
 
 // Compares the peer's Authenticator (already taken) with the one computed over the previous
 // message of the chain and this body without its last attribute.
-HRESULT CScProtocol::CompareAuthenticator(const CScMessage& message, const ScKeyState& own, const ScKeyState& peer,
-                                          DWORD previousType, const WCHAR* mismatchText)
-{
+HRESULT CScProtocol::CompareAuthenticator(const CScMessage& message, const ScKeyState& own,
+                                          const ScKeyState& peer, DWORD previousType,
+                                          const WCHAR* mismatchText) {
     const CScMessagePtr* previous = own.ChainSlot(previousType);
     const ByteSpan body = message.Body();
     BYTE expected[SC_AUTHENTICATOR_LEN];
     if (previous == nullptr || !*previous || body.size() < SC_AUTHENTICATOR_TLV_LEN ||
-        !ComputeAuthenticator(own, (*previous)->Body(), body.first(body.size() - SC_AUTHENTICATOR_TLV_LEN), expected) ||
+        !ComputeAuthenticator(own, (*previous)->Body(),
+                              body.first(body.size() - SC_AUTHENTICATOR_TLV_LEN), expected) ||
         !SecureEqual(expected, peer.Authenticator)) {
         return Mismatch(mismatchText);
     }
     return S_OK;
 }
 
-HRESULT CScProtocol::CheckAuthenticator(const CScMessage& message, const ScKeyState& own, ScKeyState& peer,
-                                        DWORD previousType, const ValidatorTexts& texts)
-{
+HRESULT CScProtocol::CheckAuthenticator(const CScMessage& message, const ScKeyState& own,
+                                        ScKeyState& peer, DWORD previousType,
+                                        const ValidatorTexts& texts) {
     if (!TakeFixed(message, KrlAttr_Authenticator, peer.Authenticator)) {
         return Missing(texts.authenticatorMissing);
     }
@@ -62,12 +59,12 @@ HRESULT CScProtocol::CheckAuthenticator(const CScMessage& message, const ScKeySt
 
 // Decrypts the Encrypted Settings into the message's plain settings and checks their Key Wrap
 // Authenticator, the last attribute of the plaintext.
-HRESULT CScProtocol::OpenSettings(CScMessage& message, const ScKeyState& own, const ValidatorTexts& texts,
-                                  bool dumpPlain)
-{
+HRESULT CScProtocol::OpenSettings(CScMessage& message, const ScKeyState& own,
+                                  const ValidatorTexts& texts, bool dumpPlain) {
     ScBytes value;
     // An IV and at least one whole block of ciphertext.
-    if (!message.GetTlvValue(KrlAttr_EncryptedSettings, value) || value.size() < SC_IV_LEN + SC_AES_BLOCK_LEN ||
+    if (!message.GetTlvValue(KrlAttr_EncryptedSettings, value) ||
+        value.size() < SC_IV_LEN + SC_AES_BLOCK_LEN ||
         (value.size() - SC_IV_LEN) % SC_AES_BLOCK_LEN != 0) {
         return Missing(texts.settingsMissing);
     }
@@ -76,8 +73,9 @@ HRESULT CScProtocol::OpenSettings(CScMessage& message, const ScKeyState& own, co
     message.SetPlainSettings(settings->Body());
     const ByteSpan plain = message.PlainSettings();
     if (dumpPlain) {
-        tracer_->Trace(SC_TRACE_DETAIL, u"ValidateMessageM8() : Decrypted credentials with len=0x%x",
-                        static_cast<unsigned>(plain.size()));
+        tracer_->Trace(SC_TRACE_DETAIL,
+                       u"ValidateMessageM8() : Decrypted credentials with len=0x%x",
+                       static_cast<unsigned>(plain.size()));
         DumpDecryptedSettings(tracer_, SC_TRACE_DETAIL, plain);
     }
     if (!decrypted) {
@@ -89,7 +87,8 @@ HRESULT CScProtocol::OpenSettings(CScMessage& message, const ScKeyState& own, co
     }
     BYTE expected[SC_AUTHENTICATOR_LEN];
     if (plain.size() < SC_AUTHENTICATOR_TLV_LEN ||
-        !ComputeKeyWrapAuthenticator(own, plain.first(plain.size() - SC_AUTHENTICATOR_TLV_LEN), expected) ||
+        !ComputeKeyWrapAuthenticator(own, plain.first(plain.size() - SC_AUTHENTICATOR_TLV_LEN),
+                                     expected) ||
         !SecureEqual(expected, received)) {
         return Mismatch(texts.keyWrapMismatch);
     }
@@ -99,13 +98,12 @@ HRESULT CScProtocol::OpenSettings(CScMessage& message, const ScKeyState& own, co
 // Hash k recomputed from the peer's revealed secret nonce k and the own PSK k, compared with the
 // peer's hash k received earlier.
 HRESULT CScProtocol::CheckDevicePasswordHash(int k, const ScKeyState& own, const ScKeyState& peer,
-                                             bool ownIsEnrollee, const WCHAR* mismatchText)
-{
+                                             bool ownIsEnrollee, const WCHAR* mismatchText) {
     const ByteSpan enrolleeKey = ownIsEnrollee ? own.PublicKey : peer.PublicKey;
     const ByteSpan registrarKey = ownIsEnrollee ? peer.PublicKey : own.PublicKey;
     BYTE hash[SC_HASH_LEN];
-    if (!ComputeDevicePasswordHash(own, k == 1 ? peer.SecretNonce1 : peer.SecretNonce2, k == 1 ? own.Psk1 : own.Psk2,
-                                   enrolleeKey, registrarKey, hash)) {
+    if (!ComputeDevicePasswordHash(own, k == 1 ? peer.SecretNonce1 : peer.SecretNonce2,
+                                   k == 1 ? own.Psk1 : own.Psk2, enrolleeKey, registrarKey, hash)) {
         return Mismatch(mismatchText);
     }
     if (!SecureEqual(hash, ByteSpan(k == 1 ? peer.Hash1 : peer.Hash2))) {
@@ -117,16 +115,17 @@ HRESULT CScProtocol::CheckDevicePasswordHash(int k, const ScKeyState& own, const
 
 // M4 (k = 1, enrollee), M5 (k = 1, registrar), M6 (k = 2, enrollee), M7 (k = 2, registrar) after
 // their own first steps: settings, the secret nonce k, the hash check k.
-HRESULT CScProtocol::ValidateSecretNonceMessage(CScMessage& message, ScKeyState& own, ScKeyState& peer, int k,
-                                                bool ownIsEnrollee, const ValidatorTexts& texts)
-{
+HRESULT CScProtocol::ValidateSecretNonceMessage(CScMessage& message, ScKeyState& own,
+                                                ScKeyState& peer, int k, bool ownIsEnrollee,
+                                                const ValidatorTexts& texts) {
     HRESULT hr = OpenSettings(message, own, texts, false);
     if (FAILED(hr)) {
         return hr;
     }
     const WORD attribute = ownIsEnrollee ? (k == 1 ? KrlAttr_R_SNonce1 : KrlAttr_R_SNonce2)
                                          : (k == 1 ? KrlAttr_E_SNonce1 : KrlAttr_E_SNonce2);
-    if (!ReadFixed(message.PlainSettings(), attribute, k == 1 ? peer.SecretNonce1 : peer.SecretNonce2)) {
+    if (!ReadFixed(message.PlainSettings(), attribute,
+                   k == 1 ? peer.SecretNonce1 : peer.SecretNonce2)) {
         return Missing(texts.secretNonceMissing);
     }
     hr = CheckDevicePasswordHash(k, own, peer, ownIsEnrollee, texts.devicePassword);
@@ -137,8 +136,8 @@ HRESULT CScProtocol::ValidateSecretNonceMessage(CScMessage& message, ScKeyState&
     return S_OK;
 }
 
-HRESULT CScProtocol::ValidateMessageM1(ScDeviceInfo& device, ScKeyState& own, ScKeyState& peer, CScMessage& message)
-{
+HRESULT CScProtocol::ValidateMessageM1(ScDeviceInfo& device, ScKeyState& own, ScKeyState& peer,
+                                       CScMessage& message) {
     if (!TakeFixed(message, KrlAttr_PublicKey, peer.PublicKey)) {
         return Missing(u"ValidateMessageM1() : Public key is not present in this message");
     }
@@ -154,25 +153,28 @@ HRESULT CScProtocol::ValidateMessageM1(ScDeviceInfo& device, ScKeyState& own, Sc
         return Missing(u"ValidateMessageM1() : Enrollee MAC is not present in this message");
     }
     const std::u16string macText = FormatMacText(peer.MacAddress);
-    tracer_->Trace(SC_TRACE_INFO, u"ValidateMessageM1() : Enrollee MAC from M1 packet: %s will be used.",
-                    macText.c_str());
+    tracer_->Trace(SC_TRACE_INFO,
+                   u"ValidateMessageM1() : Enrollee MAC from M1 packet: %s will be used.",
+                   macText.c_str());
     if (device.ConfigureAp) {
         BYTE state = 0;
         if (ReadU8(message.Body(), KrlAttr_SimpleConfigState, state)) {
             peer.PeerUnconfigured = state == SC_SIMPLE_CONFIG_NOT_CONFIGURED;
         }
-        tracer_->Trace(SC_TRACE_DETAIL, u"ValidateMessageM1() : Simple Config AP state=%d", peer.PeerUnconfigured ? 1 : 0);
+        tracer_->Trace(SC_TRACE_DETAIL, u"ValidateMessageM1() : Simple Config AP state=%d",
+                       peer.PeerUnconfigured ? 1 : 0);
     }
     *own.ChainSlot(ScMsg_M1) = CScMessagePtr(&message);
     return S_OK;
 }
 
-HRESULT CScProtocol::ValidateMessageM2(ScDeviceInfo& device, ScKeyState& own, ScKeyState& peer, CScMessage& message)
-{
+HRESULT CScProtocol::ValidateMessageM2(ScDeviceInfo& device, ScKeyState& own, ScKeyState& peer,
+                                       CScMessage& message) {
     if (!TakeFixed(message, KrlAttr_PublicKey, peer.PublicKey)) {
         return Missing(u"ValidateMessageM2() : Public key is not present in this message");
     }
-    peer.HasPublicKey = ComputeDhSecret(own, std::span<const BYTE, SC_PUBLIC_KEY_LEN>(peer.PublicKey));
+    peer.HasPublicKey =
+        ComputeDhSecret(own, std::span<const BYTE, SC_PUBLIC_KEY_LEN>(peer.PublicKey));
     if (!peer.HasPublicKey) {
         Mismatch(u"ValidateMessageM2() : Public key is not valid");
         return SC_E_PEER_PUBLIC_KEY;
@@ -181,9 +183,11 @@ HRESULT CScProtocol::ValidateMessageM2(ScDeviceInfo& device, ScKeyState& own, Sc
         return Missing(u"ValidateMessageM2() : Registrar Nonce is not present in this message");
     }
     if (!TakeFixed(message, KrlAttr_Authenticator, peer.Authenticator)) {
-        return Missing(u"ValidateMessageM2() : Registrar Authenticator is not present in this message");
+        return Missing(
+            u"ValidateMessageM2() : Registrar Authenticator is not present in this message");
     }
-    const WCHAR* mismatch = u"ValidateMessageM2() : Enrollee and Registrar AUTHENTICATORS are not matching";
+    const WCHAR* mismatch =
+        u"ValidateMessageM2() : Enrollee and Registrar AUTHENTICATORS are not matching";
     if (!DeriveKeys(own, peer, std::span<const BYTE, SC_MAC_LEN>(device.MacAddress), true)) {
         return Mismatch(mismatch);
     }
@@ -195,16 +199,15 @@ HRESULT CScProtocol::ValidateMessageM2(ScDeviceInfo& device, ScKeyState& own, Sc
     return S_OK;
 }
 
-HRESULT CScProtocol::ValidateMessageM2D(ScKeyState&, ScKeyState& peer, CScMessage& message)
-{
+HRESULT CScProtocol::ValidateMessageM2D(ScKeyState&, ScKeyState& peer, CScMessage& message) {
     if (!TakeFixed(message, KrlAttr_RegistrarNonce, peer.DiscoveryRegistrarNonce)) {
         return Missing(u"ValidateMessageM2D() : Registrar Nonce is not present in this message");
     }
     return S_OK;
 }
 
-HRESULT CScProtocol::ValidateMessageM3(ScDeviceInfo&, ScKeyState& own, ScKeyState& peer, CScMessage& message)
-{
+HRESULT CScProtocol::ValidateMessageM3(ScDeviceInfo&, ScKeyState& own, ScKeyState& peer,
+                                       CScMessage& message) {
     static constexpr ValidatorTexts kTexts = {
         u"ValidateMessageM3() : Enrollee Authenticator is not present in this message",
         u"ValidateMessageM3() : Enrollee and Registrar AUTHENTICATORS are not matching",
@@ -228,8 +231,8 @@ HRESULT CScProtocol::ValidateMessageM3(ScDeviceInfo&, ScKeyState& own, ScKeyStat
     return S_OK;
 }
 
-HRESULT CScProtocol::ValidateMessageM4(ScDeviceInfo&, ScKeyState& own, ScKeyState& peer, CScMessage& message)
-{
+HRESULT CScProtocol::ValidateMessageM4(ScDeviceInfo&, ScKeyState& own, ScKeyState& peer,
+                                       CScMessage& message) {
     static constexpr ValidatorTexts kTexts = {
         u"ValidateMessageM4() : Registrar Authenticator is not present in this message",
         u"ValidateMessageM4() : Enrollee and Registrar AUTHENTICATORS are not matching",
@@ -252,8 +255,8 @@ HRESULT CScProtocol::ValidateMessageM4(ScDeviceInfo&, ScKeyState& own, ScKeyStat
     return ValidateSecretNonceMessage(message, own, peer, 1, true, kTexts);
 }
 
-HRESULT CScProtocol::ValidateMessageM5(ScDeviceInfo&, ScKeyState& own, ScKeyState& peer, CScMessage& message)
-{
+HRESULT CScProtocol::ValidateMessageM5(ScDeviceInfo&, ScKeyState& own, ScKeyState& peer,
+                                       CScMessage& message) {
     static constexpr ValidatorTexts kTexts = {
         u"ValidateMessageM5() : Enrollee Authenticator is not present in this message",
         u"ValidateMessageM5() : Enrollee and Registrar AUTHENTICATORS are not matching",
@@ -267,8 +270,8 @@ HRESULT CScProtocol::ValidateMessageM5(ScDeviceInfo&, ScKeyState& own, ScKeyStat
     return FAILED(hr) ? hr : ValidateSecretNonceMessage(message, own, peer, 1, false, kTexts);
 }
 
-HRESULT CScProtocol::ValidateMessageM6(ScDeviceInfo&, ScKeyState& own, ScKeyState& peer, CScMessage& message)
-{
+HRESULT CScProtocol::ValidateMessageM6(ScDeviceInfo&, ScKeyState& own, ScKeyState& peer,
+                                       CScMessage& message) {
     static constexpr ValidatorTexts kTexts = {
         u"ValidateMessageM6() : Registrar Authenticator is not present in this message",
         u"ValidateMessageM6() : Enrollee and Registrar AUTHENTICATORS are not matching",
@@ -282,8 +285,8 @@ HRESULT CScProtocol::ValidateMessageM6(ScDeviceInfo&, ScKeyState& own, ScKeyStat
     return FAILED(hr) ? hr : ValidateSecretNonceMessage(message, own, peer, 2, true, kTexts);
 }
 
-HRESULT CScProtocol::ValidateMessageM7(ScDeviceInfo& device, ScKeyState& own, ScKeyState& peer, CScMessage& message)
-{
+HRESULT CScProtocol::ValidateMessageM7(ScDeviceInfo& device, ScKeyState& own, ScKeyState& peer,
+                                       CScMessage& message) {
     static constexpr ValidatorTexts kTexts = {
         u"ValidateMessageM7() : Enrollee Authenticator is not present in this message",
         u"ValidateMessageM7() : Enrollee and Registrar AUTHENTICATORS are not matching",
@@ -302,16 +305,17 @@ HRESULT CScProtocol::ValidateMessageM7(ScDeviceInfo& device, ScKeyState& own, Sc
     }
     if (device.ConfigureAp && !peer.PeerUnconfigured) {
         const ScBytes& plain = message.PlainSettings();
-        tracer_->Trace(SC_TRACE_DETAIL, u"ValidateMessageM7() : Decrypted credentials with len=0x%x",
-                        static_cast<unsigned>(plain.size()));
+        tracer_->Trace(SC_TRACE_DETAIL,
+                       u"ValidateMessageM7() : Decrypted credentials with len=0x%x",
+                       static_cast<unsigned>(plain.size()));
         DumpDecryptedSettings(tracer_, SC_TRACE_DETAIL, plain);
         device.Credentials = plain;
     }
     return S_OK;
 }
 
-HRESULT CScProtocol::ValidateMessageM8(ScDeviceInfo& device, ScKeyState& own, ScKeyState& peer, CScMessage& message)
-{
+HRESULT CScProtocol::ValidateMessageM8(ScDeviceInfo& device, ScKeyState& own, ScKeyState& peer,
+                                       CScMessage& message) {
     static constexpr ValidatorTexts kTexts = {
         u"ValidateMessageM8() : Registrar Authenticator is not present in this message",
         u"ValidateMessageM8() : Enrollee and Registrar AUTHENTICATORS are not matching",
@@ -344,11 +348,11 @@ HRESULT CScProtocol::ValidateMessageM8(ScDeviceInfo& device, ScKeyState& own, Sc
 }
 
 HRESULT CScProtocol::CheckNonce(WORD attributeType, const CScMessage& message,
-                                std::span<const BYTE, SC_NONCE_LEN> expected) const
-{
+                                std::span<const BYTE, SC_NONCE_LEN> expected) const {
     if (message.Type() < ScMsg_M2 || message.Type() > ScMsg_WscDone) {
         return S_OK;
     }
     BYTE nonce[SC_NONCE_LEN];
-    return ReadFixed(message.Body(), attributeType, nonce) && SecureEqual(nonce, expected) ? S_OK : E_FAIL;
+    return ReadFixed(message.Body(), attributeType, nonce) && SecureEqual(nonce, expected) ? S_OK
+                                                                                           : E_FAIL;
 }

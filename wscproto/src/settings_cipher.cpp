@@ -33,8 +33,7 @@ constexpr CipherTexts kDecryptTexts = {
     u"DecryptMsg::EVP_DecryptFinal() failed\n",
 };
 
-bool Failed(ITracer* tracer, const WCHAR* text)
-{
+bool Failed(ITracer* tracer, const WCHAR* text) {
     if (tracer) {
         tracer->Trace(SC_TRACE_ERROR, text);
     }
@@ -42,12 +41,13 @@ bool Failed(ITracer* tracer, const WCHAR* text)
 }
 
 // One whole pass of the cipher in the given direction (1 encrypt, 0 decrypt).
-bool RunCipher(ITracer* tracer, int encrypt, const ScKeyState& own, ByteSpan input, const BYTE* iv, ScBytes& out)
-{
+bool RunCipher(ITracer* tracer, int encrypt, const ScKeyState& own, ByteSpan input, const BYTE* iv,
+               ScBytes& out) {
     const CipherTexts& texts = encrypt ? kEncryptTexts : kDecryptTexts;
     out.clear();
     CipherCtxPtr ctx(EVP_CIPHER_CTX_new());
-    if (!ctx || EVP_CipherInit_ex(ctx.get(), EVP_aes_128_cbc(), nullptr, own.KeyWrapKey.data(), iv, encrypt) != 1) {
+    if (!ctx || EVP_CipherInit_ex(ctx.get(), EVP_aes_128_cbc(), nullptr, own.KeyWrapKey.data(), iv,
+                                  encrypt) != 1) {
         return Failed(tracer, texts.init);
     }
     if (input.size() > static_cast<size_t>(INT32_MAX) - SC_AES_BLOCK_LEN) {
@@ -55,7 +55,8 @@ bool RunCipher(ITracer* tracer, int encrypt, const ScKeyState& own, ByteSpan inp
     }
     out.resize(input.size() + SC_AES_BLOCK_LEN);
     int produced = 0;
-    if (EVP_CipherUpdate(ctx.get(), out.data(), &produced, input.data(), static_cast<int>(input.size())) != 1) {
+    if (EVP_CipherUpdate(ctx.get(), out.data(), &produced, input.data(),
+                         static_cast<int>(input.size())) != 1) {
         out.clear();
         return Failed(tracer, texts.update);
     }
@@ -67,20 +68,17 @@ bool RunCipher(ITracer* tracer, int encrypt, const ScKeyState& own, ByteSpan inp
 
 }  // namespace
 
-bool EncryptMsg(ITracer* tracer, ScKeyState& own, ByteSpan plain, ScBytes& out)
-{
+bool EncryptMsg(ITracer* tracer, ScKeyState& own, ByteSpan plain, ScBytes& out) {
     out.clear();
     return RandomBytes(own.Iv) && RunCipher(tracer, 1, own, plain, own.Iv, out);
 }
 
-bool DecryptMsg(ITracer* tracer, const ScKeyState& own, ByteSpan cipher, std::span<const BYTE, SC_IV_LEN> iv,
-                ScBytes& out)
-{
+bool DecryptMsg(ITracer* tracer, const ScKeyState& own, ByteSpan cipher,
+                std::span<const BYTE, SC_IV_LEN> iv, ScBytes& out) {
     return RunCipher(tracer, 0, own, cipher, iv.data(), out);
 }
 
-bool CScMessage::EncryptSettings(ITracer* tracer, ScKeyState& own)
-{
+bool CScMessage::EncryptSettings(ITracer* tracer, ScKeyState& own) {
     ScBytes cipher;
     if (!own.HasKeys || !EncryptMsg(tracer, own, body_, cipher) ||
         SC_IV_LEN + cipher.size() > SC_MAX_TLV_VALUE_LEN) {
@@ -91,8 +89,7 @@ bool CScMessage::EncryptSettings(ITracer* tracer, ScKeyState& own)
     return true;
 }
 
-bool CScMessage::DecryptSettings(ITracer* tracer, const ScKeyState& own)
-{
+bool CScMessage::DecryptSettings(ITracer* tracer, const ScKeyState& own) {
     // An IV and at least one whole block of ciphertext.
     const size_t cipherLength = body_.size() < SC_IV_LEN ? 0 : body_.size() - SC_IV_LEN;
     if (!own.HasKeys || cipherLength == 0 || cipherLength % SC_AES_BLOCK_LEN != 0) {
@@ -100,8 +97,9 @@ bool CScMessage::DecryptSettings(ITracer* tracer, const ScKeyState& own)
         return false;
     }
     ScBytes plain;
-    const bool decrypted = DecryptMsg(tracer, own, ByteSpan(body_).subspan(SC_IV_LEN),
-                                      std::span<const BYTE, SC_IV_LEN>(body_.data(), SC_IV_LEN), plain);
+    const bool decrypted =
+        DecryptMsg(tracer, own, ByteSpan(body_).subspan(SC_IV_LEN),
+                   std::span<const BYTE, SC_IV_LEN>(body_.data(), SC_IV_LEN), plain);
     body_.swap(plain);
     return decrypted;
 }

@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-bool TlvWalker::Next(TlvView& tlv)
-{
+bool TlvWalker::Next(TlvView& tlv) {
     if (position_ > bytes_.size() || bytes_.size() - position_ < 4) {
         return false;
     }
@@ -20,8 +19,7 @@ bool TlvWalker::Next(TlvView& tlv)
     return true;
 }
 
-bool FindTlv(ByteSpan bytes, WORD type, size_t& position, TlvView& found)
-{
+bool FindTlv(ByteSpan bytes, WORD type, size_t& position, TlvView& found) {
     TlvWalker walker(bytes, position);
     TlvView tlv;
     while (walker.Next(tlv)) {
@@ -34,8 +32,7 @@ bool FindTlv(ByteSpan bytes, WORD type, size_t& position, TlvView& found)
     return false;
 }
 
-bool FindTlvValue(ByteSpan bytes, WORD type, ByteSpan& value)
-{
+bool FindTlvValue(ByteSpan bytes, WORD type, ByteSpan& value) {
     size_t position = 0;
     TlvView tlv;
     if (!FindTlv(bytes, type, position, tlv)) {
@@ -45,8 +42,7 @@ bool FindTlvValue(ByteSpan bytes, WORD type, ByteSpan& value)
     return true;
 }
 
-bool ReadFixed(ByteSpan bytes, WORD type, std::span<BYTE> out)
-{
+bool ReadFixed(ByteSpan bytes, WORD type, std::span<BYTE> out) {
     ByteSpan value;
     if (!FindTlvValue(bytes, type, value) || value.size() != out.size()) {
         return false;
@@ -55,7 +51,6 @@ bool ReadFixed(ByteSpan bytes, WORD type, std::span<BYTE> out)
     return true;
 }
 
-bool ReadU8(ByteSpan bytes, WORD type, BYTE& out)
-{
+bool ReadU8(ByteSpan bytes, WORD type, BYTE& out) {
     return ReadFixed(bytes, type, std::span<BYTE>(&out, 1));
 }

@@ -33,4 +33,6 @@ bool FindTlvValue(ByteSpan bytes, WORD type, ByteSpan& value);
 bool ReadFixed(ByteSpan bytes, WORD type, std::span<BYTE> out);
 bool ReadU8(ByteSpan bytes, WORD type, BYTE& out);
 
-inline WORD LoadU16(const BYTE* p) { return static_cast<WORD>((p[0] << 8) | p[1]); }
+inline WORD LoadU16(const BYTE* p) {
+    return static_cast<WORD>((p[0] << 8) | p[1]);
+}

@@ -14,16 +14,14 @@ namespace {
 
 using PublicValue = std::array<BYTE, SC_PUBLIC_KEY_LEN>;
 
-PublicValue SmallValue(BYTE last)
-{
+PublicValue SmallValue(BYTE last) {
     PublicValue value{};
     value.back() = last;
     return value;
 }
 
 // The group's prime as OpenSSL knows it.
-PublicValue Prime()
-{
+PublicValue Prime() {
     ScKeyState own;
     EXPECT_TRUE(GenerateDhKeyPair(own));
     BIGNUM* p = nullptr;
@@ -34,8 +32,7 @@ PublicValue Prime()
     return value;
 }
 
-PublicValue Minus(PublicValue value, BYTE amount)
-{
+PublicValue Minus(PublicValue value, BYTE amount) {
     // Only used on values whose last byte is at least `amount` (p ends in FF).
     value.back() = static_cast<BYTE>(value.back() - amount);
     return value;
@@ -43,8 +40,7 @@ PublicValue Minus(PublicValue value, BYTE amount)
 
 // A key pair whose private value is 1: its public value is the generator 2, and the secret it
 // agrees on with a peer value y is y itself.
-void SetPrivateValueOne(ScKeyState& own)
-{
+void SetPrivateValueOne(ScKeyState& own) {
     BIGNUM* one = BN_new();
     BIGNUM* two = BN_new();
     BN_set_word(one, 1);
@@ -66,8 +62,7 @@ void SetPrivateValueOne(ScKeyState& own)
     BN_free(two);
 }
 
-TEST(DhKey, PublicValueAndSecretKeepTheirLeadingZeroBytes)
-{
+TEST(DhKey, PublicValueAndSecretKeepTheirLeadingZeroBytes) {
     ScKeyState own;
     SetPrivateValueOne(own);
     ASSERT_TRUE(WriteOwnPublicKey(own));
@@ -78,8 +73,7 @@ TEST(DhKey, PublicValueAndSecretKeepTheirLeadingZeroBytes)
     EXPECT_EQ(ToHex(own.DhSecret), ToHex(peer));
 }
 
-TEST(DhKey, BothSidesAgreeOnTheSecret)
-{
+TEST(DhKey, BothSidesAgreeOnTheSecret) {
     ScKeyState a;
     ScKeyState b;
     ASSERT_TRUE(GenerateDhKeyPair(a));
@@ -91,8 +85,7 @@ TEST(DhKey, BothSidesAgreeOnTheSecret)
     EXPECT_EQ(ToHex(a.DhSecret), ToHex(b.DhSecret));
 }
 
-TEST(DhKey, PeerValuesOutsideTwoToPrimeMinusTwoAreRefused)
-{
+TEST(DhKey, PeerValuesOutsideTwoToPrimeMinusTwoAreRefused) {
     const PublicValue p = Prime();
     struct Row {
         const char* name;
@@ -105,7 +98,13 @@ TEST(DhKey, PeerValuesOutsideTwoToPrimeMinusTwoAreRefused)
         {"p-2", Minus(p, 2), true},
         {"p-1", Minus(p, 1), false},
         {"p", p, false},
-        {"all ones", [] { PublicValue v; v.fill(0xFF); return v; }(), false},
+        {"all ones",
+         [] {
+             PublicValue v;
+             v.fill(0xFF);
+             return v;
+         }(),
+         false},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(IsValidDhPublicValue(row.value), row.taken) << row.name;
@@ -118,8 +117,7 @@ TEST(DhKey, PeerValuesOutsideTwoToPrimeMinusTwoAreRefused)
     }
 }
 
-TEST(DhKey, NoAgreementWithoutAKeyPair)
-{
+TEST(DhKey, NoAgreementWithoutAKeyPair) {
     ScKeyState own;
     EXPECT_FALSE(WriteOwnPublicKey(own));
     EXPECT_FALSE(ComputeDhSecret(own, SmallValue(5)));

@@ -8,8 +8,7 @@ namespace {
 
 // EAPOL header (version 2, EAP packet, body length) and an EAP Request with the expanded WSC
 // header, the given op-code and flags, then `rest`. `eapLength` 0 means the true length.
-std::string WscRequest(const std::string& opFlags, const std::string& rest, size_t eapLength = 0)
-{
+std::string WscRequest(const std::string& opFlags, const std::string& rest, size_t eapLength = 0) {
     const size_t length = eapLength ? eapLength : 4 + 1 + 7 + 2 + Hex(rest).size();
     char header[64];
     std::snprintf(header, sizeof header, "0200%04zX 0107%04zX FE 00372A 00000001 ", length, length);
@@ -18,8 +17,7 @@ std::string WscRequest(const std::string& opFlags, const std::string& rest, size
 
 const std::string kM2Body = "104A 0001 10  1022 0001 05";
 
-TEST(EapolFrame, Classification)
-{
+TEST(EapolFrame, Classification) {
     struct Row {
         const char* name;
         std::string frame;
@@ -39,8 +37,10 @@ TEST(EapolFrame, Classification)
         {"expanded response", "0200000E 0207000E FE 00372A 00000001 0400", ScMsg_Invalid},
         {"WSC_Start", WscRequest("01 00", ""), ScMsg_WscStart},
         {"WSC_Start of another vendor", "0200000E 0107000E FE 00372B 00000001 0100", ScMsg_Invalid},
-        {"WSC_Start of another vendor type", "0200000E 0107000E FE 00372A 00000002 0100", ScMsg_Invalid},
-        {"WSC_Start in another EAP type", "0200000E 0107000E FD 00372A 00000001 0100", ScMsg_Invalid},
+        {"WSC_Start of another vendor type", "0200000E 0107000E FE 00372A 00000002 0100",
+         ScMsg_Invalid},
+        {"WSC_Start in another EAP type", "0200000E 0107000E FD 00372A 00000001 0100",
+         ScMsg_Invalid},
         {"WSC_ACK with any body", WscRequest("02 00", "1022 0001 05"), ScMsg_WscAck},
         {"WSC_NACK", WscRequest("03 00", ""), ScMsg_WscNack},
         {"WSC_Done", WscRequest("05 00", ""), ScMsg_WscDone},
@@ -58,8 +58,7 @@ TEST(EapolFrame, Classification)
     }
 }
 
-TEST(EapolFrame, ParseCutsTheBodyAtTheEapLength)
-{
+TEST(EapolFrame, ParseCutsTheBodyAtTheEapLength) {
     // An M2 in a short Ethernet frame padded with zeros.
     const ScBytes frame = Hex(WscRequest("04 00", kM2Body) + " 00000000000000000000");
     CScMessagePtr message = ParseEapolFrame(frame);
@@ -79,15 +78,15 @@ TEST(EapolFrame, ParseCutsTheBodyAtTheEapLength)
     EXPECT_EQ(failure->EapIdentifier(), 0u);  // frames under 9 bytes carry no identifier here
 }
 
-TEST(EapolFrame, BuiltFrames)
-{
+TEST(EapolFrame, BuiltFrames) {
     struct Row {
         const char* name;
         DWORD type;
         std::string body;
         std::string frame;
     } rows[] = {
-        {"WSC_ACK", ScMsg_WscAck, "104A 0001 10", "02000013 02070013 FE 00372A 00000001 02 00 104A000110"},
+        {"WSC_ACK", ScMsg_WscAck, "104A 0001 10",
+         "02000013 02070013 FE 00372A 00000001 02 00 104A000110"},
         {"WSC_NACK", ScMsg_WscNack, "", "0200000E 0207000E FE 00372A 00000001 03 00"},
         {"WSC_DONE", ScMsg_WscDone, "", "0200000E 0207000E FE 00372A 00000001 05 00"},
         {"M1", ScMsg_M1, "1022 0001 04", "02000013 02070013 FE 00372A 00000001 04 00 1022000104"},
@@ -104,7 +103,8 @@ TEST(EapolFrame, BuiltFrames)
         ASSERT_TRUE(BuildEapolFrame(*message, 7, frame)) << row.name;
         EXPECT_EQ(ToHex(frame), ToHex(Hex(row.frame))) << row.name;
     }
-    for (DWORD type : {ScMsg_Invalid, ScMsg_EapRequestId, ScMsg_WscStart, ScMsg_EapSuccess, ScMsg_Scratch}) {
+    for (DWORD type :
+         {ScMsg_Invalid, ScMsg_EapRequestId, ScMsg_WscStart, ScMsg_EapSuccess, ScMsg_Scratch}) {
         ScBytes frame(3, 1);
         EXPECT_FALSE(BuildEapolFrame(*CScMessage::Create(type), 7, frame)) << type;
         EXPECT_TRUE(frame.empty());

@@ -41,7 +41,8 @@ protected:
     // The message as its sender would have built it after the changes: the plaintext settings
     // (Key Wrap Authenticator included) and the body without its Authenticator, which is then
     // computed afresh.
-    CScMessagePtr Reseal(const CScMessage& message, const Change& changePlain, const Change& changeBody = nullptr);
+    CScMessagePtr Reseal(const CScMessage& message, const Change& changePlain,
+                         const Change& changeBody = nullptr);
     // Recomputes the Key Wrap Authenticator (the last attribute) of a sender's plaintext.
     void ResignSettings(ScBytes& plain, DWORD type);
     ScParty& Sender(DWORD type);

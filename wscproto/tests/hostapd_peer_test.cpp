@@ -42,8 +42,7 @@ constexpr char kPin[] = "12345670";
 constexpr char kSsid[] = "KrlPeerTest";
 constexpr char kPassphrase[] = "peer-test-passphrase";
 
-pid_t Spawn(const std::vector<std::string>& args, const std::string& outputPath)
-{
+pid_t Spawn(const std::vector<std::string>& args, const std::string& outputPath) {
     std::vector<char*> argv;
     for (const std::string& a : args) {
         argv.push_back(const_cast<char*>(a.c_str()));
@@ -52,7 +51,8 @@ pid_t Spawn(const std::vector<std::string>& args, const std::string& outputPath)
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_APPEND, 0600);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     pid_t pid = -1;
     const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
@@ -61,8 +61,7 @@ pid_t Spawn(const std::vector<std::string>& args, const std::string& outputPath)
 }
 
 // Runs a command to its end; its exit status, and its output appended to `log`.
-int RunCommand(const std::vector<std::string>& args, const std::string& log)
-{
+int RunCommand(const std::vector<std::string>& args, const std::string& log) {
     const pid_t pid = Spawn(args, log);
     int status = 0;
     if (pid < 0 || waitpid(pid, &status, 0) != pid) {
@@ -71,16 +70,14 @@ int RunCommand(const std::vector<std::string>& args, const std::string& log)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string ReadFile(const std::string& path)
-{
+std::string ReadFile(const std::string& path) {
     std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
 }
 
-bool WaitFor(const std::function<bool()>& ready, std::chrono::milliseconds limit)
-{
+bool WaitFor(const std::function<bool()>& ready, std::chrono::milliseconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!ready()) {
         if (std::chrono::steady_clock::now() > end) {
@@ -93,8 +90,7 @@ bool WaitFor(const std::function<bool()>& ready, std::chrono::milliseconds limit
 
 class HostapdPeerTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         if (geteuid() != 0 && std::getenv("CI") == nullptr) {
             GTEST_SKIP() << "needs root";
         }
@@ -111,19 +107,19 @@ protected:
         made_ap_ = true;
         ASSERT_EQ(RunCommand({"ip", "netns", "add", sta_namespace_}, log_), 0) << ReadFile(log_);
         made_sta_ = true;
-        ASSERT_EQ(RunCommand({"ip", "link", "add", sta_link_, "netns", sta_namespace_, "type", "veth", "peer", "name",
-                       ap_link_, "netns", ap_namespace_},
-                      log_),
+        ASSERT_EQ(RunCommand({"ip", "link", "add", sta_link_, "netns", sta_namespace_, "type",
+                              "veth", "peer", "name", ap_link_, "netns", ap_namespace_},
+                             log_),
                   0)
             << ReadFile(log_);
         ASSERT_EQ(RunCommand({"ip", "-n", ap_namespace_, "link", "set", ap_link_, "up"}, log_), 0);
-        ASSERT_EQ(RunCommand({"ip", "-n", sta_namespace_, "link", "set", sta_link_, "up"}, log_), 0);
+        ASSERT_EQ(RunCommand({"ip", "-n", sta_namespace_, "link", "set", sta_link_, "up"}, log_),
+                  0);
         StartHostapd();
         OpenSocket();
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         if (socket_ >= 0) {
             close(socket_);
         }
@@ -142,8 +138,7 @@ protected:
         }
     }
 
-    void StartHostapd()
-    {
+    void StartHostapd() {
         const std::string config = dir_ + "/hostapd.conf";
         std::ofstream out(config);
         out << "interface=" << ap_link_ << "\n"
@@ -154,26 +149,28 @@ protected:
             << "wpa=2\nwpa_key_mgmt=WPA-PSK\nwpa_pairwise=CCMP\n"
             << "wpa_passphrase=" << kPassphrase << "\n"
             << "wps_state=2\nuuid=12345678-9abc-def0-1234-56789abcdef0\n"
-            << "device_name=Peer AP\nmanufacturer=Peer\nmodel_name=AP\nmodel_number=1\nserial_number=1\n"
+            << "device_name=Peer "
+               "AP\nmanufacturer=Peer\nmodel_name=AP\nmodel_number=1\nserial_number=1\n"
             << "device_type=6-0050F204-1\nos_version=01020300\nconfig_methods=keypad push_button\n";
         out.close();
         hostapd_log_ = dir_ + "/hostapd.log";
-        hostapd_ = Spawn({"ip", "netns", "exec", ap_namespace_, "hostapd", "-dd", config}, hostapd_log_);
+        hostapd_ =
+            Spawn({"ip", "netns", "exec", ap_namespace_, "hostapd", "-dd", config}, hostapd_log_);
         ASSERT_GT(hostapd_, 0);
         const std::string socketPath = dir_ + "/ctrl/" + ap_link_;
-        ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(socketPath); }, std::chrono::seconds(10)))
+        ASSERT_TRUE(
+            WaitFor([&] { return std::filesystem::exists(socketPath); }, std::chrono::seconds(10)))
             << ReadFile(hostapd_log_);
         const std::string cliLog = dir_ + "/cli.log";
-        ASSERT_EQ(RunCommand({"ip", "netns", "exec", ap_namespace_, "hostapd_cli", "-p", dir_ + "/ctrl", "-i", ap_link_,
-                       "wps_pin", "any", kPin},
-                      cliLog),
+        ASSERT_EQ(RunCommand({"ip", "netns", "exec", ap_namespace_, "hostapd_cli", "-p",
+                              dir_ + "/ctrl", "-i", ap_link_, "wps_pin", "any", kPin},
+                             cliLog),
                   0);
         ASSERT_NE(ReadFile(cliLog).find("OK"), std::string::npos) << ReadFile(cliLog);
     }
 
     // A raw EAPOL socket on our end of the pair, made inside our namespace.
-    void OpenSocket()
-    {
+    void OpenSocket() {
         const int home = open("/proc/self/ns/net", O_RDONLY);
         const int target = open(("/var/run/netns/" + sta_namespace_).c_str(), O_RDONLY);
         ASSERT_GE(home, 0);
@@ -201,12 +198,13 @@ protected:
         membership.mr_type = PACKET_MR_MULTICAST;
         membership.mr_alen = 6;
         std::memcpy(membership.mr_address, kPaeGroup, 6);
-        ASSERT_EQ(setsockopt(socket_, SOL_PACKET, PACKET_ADD_MEMBERSHIP, &membership, sizeof membership), 0);
+        ASSERT_EQ(
+            setsockopt(socket_, SOL_PACKET, PACKET_ADD_MEMBERSHIP, &membership, sizeof membership),
+            0);
     }
 
     // Frames a message with this layer and sends it to the port access entity group address.
-    void Send(const CScMessagePtr& message, BYTE identifier)
-    {
+    void Send(const CScMessagePtr& message, BYTE identifier) {
         ASSERT_TRUE(message);
         ScBytes frame(kPaeGroup, kPaeGroup + 6);
         frame.insert(frame.end(), mac_, mac_ + 6);
@@ -219,8 +217,7 @@ protected:
     }
 
     // The next received frame of the type, parsed by this layer; null after 10 s without one.
-    CScMessagePtr Receive(DWORD type)
-    {
+    CScMessagePtr Receive(DWORD type) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         BYTE buffer[4096];
         while (std::chrono::steady_clock::now() < end) {
@@ -230,8 +227,8 @@ protected:
             }
             sockaddr_ll from{};
             socklen_t fromLength = sizeof from;
-            const ssize_t got =
-                recvfrom(socket_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+            const ssize_t got = recvfrom(socket_, buffer, sizeof buffer, 0,
+                                         reinterpret_cast<sockaddr*>(&from), &fromLength);
             if (got <= 14 || from.sll_pkttype == PACKET_OUTGOING) {
                 continue;
             }
@@ -240,7 +237,8 @@ protected:
                 return ParseEapolFrame(eapol);
             }
         }
-        ADD_FAILURE() << "no " << Narrow(ScMessageTypeName(type)) << " from hostapd\n" << ReadFile(hostapd_log_);
+        ADD_FAILURE() << "no " << Narrow(ScMessageTypeName(type)) << " from hostapd\n"
+                      << ReadFile(hostapd_log_);
         return {};
     }
 
@@ -258,8 +256,7 @@ protected:
     BYTE mac_[6] = {};
 };
 
-TEST_F(HostapdPeerTest, HostapdAnswersOurM1WithAnM2OurValidatorAccepts)
-{
+TEST_F(HostapdPeerTest, HostapdAnswersOurM1WithAnM2OurValidatorAccepts) {
     CRecordingTracer tracer;
     CScProtocol protocol;
     protocol.SetTracer(&tracer);
@@ -287,7 +284,8 @@ TEST_F(HostapdPeerTest, HostapdAnswersOurM1WithAnM2OurValidatorAccepts)
 
     // On to the credential: each of hostapd's messages is checked by our validator.
     struct Step {
-        HRESULT (CScProtocol::*build)(const ScDeviceInfo&, ScKeyState&, const ScKeyState&, CScMessagePtr&);
+        HRESULT (CScProtocol::*build)
+        (const ScDeviceInfo&, ScKeyState&, const ScKeyState&, CScMessagePtr&);
         DWORD answer;
         HRESULT (CScProtocol::*validate)(ScDeviceInfo&, ScKeyState&, ScKeyState&, CScMessage&);
     } steps[] = {
@@ -301,18 +299,22 @@ TEST_F(HostapdPeerTest, HostapdAnswersOurM1WithAnM2OurValidatorAccepts)
         Send(out, static_cast<BYTE>(last->EapIdentifier()));
         last = Receive(step.answer);
         ASSERT_TRUE(last);
-        ASSERT_EQ(protocol.CheckNonce(KrlAttr_EnrolleeNonce, *last, std::span<const BYTE, 16>(own.Nonce.bytes)), S_OK);
+        ASSERT_EQ(protocol.CheckNonce(KrlAttr_EnrolleeNonce, *last,
+                                      std::span<const BYTE, 16>(own.Nonce.bytes)),
+                  S_OK);
         ASSERT_EQ((protocol.*step.validate)(device, own, peer, *last), S_OK) << tracer.All();
     }
     const std::string credentials(device.Credentials.begin(), device.Credentials.end());
     EXPECT_NE(credentials.find(kSsid), std::string::npos);
     // hostapd hands out the pre-shared key derived from the passphrase, as 64 hex digits.
     BYTE psk[32];
-    ASSERT_EQ(PKCS5_PBKDF2_HMAC_SHA1(kPassphrase, sizeof kPassphrase - 1, reinterpret_cast<const BYTE*>(kSsid),
-                                     sizeof kSsid - 1, 4096, sizeof psk, psk),
+    ASSERT_EQ(PKCS5_PBKDF2_HMAC_SHA1(kPassphrase, sizeof kPassphrase - 1,
+                                     reinterpret_cast<const BYTE*>(kSsid), sizeof kSsid - 1, 4096,
+                                     sizeof psk, psk),
               1);
     std::string hexKey = ToHex(psk);
-    std::transform(hexKey.begin(), hexKey.end(), hexKey.begin(), [](char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(hexKey.begin(), hexKey.end(), hexKey.begin(),
+                   [](char c) { return static_cast<char>(std::tolower(c)); });
     EXPECT_NE(credentials.find(hexKey), std::string::npos) << ToHex(device.Credentials);
     ASSERT_EQ(protocol.CreateMessageDone(true, own, peer, out), S_OK);
     Send(out, static_cast<BYTE>(last->EapIdentifier()));

@@ -5,8 +5,7 @@
 
 namespace {
 
-std::vector<WORD> Types(ByteSpan body)
-{
+std::vector<WORD> Types(ByteSpan body) {
     std::vector<WORD> types;
     TlvWalker walker(body);
     TlvView tlv;
@@ -16,25 +15,39 @@ std::vector<WORD> Types(ByteSpan body)
     return types;
 }
 
-ScBytes Value(const CScMessage& message, WORD type)
-{
+ScBytes Value(const CScMessage& message, WORD type) {
     ScBytes value;
     EXPECT_TRUE(message.GetTlvValue(type, value)) << std::hex << type;
     return value;
 }
 
-TEST_F(ExchangeTest, M1AttributesInOrder)
-{
+TEST_F(ExchangeTest, M1AttributesInOrder) {
     enrollee.device.Manufacturer = std::string(40, 'M');
     enrollee.device.ModelNumber.clear();
     CScMessagePtr m1 = Build(ScMsg_M1);
     const std::vector<WORD> expected = {
-        KrlAttr_Version, KrlAttr_MessageType, KrlAttr_UUID_E, KrlAttr_MACAddress, KrlAttr_EnrolleeNonce,
-        KrlAttr_PublicKey, KrlAttr_AuthenticationTypeFlags, KrlAttr_EncryptionTypeFlags,
-        KrlAttr_ConnectionTypeFlags, KrlAttr_ConfigMethods, KrlAttr_SimpleConfigState, KrlAttr_Manufacturer,
-        KrlAttr_ModelName, KrlAttr_ModelNumber, KrlAttr_SerialNumber, KrlAttr_PrimaryDeviceType,
-        KrlAttr_DeviceName, KrlAttr_RFBand, KrlAttr_AssociationState, KrlAttr_DevicePasswordID,
-        KrlAttr_ConfigurationError, KrlAttr_OSVersion,
+        KrlAttr_Version,
+        KrlAttr_MessageType,
+        KrlAttr_UUID_E,
+        KrlAttr_MACAddress,
+        KrlAttr_EnrolleeNonce,
+        KrlAttr_PublicKey,
+        KrlAttr_AuthenticationTypeFlags,
+        KrlAttr_EncryptionTypeFlags,
+        KrlAttr_ConnectionTypeFlags,
+        KrlAttr_ConfigMethods,
+        KrlAttr_SimpleConfigState,
+        KrlAttr_Manufacturer,
+        KrlAttr_ModelName,
+        KrlAttr_ModelNumber,
+        KrlAttr_SerialNumber,
+        KrlAttr_PrimaryDeviceType,
+        KrlAttr_DeviceName,
+        KrlAttr_RFBand,
+        KrlAttr_AssociationState,
+        KrlAttr_DevicePasswordID,
+        KrlAttr_ConfigurationError,
+        KrlAttr_OSVersion,
     };
     EXPECT_EQ(Types(m1->Body()), expected);
     EXPECT_EQ(Value(*m1, KrlAttr_Manufacturer).size(), 32u);
@@ -47,8 +60,7 @@ TEST_F(ExchangeTest, M1AttributesInOrder)
     EXPECT_EQ(enrollee.own.ChainSlot(ScMsg_M1)->get(), m1.get());
 }
 
-TEST_F(ExchangeTest, M2AndM2DShareTheDeviceDescription)
-{
+TEST_F(ExchangeTest, M2AndM2DShareTheDeviceDescription) {
     ASSERT_EQ(RunUntil(ScMsg_M1), S_OK);
     CScMessagePtr m2 = Build(ScMsg_M2);
     CScMessagePtr m2d = Build(ScMsg_M2D);
@@ -67,21 +79,25 @@ TEST_F(ExchangeTest, M2AndM2DShareTheDeviceDescription)
     EXPECT_EQ(m2d->Type(), ScMsg_M2D);
 }
 
-TEST_F(ExchangeTest, AcknowledgementsCarryTheNoncesOfTheirSide)
-{
+TEST_F(ExchangeTest, AcknowledgementsCarryTheNoncesOfTheirSide) {
     ASSERT_EQ(RunUntil(ScMsg_M1), S_OK);
     CScMessagePtr m2d = Build(ScMsg_M2D);
     ASSERT_EQ(enrollee.protocol.ValidateMessageM2D(enrollee.own, enrollee.peer, *m2d), S_OK);
 
     CScMessagePtr ack;
-    ASSERT_EQ(enrollee.protocol.CreateMessageAck(true, enrollee.own, enrollee.peer, true, ack), S_OK);
+    ASSERT_EQ(enrollee.protocol.CreateMessageAck(true, enrollee.own, enrollee.peer, true, ack),
+              S_OK);
     EXPECT_EQ(ToHex(Value(*ack, KrlAttr_EnrolleeNonce)), ToHex(enrollee.own.Nonce));
-    EXPECT_EQ(ToHex(Value(*ack, KrlAttr_RegistrarNonce)), ToHex(Value(*m2d, KrlAttr_RegistrarNonce)));
+    EXPECT_EQ(ToHex(Value(*ack, KrlAttr_RegistrarNonce)),
+              ToHex(Value(*m2d, KrlAttr_RegistrarNonce)));
 
     CScMessagePtr nack;
-    ASSERT_EQ(registrar.protocol.CreateMessageNack(SC_CONFIG_ERROR_DEVICE_PASSWORD_AUTH, false, registrar.own, registrar.peer, nack), S_OK);
-    const std::vector<WORD> nackTypes = {KrlAttr_Version, KrlAttr_MessageType, KrlAttr_EnrolleeNonce,
-                                         KrlAttr_RegistrarNonce, KrlAttr_ConfigurationError};
+    ASSERT_EQ(registrar.protocol.CreateMessageNack(SC_CONFIG_ERROR_DEVICE_PASSWORD_AUTH, false,
+                                                   registrar.own, registrar.peer, nack),
+              S_OK);
+    const std::vector<WORD> nackTypes = {KrlAttr_Version, KrlAttr_MessageType,
+                                         KrlAttr_EnrolleeNonce, KrlAttr_RegistrarNonce,
+                                         KrlAttr_ConfigurationError};
     EXPECT_EQ(Types(nack->Body()), nackTypes);
     EXPECT_EQ(ToHex(Value(*nack, KrlAttr_EnrolleeNonce)), ToHex(enrollee.own.Nonce));
     EXPECT_EQ(ToHex(Value(*nack, KrlAttr_RegistrarNonce)), ToHex(registrar.own.Nonce));
@@ -92,24 +108,24 @@ TEST_F(ExchangeTest, AcknowledgementsCarryTheNoncesOfTheirSide)
     EXPECT_EQ(ToHex(Value(*done, KrlAttr_MessageType)), "0F");
 }
 
-TEST_F(ExchangeTest, M8EndsWithTheAuthenticatorAndCarriesTheCredentialsEncrypted)
-{
+TEST_F(ExchangeTest, M8EndsWithTheAuthenticatorAndCarriesTheCredentialsEncrypted) {
     ASSERT_EQ(RunUntil(ScMsg_M7), S_OK);
     CScMessagePtr m8 = Build(ScMsg_M8);
     const std::vector<WORD> expected = {KrlAttr_Version, KrlAttr_MessageType, KrlAttr_EnrolleeNonce,
                                         KrlAttr_EncryptedSettings, KrlAttr_Authenticator};
     EXPECT_EQ(Types(m8->Body()), expected);
     const ScBytes& plain = m8->PlainSettings();
-    EXPECT_EQ(ToHex(ByteSpan(plain).first(registrar.device.Credentials.size())), ToHex(registrar.device.Credentials));
+    EXPECT_EQ(ToHex(ByteSpan(plain).first(registrar.device.Credentials.size())),
+              ToHex(registrar.device.Credentials));
     EXPECT_EQ(ToHex(m8->Body()).find(ToHex(registrar.device.Credentials)), std::string::npos);
     EXPECT_FALSE(registrar.own.ChainSlot(ScMsg_M8));
 }
 
-TEST_F(ExchangeTest, FixedMessages)
-{
+TEST_F(ExchangeTest, FixedMessages) {
     CScMessagePtr message;
     ASSERT_EQ(enrollee.protocol.CreateIdentity(false, message), S_OK);
-    EXPECT_EQ(std::string(message->Body().begin(), message->Body().end()), "WFA-SimpleConfig-Enrollee-1-0");
+    EXPECT_EQ(std::string(message->Body().begin(), message->Body().end()),
+              "WFA-SimpleConfig-Enrollee-1-0");
     EXPECT_TRUE(tracer.Has("3: Identity Used: WFA-SimpleConfig-Enrollee-1-0"));
     ASSERT_EQ(enrollee.protocol.CreateIdentity(true, message), S_OK);
     EXPECT_EQ(message->Body().size(), 30u);
@@ -124,7 +140,13 @@ TEST_F(ExchangeTest, FixedMessages)
     ASSERT_EQ(registrar.protocol.CreateSelectedRegistrar(registrar.device, message), S_OK);
     EXPECT_EQ(message->Type(), ScMsg_Scratch);
     EXPECT_EQ(ToHex(message->Body()),
-              "104A000110" "104100010" "0" "101200020000" "105300020088" "10470010" + ToHex(registrar.device.Uuid));
+              "104A000110"
+              "104100010"
+              "0"
+              "101200020000"
+              "105300020088"
+              "10470010" +
+                  ToHex(registrar.device.Uuid));
     EXPECT_TRUE(tracer.Has("3: Selected Registrar: 0"));
 }
 

@@ -14,8 +14,7 @@ protected:
     ~RandomSourceTest() override { FailRandomAfter(-1); }
 };
 
-TEST(SettingsCipherVector, EncryptsTheSp800_38aVectorWithItsIv)
-{
+TEST(SettingsCipherVector, EncryptsTheSp800_38aVectorWithItsIv) {
     ScKeyState own;
     const ScBytes key = Hex(kSp800_38aCbcAes128.key);
     std::copy(key.begin(), key.end(), own.KeyWrapKey.bytes);
@@ -32,8 +31,7 @@ TEST(SettingsCipherVector, EncryptsTheSp800_38aVectorWithItsIv)
     EXPECT_EQ(ToHex(plain), Joined(kSp800_38aCbcAes128.plain));
 }
 
-TEST_F(RandomSourceTest, NoExchangeStartsWithoutRandomBytes)
-{
+TEST_F(RandomSourceTest, NoExchangeStartsWithoutRandomBytes) {
     ScKeyState own;
     ScKeyState peer;
     FailRandomAfter(0);
@@ -41,26 +39,26 @@ TEST_F(RandomSourceTest, NoExchangeStartsWithoutRandomBytes)
     EXPECT_FALSE(own.DhKeyPair);
 }
 
-TEST_F(RandomSourceTest, BuildersThatDrawFailWithoutRandomBytes)
-{
+TEST_F(RandomSourceTest, BuildersThatDrawFailWithoutRandomBytes) {
     // M3 and M4 draw two secret nonces, M4 to M8 an IV each: any failed draw fails the builder.
     struct Row {
         DWORD type;
         int successfulDraws;
-    } rows[] = {{ScMsg_M3, 0}, {ScMsg_M3, 1}, {ScMsg_M4, 0}, {ScMsg_M4, 2}, {ScMsg_M5, 0},
-                {ScMsg_M6, 0}, {ScMsg_M7, 0}, {ScMsg_M8, 0}};
+    } rows[] = {{ScMsg_M3, 0}, {ScMsg_M3, 1}, {ScMsg_M4, 0}, {ScMsg_M4, 2},
+                {ScMsg_M5, 0}, {ScMsg_M6, 0}, {ScMsg_M7, 0}, {ScMsg_M8, 0}};
     for (const Row& row : rows) {
         Restart();
         ASSERT_EQ(RunUntil(row.type - (row.type == ScMsg_M3 ? 2 : 1)), S_OK) << tracer.All();
         FailRandomAfter(row.successfulDraws);
-        using Builder = HRESULT (CScProtocol::*)(const ScDeviceInfo&, ScKeyState&, const ScKeyState&, CScMessagePtr&);
+        using Builder = HRESULT (CScProtocol::*)(const ScDeviceInfo&, ScKeyState&,
+                                                 const ScKeyState&, CScMessagePtr&);
         const Builder builders[] = {&CScProtocol::CreateMessageM3, &CScProtocol::CreateMessageM4,
                                     &CScProtocol::CreateMessageM5, &CScProtocol::CreateMessageM6,
                                     &CScProtocol::CreateMessageM7, &CScProtocol::CreateMessageM8};
         ScParty& sender = Sender(row.type);
         CScMessagePtr out;
-        EXPECT_EQ((sender.protocol.*builders[row.type - ScMsg_M3])(
-                      sender.device, sender.own, sender.peer, out),
+        EXPECT_EQ((sender.protocol.*builders[row.type - ScMsg_M3])(sender.device, sender.own,
+                                                                   sender.peer, out),
                   E_FAIL)
             << row.type << " after " << row.successfulDraws;
         EXPECT_FALSE(out);

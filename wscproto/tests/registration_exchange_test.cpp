@@ -6,38 +6,38 @@
 
 namespace {
 
-TEST_F(ExchangeTest, RightPinHandsTheCredentialsToTheEnrollee)
-{
+TEST_F(ExchangeTest, RightPinHandsTheCredentialsToTheEnrollee) {
     ASSERT_EQ(RunUntil(ScMsg_M8), S_OK) << tracer.All();
     // Both Credential attributes, whole and back to back; the vendor attribute between them is not.
-    EXPECT_EQ(ToHex(enrollee.device.Credentials), ToHex(Hex(std::string(kCredentialOne) + kCredentialTwo)));
+    EXPECT_EQ(ToHex(enrollee.device.Credentials),
+              ToHex(Hex(std::string(kCredentialOne) + kCredentialTwo)));
     EXPECT_EQ(ToHex(enrollee.own.AuthKey), ToHex(registrar.own.AuthKey));
     EXPECT_EQ(ToHex(enrollee.own.KeyWrapKey), ToHex(registrar.own.KeyWrapKey));
     for (DWORD type = ScMsg_M1; type <= ScMsg_M7; ++type) {
         if (type != ScMsg_M2D) {
             EXPECT_EQ(enrollee.own.ChainSlot(type)->get()->Body().size(),
-                      registrar.own.ChainSlot(type)->get()->Body().size()) << type;
+                      registrar.own.ChainSlot(type)->get()->Body().size())
+                << type;
         }
     }
 }
 
-TEST_F(ExchangeTest, WrongFirstHalfFailsM4WithTheDevicePasswordResult)
-{
+TEST_F(ExchangeTest, WrongFirstHalfFailsM4WithTheDevicePasswordResult) {
     SetPasswords("12345670", "12355670");
     EXPECT_EQ(RunUntil(ScMsg_M4), SC_E_DEVICE_PASSWORD);
-    EXPECT_TRUE(tracer.Has("1: ValidateMessageM4() : Other end does not have Device password!!!")) << tracer.All();
+    EXPECT_TRUE(tracer.Has("1: ValidateMessageM4() : Other end does not have Device password!!!"))
+        << tracer.All();
     EXPECT_FALSE(enrollee.own.ChainSlot(ScMsg_M4)->get());
 }
 
-TEST_F(ExchangeTest, WrongSecondHalfFailsM6WithTheDevicePasswordResult)
-{
+TEST_F(ExchangeTest, WrongSecondHalfFailsM6WithTheDevicePasswordResult) {
     SetPasswords("12345670", "12345671");
     EXPECT_EQ(RunUntil(ScMsg_M6), SC_E_DEVICE_PASSWORD);
-    EXPECT_TRUE(tracer.Has("1: ValidateMessageM6() : Other end does not have Device password!!!")) << tracer.All();
+    EXPECT_TRUE(tracer.Has("1: ValidateMessageM6() : Other end does not have Device password!!!"))
+        << tracer.All();
 }
 
-TEST_F(ExchangeTest, RegistrarDetectsAWrongEnrolleePinAtM5)
-{
+TEST_F(ExchangeTest, RegistrarDetectsAWrongEnrolleePinAtM5) {
     // The registrar's first half differs, but the enrollee is made to go on: its M5 then fails.
     SetPasswords("12345670", "12355670");
     ASSERT_EQ(RunUntil(ScMsg_M3), S_OK);
@@ -48,8 +48,7 @@ TEST_F(ExchangeTest, RegistrarDetectsAWrongEnrolleePinAtM5)
     EXPECT_EQ(Validate(ScMsg_M5, *m5), SC_E_DEVICE_PASSWORD);
 }
 
-TEST_F(ExchangeTest, TamperedAuthenticatorIsRefused)
-{
+TEST_F(ExchangeTest, TamperedAuthenticatorIsRefused) {
     for (DWORD type : {ScMsg_M2, ScMsg_M3, ScMsg_M4, ScMsg_M5, ScMsg_M6, ScMsg_M7, ScMsg_M8}) {
         Restart();
         ASSERT_EQ(RunUntil(type - (type == ScMsg_M3 ? 2 : 1)), S_OK) << type;
@@ -60,13 +59,13 @@ TEST_F(ExchangeTest, TamperedAuthenticatorIsRefused)
         tracer.Clear();
         EXPECT_EQ(Validate(type, *tampered), E_FAIL) << type;
         const std::string name = "M" + std::to_string(type == ScMsg_M2 ? 2 : type - 4);
-        EXPECT_TRUE(tracer.Has("1: ValidateMessage" + name + "() : Enrollee and Registrar AUTHENTICATORS are not matching"))
+        EXPECT_TRUE(tracer.Has("1: ValidateMessage" + name +
+                               "() : Enrollee and Registrar AUTHENTICATORS are not matching"))
             << tracer.All();
     }
 }
 
-TEST_F(ExchangeTest, AuthenticatorThatIsNotTheLastAttributeIsRefused)
-{
+TEST_F(ExchangeTest, AuthenticatorThatIsNotTheLastAttributeIsRefused) {
     ASSERT_EQ(RunUntil(ScMsg_M1), S_OK);
     CScMessagePtr m2 = Build(ScMsg_M2);
     ScBytes body(m2->Body().begin(), m2->Body().end());
@@ -74,23 +73,23 @@ TEST_F(ExchangeTest, AuthenticatorThatIsNotTheLastAttributeIsRefused)
     body.insert(body.end(), tail.begin(), tail.end());
     CScMessagePtr moved = CScMessage::Create(ScMsg_M2, body);
     EXPECT_EQ(Validate(ScMsg_M2, *moved), E_FAIL);
-    EXPECT_TRUE(tracer.Has("1: ValidateMessageM2() : Enrollee and Registrar AUTHENTICATORS are not matching"));
+    EXPECT_TRUE(tracer.Has(
+        "1: ValidateMessageM2() : Enrollee and Registrar AUTHENTICATORS are not matching"));
 }
 
-TEST_F(ExchangeTest, TamperedKeyWrapAuthenticatorIsRefused)
-{
+TEST_F(ExchangeTest, TamperedKeyWrapAuthenticatorIsRefused) {
     ASSERT_EQ(RunUntil(ScMsg_M4), S_OK);
     CScMessagePtr m5 = Build(ScMsg_M5);
     CScMessagePtr tampered = Reseal(*m5, [](ScBytes& plain) { plain.back() ^= 0x80; });
     tracer.Clear();
     EXPECT_EQ(Validate(ScMsg_M5, *tampered), E_FAIL);
-    EXPECT_TRUE(tracer.Has("1: ValidateMessageM5() : HMAC validation of Decrypted data failed")) << tracer.All();
+    EXPECT_TRUE(tracer.Has("1: ValidateMessageM5() : HMAC validation of Decrypted data failed"))
+        << tracer.All();
     // The report still shows what was decrypted.
     EXPECT_EQ(ToHex(tampered->PlainSettings()).size(), ToHex(m5->PlainSettings()).size());
 }
 
-TEST_F(ExchangeTest, ResealedMessageWithoutChangesIsAccepted)
-{
+TEST_F(ExchangeTest, ResealedMessageWithoutChangesIsAccepted) {
     // The fixture's re-sealing is sound, so the refusals below come from the changes alone.
     ASSERT_EQ(RunUntil(ScMsg_M4), S_OK);
     CScMessagePtr m5 = Build(ScMsg_M5);
@@ -98,8 +97,7 @@ TEST_F(ExchangeTest, ResealedMessageWithoutChangesIsAccepted)
 }
 
 // Malformed attributes of a validly authenticated M5 (the settings re-encrypted and signed).
-TEST_F(ExchangeTest, MalformedSettingsAttributesAreRefusedBeforeUse)
-{
+TEST_F(ExchangeTest, MalformedSettingsAttributesAreRefusedBeforeUse) {
     struct Row {
         const char* name;
         Change plain;
@@ -113,18 +111,21 @@ TEST_F(ExchangeTest, MalformedSettingsAttributesAreRefusedBeforeUse)
         };
     };
     const std::vector<Row> rows = {
-        {"empty Key Wrap Authenticator", setKwa(""), nullptr, "2: ValidateMessageM5() : KWA is not present in decrypted message"},
+        {"empty Key Wrap Authenticator", setKwa(""), nullptr,
+         "2: ValidateMessageM5() : KWA is not present in decrypted message"},
         {"short Key Wrap Authenticator", setKwa("01020304"), nullptr,
          "2: ValidateMessageM5() : KWA is not present in decrypted message"},
-        {"no Key Wrap Authenticator", [](ScBytes& plain) { ReplaceTlv(plain, KrlAttr_KeyWrapAuthenticator, nullptr); },
-         nullptr, "2: ValidateMessageM5() : KWA is not present in decrypted message"},
+        {"no Key Wrap Authenticator",
+         [](ScBytes& plain) { ReplaceTlv(plain, KrlAttr_KeyWrapAuthenticator, nullptr); }, nullptr,
+         "2: ValidateMessageM5() : KWA is not present in decrypted message"},
         {"short secret nonce",
          [this](ScBytes& plain) {
              const ScBytes value(8, 0x11);
              ReplaceTlv(plain, KrlAttr_E_SNonce1, &value);
              ResignSettings(plain, ScMsg_M5);
          },
-         nullptr, "2: ValidateMessageM5() : Enrollee Secret Nonce 1 is not present in this message"},
+         nullptr,
+         "2: ValidateMessageM5() : Enrollee Secret Nonce 1 is not present in this message"},
         {"settings of an IV only", nullptr,
          [](ScBytes& body) {
              const ScBytes value(16, 0x22);
@@ -143,7 +144,8 @@ TEST_F(ExchangeTest, MalformedSettingsAttributesAreRefusedBeforeUse)
              ReplaceTlv(body, KrlAttr_EncryptedSettings, &value);
          },
          "2: ValidateMessageM5() : Encrypted Setting is not present in this message"},
-        {"no settings", nullptr, [](ScBytes& body) { ReplaceTlv(body, KrlAttr_EncryptedSettings, nullptr); },
+        {"no settings", nullptr,
+         [](ScBytes& body) { ReplaceTlv(body, KrlAttr_EncryptedSettings, nullptr); },
          "2: ValidateMessageM5() : Encrypted Setting is not present in this message"},
     };
     ASSERT_EQ(RunUntil(ScMsg_M4), S_OK);
@@ -156,8 +158,7 @@ TEST_F(ExchangeTest, MalformedSettingsAttributesAreRefusedBeforeUse)
     }
 }
 
-TEST_F(ExchangeTest, AttributesOfTheWrongWidthCountAsMissing)
-{
+TEST_F(ExchangeTest, AttributesOfTheWrongWidthCountAsMissing) {
     // Behind an Authenticator check (M3, M4) the message is re-sealed, so the width alone counts.
     struct Row {
         DWORD type;
@@ -166,22 +167,33 @@ TEST_F(ExchangeTest, AttributesOfTheWrongWidthCountAsMissing)
         std::string text;
     };
     const std::vector<Row> rows = {
-        {ScMsg_M1, KrlAttr_PublicKey, 191, "2: ValidateMessageM1() : Public key is not present in this message"},
-        {ScMsg_M1, KrlAttr_PublicKey, 193, "2: ValidateMessageM1() : Public key is not present in this message"},
-        {ScMsg_M1, KrlAttr_EnrolleeNonce, 15, "2: ValidateMessageM1() : Enrollee Nonce is not present in this message"},
-        {ScMsg_M1, KrlAttr_MACAddress, 0, "2: ValidateMessageM1() : Enrollee MAC is not present in this message"},
-        {ScMsg_M2, KrlAttr_RegistrarNonce, 8, "2: ValidateMessageM2() : Registrar Nonce is not present in this message"},
-        {ScMsg_M2, KrlAttr_Authenticator, 4, "2: ValidateMessageM2() : Registrar Authenticator is not present in this message"},
-        {ScMsg_M3, KrlAttr_E_Hash1, 31, "2: ValidateMessageM3() : Enrollee Hash1 is not present in this message"},
-        {ScMsg_M3, KrlAttr_Authenticator, 0, "2: ValidateMessageM3() : Enrollee Authenticator is not present in this message"},
-        {ScMsg_M4, KrlAttr_R_Hash2, 16, "2: ValidateMessageM4() : Registrar Hash2 is not present in this message"},
+        {ScMsg_M1, KrlAttr_PublicKey, 191,
+         "2: ValidateMessageM1() : Public key is not present in this message"},
+        {ScMsg_M1, KrlAttr_PublicKey, 193,
+         "2: ValidateMessageM1() : Public key is not present in this message"},
+        {ScMsg_M1, KrlAttr_EnrolleeNonce, 15,
+         "2: ValidateMessageM1() : Enrollee Nonce is not present in this message"},
+        {ScMsg_M1, KrlAttr_MACAddress, 0,
+         "2: ValidateMessageM1() : Enrollee MAC is not present in this message"},
+        {ScMsg_M2, KrlAttr_RegistrarNonce, 8,
+         "2: ValidateMessageM2() : Registrar Nonce is not present in this message"},
+        {ScMsg_M2, KrlAttr_Authenticator, 4,
+         "2: ValidateMessageM2() : Registrar Authenticator is not present in this message"},
+        {ScMsg_M3, KrlAttr_E_Hash1, 31,
+         "2: ValidateMessageM3() : Enrollee Hash1 is not present in this message"},
+        {ScMsg_M3, KrlAttr_Authenticator, 0,
+         "2: ValidateMessageM3() : Enrollee Authenticator is not present in this message"},
+        {ScMsg_M4, KrlAttr_R_Hash2, 16,
+         "2: ValidateMessageM4() : Registrar Hash2 is not present in this message"},
     };
     for (const Row& row : rows) {
         Restart();
         ASSERT_EQ(RunUntil(row.type - (row.type == ScMsg_M3 ? 2 : 1)), S_OK);
         CScMessagePtr message = Build(row.type);
         const ScBytes value(row.width, 0x02);
-        const auto change = [&](ScBytes& body) { ReplaceTlv(body, row.attribute, &value); };
+        const auto change = [&](ScBytes& body) {
+            ReplaceTlv(body, row.attribute, &value);
+        };
         CScMessagePtr bad;
         if (row.type >= ScMsg_M3 && row.attribute != KrlAttr_Authenticator) {
             bad = Reseal(*message, nullptr, change);
@@ -196,8 +208,7 @@ TEST_F(ExchangeTest, AttributesOfTheWrongWidthCountAsMissing)
     }
 }
 
-TEST_F(ExchangeTest, PeerPublicValuesOutsideTheGroupEndTheExchange)
-{
+TEST_F(ExchangeTest, PeerPublicValuesOutsideTheGroupEndTheExchange) {
     for (const char* last : {"00", "01"}) {
         Restart();
         CScMessagePtr m1 = Build(ScMsg_M1);
@@ -210,7 +221,9 @@ TEST_F(ExchangeTest, PeerPublicValuesOutsideTheGroupEndTheExchange)
         EXPECT_TRUE(tracer.Has("1: ValidateMessageM1() : Public key is not valid"));
         // Nothing can be built on it: the registrar has no peer value to agree on.
         CScMessagePtr m2;
-        EXPECT_EQ(registrar.protocol.CreateMessageM2(registrar.device, registrar.own, registrar.peer, m2), E_FAIL);
+        EXPECT_EQ(
+            registrar.protocol.CreateMessageM2(registrar.device, registrar.own, registrar.peer, m2),
+            E_FAIL);
         EXPECT_FALSE(m2);
         EXPECT_FALSE(registrar.own.HasKeys);
     }
@@ -226,14 +239,15 @@ TEST_F(ExchangeTest, PeerPublicValuesOutsideTheGroupEndTheExchange)
     EXPECT_TRUE(tracer.Has("1: ValidateMessageM2() : Public key is not valid"));
     EXPECT_FALSE(enrollee.own.HasKeys);
     CScMessagePtr m3;
-    EXPECT_EQ(enrollee.protocol.CreateMessageM3(enrollee.device, enrollee.own, enrollee.peer, m3), E_FAIL);
+    EXPECT_EQ(enrollee.protocol.CreateMessageM3(enrollee.device, enrollee.own, enrollee.peer, m3),
+              E_FAIL);
     EXPECT_FALSE(m3);
 }
 
-TEST_F(ExchangeTest, BuildersFailWithoutKeysOrPreviousMessage)
-{
+TEST_F(ExchangeTest, BuildersFailWithoutKeysOrPreviousMessage) {
     // Nothing received yet: no keys, no chain.
-    using Builder = HRESULT (CScProtocol::*)(const ScDeviceInfo&, ScKeyState&, const ScKeyState&, CScMessagePtr&);
+    using Builder = HRESULT (CScProtocol::*)(const ScDeviceInfo&, ScKeyState&, const ScKeyState&,
+                                             CScMessagePtr&);
     const std::pair<Builder, const char*> enrolleeBuilders[] = {
         {&CScProtocol::CreateMessageM3, "1: CreateMessageM3() failed"},
         {&CScProtocol::CreateMessageM5, "1: CreateMessageM5() failed"},
@@ -241,29 +255,40 @@ TEST_F(ExchangeTest, BuildersFailWithoutKeysOrPreviousMessage)
     };
     for (const auto& [builder, text] : enrolleeBuilders) {
         CScMessagePtr out = CScMessage::Create(ScMsg_Scratch);
-        EXPECT_EQ((enrollee.protocol.*builder)(enrollee.device, enrollee.own, enrollee.peer, out), E_FAIL) << text;
+        EXPECT_EQ((enrollee.protocol.*builder)(enrollee.device, enrollee.own, enrollee.peer, out),
+                  E_FAIL)
+            << text;
         EXPECT_FALSE(out);
         EXPECT_TRUE(tracer.Has(text)) << tracer.All();
     }
     CScMessagePtr out;
-    EXPECT_EQ(registrar.protocol.CreateMessageM2(registrar.device, registrar.own, registrar.peer, out), E_FAIL);
-    EXPECT_EQ(registrar.protocol.CreateMessageM4(registrar.device, registrar.own, registrar.peer, out), E_FAIL);
-    EXPECT_EQ(registrar.protocol.CreateMessageM8(registrar.device, registrar.own, registrar.peer, out), E_FAIL);
+    EXPECT_EQ(
+        registrar.protocol.CreateMessageM2(registrar.device, registrar.own, registrar.peer, out),
+        E_FAIL);
+    EXPECT_EQ(
+        registrar.protocol.CreateMessageM4(registrar.device, registrar.own, registrar.peer, out),
+        E_FAIL);
+    EXPECT_EQ(
+        registrar.protocol.CreateMessageM8(registrar.device, registrar.own, registrar.peer, out),
+        E_FAIL);
 
     // M5 needs M4 in the chain even with keys in place.
     ASSERT_EQ(RunUntil(ScMsg_M3), S_OK);
-    EXPECT_EQ(enrollee.protocol.CreateMessageM5(enrollee.device, enrollee.own, enrollee.peer, out), E_FAIL);
+    EXPECT_EQ(enrollee.protocol.CreateMessageM5(enrollee.device, enrollee.own, enrollee.peer, out),
+              E_FAIL);
     // No key pair: no M1.
     ScKeyState fresh;
-    EXPECT_EQ(enrollee.protocol.CreateMessageM1(enrollee.device, fresh, enrollee.peer, out), E_FAIL);
+    EXPECT_EQ(enrollee.protocol.CreateMessageM1(enrollee.device, fresh, enrollee.peer, out),
+              E_FAIL);
 }
 
-TEST_F(ExchangeTest, M8WithoutCredentialsIsNeitherSentNorAccepted)
-{
+TEST_F(ExchangeTest, M8WithoutCredentialsIsNeitherSentNorAccepted) {
     ASSERT_EQ(RunUntil(ScMsg_M7), S_OK);
     registrar.device.Credentials.clear();
     CScMessagePtr m8;
-    EXPECT_EQ(registrar.protocol.CreateMessageM8(registrar.device, registrar.own, registrar.peer, m8), E_FAIL);
+    EXPECT_EQ(
+        registrar.protocol.CreateMessageM8(registrar.device, registrar.own, registrar.peer, m8),
+        E_FAIL);
     EXPECT_FALSE(m8);
     EXPECT_TRUE(tracer.Has("1: CreateMessageM8() : No credentials set"));
 
@@ -272,7 +297,9 @@ TEST_F(ExchangeTest, M8WithoutCredentialsIsNeitherSentNorAccepted)
     m8 = Build(ScMsg_M8);
     enrollee.device.Credentials = Hex("AABB");
     EXPECT_EQ(Validate(ScMsg_M8, *m8), E_FAIL);
-    EXPECT_TRUE(tracer.Has("2: ValidateMessageM8() : Credential is not present in decrypted message")) << tracer.All();
+    EXPECT_TRUE(
+        tracer.Has("2: ValidateMessageM8() : Credential is not present in decrypted message"))
+        << tracer.All();
     EXPECT_EQ(ToHex(enrollee.device.Credentials), "AABB");
 
     CScMessagePtr empty = Reseal(*m8, nullptr, [](ScBytes& body) {
@@ -280,11 +307,11 @@ TEST_F(ExchangeTest, M8WithoutCredentialsIsNeitherSentNorAccepted)
         ReplaceTlv(body, KrlAttr_EncryptedSettings, &none);
     });
     EXPECT_EQ(Validate(ScMsg_M8, *empty), E_FAIL);
-    EXPECT_TRUE(tracer.Has("2: ValidateMessageM8() : Encrypted Setting is not present in this message"));
+    EXPECT_TRUE(
+        tracer.Has("2: ValidateMessageM8() : Encrypted Setting is not present in this message"));
 }
 
-TEST_F(ExchangeTest, ExtensionsAppearWhereTheyBelong)
-{
+TEST_F(ExchangeTest, ExtensionsAppearWhereTheyBelong) {
     const ScBytes plainExtension = Hex("1049 0003 000001");
     const ScBytes encryptedExtension = Hex("1049 0003 000002");
     *registrar.device.ExtensionBuffer(ScMsg_M4, false) = plainExtension;
@@ -299,7 +326,8 @@ TEST_F(ExchangeTest, ExtensionsAppearWhereTheyBelong)
               ToHex(plainExtension));
     const ScBytes& plain = m4->PlainSettings();
     ASSERT_EQ(plain.size(), 20u + encryptedExtension.size() + 12u);
-    EXPECT_EQ(ToHex(ByteSpan(plain).subspan(20, encryptedExtension.size())), ToHex(encryptedExtension));
+    EXPECT_EQ(ToHex(ByteSpan(plain).subspan(20, encryptedExtension.size())),
+              ToHex(encryptedExtension));
     EXPECT_EQ(ToHex(body).find(ToHex(encryptedExtension)), std::string::npos);
 
     // The report shows the plaintext in place of the ciphertext, in the body's order.
@@ -309,8 +337,7 @@ TEST_F(ExchangeTest, ExtensionsAppearWhereTheyBelong)
     EXPECT_NE(ToHex(shown).find(ToHex(header) + ToHex(plain)), std::string::npos);
 }
 
-TEST_F(ExchangeTest, ConfiguredAccessPointSettingsFromM7BecomeTheCredentials)
-{
+TEST_F(ExchangeTest, ConfiguredAccessPointSettingsFromM7BecomeTheCredentials) {
     struct Row {
         bool configureAp;
         BYTE apState;  // Simple Config State sent in M1
@@ -324,7 +351,8 @@ TEST_F(ExchangeTest, ConfiguredAccessPointSettingsFromM7BecomeTheCredentials)
         ASSERT_EQ(RunUntil(ScMsg_M6), S_OK);
         CScMessagePtr m7 = Build(ScMsg_M7);
         ASSERT_EQ(Validate(ScMsg_M7, *m7), S_OK) << tracer.All();
-        EXPECT_EQ(ToHex(registrar.device.Credentials), ToHex(row.replaced ? m7->PlainSettings() : before))
+        EXPECT_EQ(ToHex(registrar.device.Credentials),
+                  ToHex(row.replaced ? m7->PlainSettings() : before))
             << row.configureAp << " " << int(row.apState);
         if (row.configureAp) {
             EXPECT_TRUE(tracer.Has(std::string("5: ValidateMessageM1() : Simple Config AP state=") +
@@ -333,8 +361,7 @@ TEST_F(ExchangeTest, ConfiguredAccessPointSettingsFromM7BecomeTheCredentials)
     }
 }
 
-TEST_F(ExchangeTest, LongAccessPointSettingsCannotOverrunM8)
-{
+TEST_F(ExchangeTest, LongAccessPointSettingsCannotOverrunM8) {
     // An access point's M7 settings near the largest value a TLV carries go back into M8 with
     // the Key Wrap Authenticator on top: M8 is refused rather than cut or overrun.
     registrar.device.ConfigureAp = true;
@@ -348,12 +375,13 @@ TEST_F(ExchangeTest, LongAccessPointSettingsCannotOverrunM8)
     CScMessagePtr m7 = Build(ScMsg_M7);
     ASSERT_EQ(Validate(ScMsg_M7, *m7), S_OK) << tracer.All();
     CScMessagePtr m8;
-    EXPECT_EQ(registrar.protocol.CreateMessageM8(registrar.device, registrar.own, registrar.peer, m8), E_FAIL);
+    EXPECT_EQ(
+        registrar.protocol.CreateMessageM8(registrar.device, registrar.own, registrar.peer, m8),
+        E_FAIL);
     EXPECT_FALSE(m8);
 }
 
-TEST_F(ExchangeTest, SecretsNeverReachTheTrace)
-{
+TEST_F(ExchangeTest, SecretsNeverReachTheTrace) {
     // A configured access point's M7 and the M8 credentials are both dumped at level 5.
     SetPasswords("49226874", "49226874");
     registrar.device.ConfigureAp = true;
@@ -365,8 +393,10 @@ TEST_F(ExchangeTest, SecretsNeverReachTheTrace)
     ASSERT_EQ(Validate(ScMsg_M8, *m8), S_OK);
 
     const std::string traced = tracer.All();
-    EXPECT_NE(traced.find("ValidateMessageM7() : Decrypted credentials with len="), std::string::npos);
-    EXPECT_NE(traced.find("ValidateMessageM8() : Decrypted credentials with len="), std::string::npos);
+    EXPECT_NE(traced.find("ValidateMessageM7() : Decrypted credentials with len="),
+              std::string::npos);
+    EXPECT_NE(traced.find("ValidateMessageM8() : Decrypted credentials with len="),
+              std::string::npos);
     EXPECT_NE(traced.find("** ** **"), std::string::npos);
     EXPECT_EQ(traced.find("49226874"), std::string::npos);
     // No four bytes of a secret in dump form.
@@ -386,14 +416,15 @@ TEST_F(ExchangeTest, SecretsNeverReachTheTrace)
     }
 }
 
-TEST_F(ExchangeTest, CheckNonce)
-{
+TEST_F(ExchangeTest, CheckNonce) {
     ASSERT_EQ(RunUntil(ScMsg_M2), S_OK);
     CScMessagePtr done;
-    ASSERT_EQ(registrar.protocol.CreateMessageDone(false, registrar.own, registrar.peer, done), S_OK);
+    ASSERT_EQ(registrar.protocol.CreateMessageDone(false, registrar.own, registrar.peer, done),
+              S_OK);
     const ScSecret<16>& nonce = enrollee.own.Nonce;
     const auto check = [&](const CScMessage& message) {
-        return enrollee.protocol.CheckNonce(KrlAttr_EnrolleeNonce, message, std::span<const BYTE, 16>(nonce.bytes));
+        return enrollee.protocol.CheckNonce(KrlAttr_EnrolleeNonce, message,
+                                            std::span<const BYTE, 16>(nonce.bytes));
     };
     EXPECT_EQ(check(*done), S_OK);
     EXPECT_EQ(check(*CScMessage::Create(ScMsg_M1)), S_OK);

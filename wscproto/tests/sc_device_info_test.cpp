@@ -7,8 +7,7 @@
 
 namespace {
 
-EnrolleeInfo MakeInfo()
-{
+EnrolleeInfo MakeInfo() {
     EnrolleeInfo info{};
     std::memset(info.MacAddress, 0x0A, sizeof info.MacAddress);
     std::memset(info.Uuid, 0x0B, sizeof info.Uuid);
@@ -36,8 +35,7 @@ EnrolleeInfo MakeInfo()
     return info;
 }
 
-TEST_F(ExchangeTest, EnrolleeInfoIsCopiedWithTheFieldWidthsSent)
-{
+TEST_F(ExchangeTest, EnrolleeInfoIsCopiedWithTheFieldWidthsSent) {
     const ScBytes credentials = enrollee.device.Credentials = Hex("100E 0000");
     *enrollee.device.ExtensionBuffer(ScMsg_M1, false) = Hex("1049 0000");
     CopyEnrolleeInfo(enrollee.device, MakeInfo());
@@ -68,8 +66,7 @@ TEST_F(ExchangeTest, EnrolleeInfoIsCopiedWithTheFieldWidthsSent)
     EXPECT_EQ(ToHex(type), "00010050F2040001");
 }
 
-TEST_F(ExchangeTest, ClearingKeepsTheRunParametersAndExtensions)
-{
+TEST_F(ExchangeTest, ClearingKeepsTheRunParametersAndExtensions) {
     CopyEnrolleeInfo(enrollee.device, MakeInfo());
     enrollee.device.Credentials = Hex("100E 0000");
     *enrollee.device.ExtensionBuffer(ScMsg_M8, true) = Hex("1049 0000");

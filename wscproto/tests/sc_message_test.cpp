@@ -1,17 +1,17 @@
 // Messages: the TLV walker and exact-width readers, the type taken at creation, the body shown
 // with its plain settings, MAC texts and packet dumps.
+#include "sc_message.h"
 #include "mac_text.h"
 #include "packet_dump.h"
-#include "sc_message.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-TEST(TlvReader, FindsEachTlvOfATypeAndStopsAtAnOverrun)
-{
-    const ScBytes body = Hex("1020 0002 AAAA  1011 0000  1020 0001 BB  1024 0009 CCCC  1020 0001 DD");
+TEST(TlvReader, FindsEachTlvOfATypeAndStopsAtAnOverrun) {
+    const ScBytes body =
+        Hex("1020 0002 AAAA  1011 0000  1020 0001 BB  1024 0009 CCCC  1020 0001 DD");
     size_t position = 0;
     TlvView tlv;
     ASSERT_TRUE(FindTlv(body, 0x1020, position, tlv));
@@ -25,19 +25,19 @@ TEST(TlvReader, FindsEachTlvOfATypeAndStopsAtAnOverrun)
     EXPECT_FALSE(FindTlv(body, 0x1024, position, tlv));
 }
 
-TEST(TlvReader, ExactWidthReaders)
-{
+TEST(TlvReader, ExactWidthReaders) {
     struct Row {
         const char* body;
         bool found;
     } rows[] = {
         {"101A 0010 000102030405060708090A0B0C0D0E0F", true},
-        {"101A 000C 000102030405060708090A0B", false},          // shorter than the field
+        {"101A 000C 000102030405060708090A0B", false},                  // shorter than the field
         {"101A 0014 000102030405060708090A0B0C0D0E0F10111213", false},  // longer
-        {"101A 0000", false},                                   // empty
-        {"101A 0010 0001", false},                              // runs past the body
-        {"1039 0010 000102030405060708090A0B0C0D0E0F", false},  // other type
-        {"101A 0004 01020304  101A 0010 000102030405060708090A0B0C0D0E0F", false},  // first one counts
+        {"101A 0000", false},                                           // empty
+        {"101A 0010 0001", false},                                      // runs past the body
+        {"1039 0010 000102030405060708090A0B0C0D0E0F", false},          // other type
+        {"101A 0004 01020304  101A 0010 000102030405060708090A0B0C0D0E0F",
+         false},  // first one counts
     };
     for (const Row& row : rows) {
         BYTE nonce[16] = {};
@@ -45,8 +45,7 @@ TEST(TlvReader, ExactWidthReaders)
     }
 }
 
-TEST(ScMessage, TypeAtCreation)
-{
+TEST(ScMessage, TypeAtCreation) {
     struct Row {
         DWORD given;
         const char* body;
@@ -57,7 +56,7 @@ TEST(ScMessage, TypeAtCreation)
         {0, "1022 0000", 0},                   // empty value
         {0, "1022 0002 0500", 0},              // not one byte
         {0, "", 0},
-        {13, "1022 0001 05", 13},              // a given type stays
+        {13, "1022 0001 05", 13},  // a given type stays
     };
     for (const Row& row : rows) {
         CScMessagePtr message = CScMessage::Create(row.given, Hex(row.body));
@@ -68,28 +67,30 @@ TEST(ScMessage, TypeAtCreation)
     EXPECT_EQ(Narrow(ScMessageTypeName(ScMsg_Scratch)), "Unknown");
 }
 
-TEST(ScMessage, BodyWithPlainSettingsReplacesTheEncryptedAttributeOnly)
-{
-    CScMessagePtr message = CScMessage::Create(ScMsg_M5, Hex("104A 0001 10  1018 0004 DEADBEEF  1005 0002 0102"));
+TEST(ScMessage, BodyWithPlainSettingsReplacesTheEncryptedAttributeOnly) {
+    CScMessagePtr message =
+        CScMessage::Create(ScMsg_M5, Hex("104A 0001 10  1018 0004 DEADBEEF  1005 0002 0102"));
     ScBytes shown;
     message->GetBodyWithPlainSettings(shown);
     EXPECT_EQ(ToHex(shown), ToHex(message->Body()));  // no plain settings yet
 
     message->SetPlainSettings(Hex("1016 0002 CAFE"));
     message->GetBodyWithPlainSettings(shown);
-    EXPECT_EQ(ToHex(shown), "104A000110" "101800061016" "0002CAFE" "100500020102");
+    EXPECT_EQ(ToHex(shown),
+              "104A000110"
+              "101800061016"
+              "0002CAFE"
+              "100500020102");
 }
 
-TEST(ScMessage, AppendTlvRefusesValuesLongerThanItsLengthField)
-{
+TEST(ScMessage, AppendTlvRefusesValuesLongerThanItsLengthField) {
     CScMessagePtr message = CScMessage::Create(ScMsg_Scratch);
     EXPECT_TRUE(message->AppendTlv(0x1011, ScBytes(0xFFFF, 1)));
     EXPECT_FALSE(message->AppendTlv(0x1011, ScBytes(0x10000, 1)));
     EXPECT_EQ(message->Body().size(), 4u + 0xFFFF);
 }
 
-TEST(MacText, FormatAndParse)
-{
+TEST(MacText, FormatAndParse) {
     const BYTE mac[6] = {0x00, 0x0A, 0x0B, 0xFF, 0x10, 0x2C};
     EXPECT_EQ(Narrow(FormatMacText(mac)), "00:0A:0B:FF:10:2C");
     struct Row {
@@ -107,8 +108,7 @@ TEST(MacText, FormatAndParse)
     }
 }
 
-TEST(PacketDump, SixteenBytesALineAndOnlyAtItsLevel)
-{
+TEST(PacketDump, SixteenBytesALineAndOnlyAtItsLevel) {
     CRecordingTracer tracer(4);
     ScBytes bytes(17, 0);
     for (size_t i = 0; i < bytes.size(); ++i) {
@@ -127,8 +127,7 @@ TEST(PacketDump, SixteenBytesALineAndOnlyAtItsLevel)
     EXPECT_TRUE(quiet.Lines().empty());
 }
 
-TEST(PacketDump, DecryptedSettingsShowOnlyTheirStructure)
-{
+TEST(PacketDump, DecryptedSettingsShowOnlyTheirStructure) {
     CRecordingTracer tracer;
     // A Credential holding a network key, then a secret nonce.
     DumpDecryptedSettings(&tracer, 5, Hex("100E 0008 1027 0004 53454352  1017 0002 AABB"));

@@ -1,7 +1,7 @@
 // Takes the place of the library's RandomBytes in this test program (the linker takes this
 // definition and leaves the library's unit out).
-#include "random_bytes.h"
 #include "scripted_random.h"
+#include "random_bytes.h"
 
 #include <sys/random.h>
 
@@ -15,18 +15,15 @@ int g_draws_before_failure = -1;
 
 }  // namespace
 
-void ScriptRandom(const ScBytes& bytes)
-{
+void ScriptRandom(const ScBytes& bytes) {
     g_script.push_back(bytes);
 }
 
-void FailRandomAfter(int draws)
-{
+void FailRandomAfter(int draws) {
     g_draws_before_failure = draws;
 }
 
-bool RandomBytes(std::span<BYTE> buffer)
-{
+bool RandomBytes(std::span<BYTE> buffer) {
     if (g_draws_before_failure == 0) {
         return false;
     }

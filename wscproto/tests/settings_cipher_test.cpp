@@ -1,9 +1,9 @@
 // AES-128-CBC of the Encrypted Settings, key derivation and device-password halves.
+#include "settings_cipher.h"
 #include "aes_vector.h"
 #include "hmac_sha256.h"
 #include "sc_keys.h"
 #include "sc_message.h"
-#include "settings_cipher.h"
 
 #include <gtest/gtest.h>
 
@@ -12,15 +12,13 @@
 
 namespace {
 
-void SetKeys(ScKeyState& own, const ScBytes& keyWrapKey)
-{
+void SetKeys(ScKeyState& own, const ScBytes& keyWrapKey) {
     std::copy(keyWrapKey.begin(), keyWrapKey.end(), own.KeyWrapKey.bytes);
     std::fill(std::begin(own.AuthKey.bytes), std::end(own.AuthKey.bytes), 0x42);
     own.HasKeys = true;
 }
 
-TEST(SettingsCipher, DecryptsTheSp800_38aVector)
-{
+TEST(SettingsCipher, DecryptsTheSp800_38aVector) {
     // The vector has no padding, so the last block fails the padding check: the first three
     // blocks come out, as for any bad final block.
     ScKeyState own;
@@ -34,8 +32,7 @@ TEST(SettingsCipher, DecryptsTheSp800_38aVector)
     EXPECT_TRUE(tracer.Has("1: DecryptMsg::EVP_DecryptFinal() failed\n")) << tracer.All();
 }
 
-TEST(SettingsCipher, CiphertextLengthsAndFreshIvs)
-{
+TEST(SettingsCipher, CiphertextLengthsAndFreshIvs) {
     ScKeyState own;
     SetKeys(own, ScBytes(16, 0x11));
     struct Row {
@@ -57,8 +54,7 @@ TEST(SettingsCipher, CiphertextLengthsAndFreshIvs)
     }
 }
 
-TEST(SettingsCipher, WrongKeyLeavesAllBlocksButTheLast)
-{
+TEST(SettingsCipher, WrongKeyLeavesAllBlocksButTheLast) {
     ScKeyState sender;
     SetKeys(sender, ScBytes(16, 0x11));
     ScKeyState receiver;
@@ -68,13 +64,13 @@ TEST(SettingsCipher, WrongKeyLeavesAllBlocksButTheLast)
     ASSERT_EQ(cipher.size(), 48u);
     CRecordingTracer tracer;
     ScBytes plain;
-    EXPECT_FALSE(DecryptMsg(&tracer, receiver, cipher, std::span<const BYTE, 16>(sender.Iv), plain));
+    EXPECT_FALSE(
+        DecryptMsg(&tracer, receiver, cipher, std::span<const BYTE, 16>(sender.Iv), plain));
     EXPECT_EQ(plain.size(), 32u);
     EXPECT_TRUE(tracer.Has("1: DecryptMsg::EVP_DecryptFinal() failed\n")) << tracer.All();
 }
 
-TEST(SettingsCipher, SettingsRoundTripAndMalformedValues)
-{
+TEST(SettingsCipher, SettingsRoundTripAndMalformedValues) {
     ScKeyState own;
     SetKeys(own, ScBytes(16, 0x33));
     const ScBytes settings = Hex("1016 0010 000102030405060708090A0B0C0D0E0F");
@@ -98,8 +94,7 @@ TEST(SettingsCipher, SettingsRoundTripAndMalformedValues)
     EXPECT_EQ(ToHex(unkeyed->Body()), ToHex(settings));
 }
 
-TEST(KeyDerivation, BothSidesDeriveTheSameKeys)
-{
+TEST(KeyDerivation, BothSidesDeriveTheSameKeys) {
     ScKeyState enrollee;
     ScKeyState registrar;
     ScKeyState enrolleeView;   // the enrollee as the registrar sees it
@@ -126,13 +121,15 @@ TEST(KeyDerivation, BothSidesDeriveTheSameKeys)
     EXPECT_NE(ToHex(swapped.AuthKey), ToHex(enrollee.AuthKey));
 }
 
-TEST(KeyDerivation, DevicePasswordHalves)
-{
+TEST(KeyDerivation, DevicePasswordHalves) {
     struct Row {
         const char* password;
         const char* first;
         const char* second;
-    } rows[] = {{"12345670", "1234", "5670"}, {"1234567", "1234", "567"}, {"00000000", "0000", "0000"}, {"", "", ""}};
+    } rows[] = {{"12345670", "1234", "5670"},
+                {"1234567", "1234", "567"},
+                {"00000000", "0000", "0000"},
+                {"", "", ""}};
     for (const Row& row : rows) {
         ScKeyState own;
         SetKeys(own, ScBytes(16, 0));

@@ -7,8 +7,7 @@
 #include <cstring>
 #include <stdexcept>
 
-ScBytes Hex(const std::string& text)
-{
+ScBytes Hex(const std::string& text) {
     ScBytes out;
     std::string digits;
     for (char c : text) {
@@ -25,8 +24,7 @@ ScBytes Hex(const std::string& text)
     return out;
 }
 
-std::string ToHex(ByteSpan bytes)
-{
+std::string ToHex(ByteSpan bytes) {
     std::string out;
     char digits[3];
     for (BYTE b : bytes) {
@@ -36,13 +34,11 @@ std::string ToHex(ByteSpan bytes)
     return out;
 }
 
-std::string Narrow(const std::u16string& text)
-{
+std::string Narrow(const std::u16string& text) {
     return Utf16ToUtf8(text);
 }
 
-void CRecordingTracer::Trace(int level, const WCHAR* format, ...)
-{
+void CRecordingTracer::Trace(int level, const WCHAR* format, ...) {
     if (level > level_) {
         return;
     }
@@ -53,8 +49,7 @@ void CRecordingTracer::Trace(int level, const WCHAR* format, ...)
     lines_.push_back(std::to_string(level) + ": " + Narrow(text));
 }
 
-bool CRecordingTracer::Has(const std::string& line) const
-{
+bool CRecordingTracer::Has(const std::string& line) const {
     for (const std::string& l : lines_) {
         if (l == line) {
             return true;
@@ -63,8 +58,7 @@ bool CRecordingTracer::Has(const std::string& line) const
     return false;
 }
 
-std::string CRecordingTracer::All() const
-{
+std::string CRecordingTracer::All() const {
     std::string all;
     for (const std::string& l : lines_) {
         all += l + "\n";
@@ -72,8 +66,7 @@ std::string CRecordingTracer::All() const
     return all;
 }
 
-ScDeviceInfo MakeDevice(const std::string& password, BYTE macLastByte)
-{
+ScDeviceInfo MakeDevice(const std::string& password, BYTE macLastByte) {
     ScDeviceInfo device;
     const BYTE mac[6] = {0x02, 0x11, 0x22, 0x33, 0x44, macLastByte};
     std::memcpy(device.MacAddress, mac, sizeof mac);
@@ -95,7 +88,6 @@ ScDeviceInfo MakeDevice(const std::string& password, BYTE macLastByte)
     return device;
 }
 
-ByteSpan Span(const std::string& text)
-{
+ByteSpan Span(const std::string& text) {
     return AsBytes(text.data(), text.size());
 }

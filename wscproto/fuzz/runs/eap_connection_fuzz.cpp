@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CEapConnection connection(&tracer, &sink, &sink);
     connection.SetOwnMac(kOwn);
     // The first input byte chooses whether the peer is known (taken from the frame's source).
-    if (size > 12 && (data[0] & 1) != 0) connection.SetPeerMac(data + 6);
+    if (size > 12 && (data[0] & 1) != 0)
+        connection.SetPeerMac(data + 6);
     connection.PacketReceived(data, static_cast<UINT>(size));
     return 0;
 }

@@ -26,27 +26,30 @@ struct NewNetwork {
 };
 
 void PutText(std::vector<BYTE>& out, WORD type, const std::string& text) {
-    PutTlv(out, type, std::span<const BYTE>(reinterpret_cast<const BYTE*>(text.data()), text.size()));
+    PutTlv(out, type,
+           std::span<const BYTE>(reinterpret_cast<const BYTE*>(text.data()), text.size()));
 }
 
 // What the client does while hostapd's M7 is reported to it.
 enum class Client {
-    Reads,      // sets no settings: the run ends after M7
-    Configures, // sets the new network
+    Reads,       // sets no settings: the run ends after M7
+    Configures,  // sets the new network
 };
 
 // The value of a "name=value" line of hostapd_cli get_config.
 std::string ConfigValue(const std::string& config, const std::string& name) {
     std::istringstream lines(config);
     for (std::string line; std::getline(lines, line);) {
-        if (line.rfind(name + "=", 0) == 0) return line.substr(name.size() + 1);
+        if (line.rfind(name + "=", 0) == 0)
+            return line.substr(name.size() + 1);
     }
     return std::string();
 }
 
 std::string AttributeText(const std::vector<uint8_t>& tlvs, uint16_t type) {
     std::vector<uint8_t> value;
-    return FindAttribute(tlvs, type, &value) ? std::string(value.begin(), value.end()) : std::string();
+    return FindAttribute(tlvs, type, &value) ? std::string(value.begin(), value.end())
+                                             : std::string();
 }
 
 class ConfigApHostapd : public PeerTest {
@@ -57,7 +60,8 @@ protected:
         ap_.configured = configured;
         network_ = std::make_unique<PeerNetwork>(Tag());
         hostapd_ = std::make_unique<HostapdPeer>(*network_, ap_);
-        if (network_->Ready() && hostapd_->Ready()) return true;
+        if (network_->Ready() && hostapd_->Ready())
+            return true;
         ADD_FAILURE() << "peer network or hostapd did not come up\n" << hostapd_->Log();
         return false;
     }
@@ -67,13 +71,17 @@ protected:
         MacAddress station = RandomMacAddress();
         EnrolleeInfo info = MakeRegistrarInfo(station.data(), network_->ApMac().data(), pin);
         std::vector<BYTE> settings = NewSettings();
-        PeerRunOutcome outcome =
-            RunOverPeerNetwork(*network_, SuppMode_ConfigAp, info, [&](ISupplicant& run, const RecordedEvent& event) {
-                if (event.kind != SuppEvent_UpdateCredentials) return;
-                if (client == Client::Reads) run.SetCredentials(nullptr, 0);
-                if (client == Client::Configures) run.SetCredentials(settings.data(), static_cast<UINT>(settings.size()));
+        PeerRunOutcome outcome = RunOverPeerNetwork(
+            *network_, SuppMode_ConfigAp, info, [&](ISupplicant& run, const RecordedEvent& event) {
+                if (event.kind != SuppEvent_UpdateCredentials)
+                    return;
+                if (client == Client::Reads)
+                    run.SetCredentials(nullptr, 0);
+                if (client == Client::Configures)
+                    run.SetCredentials(settings.data(), static_cast<UINT>(settings.size()));
             });
-        if (outcome.result == 0) ADD_FAILURE() << "no result\n" << hostapd_->Log();
+        if (outcome.result == 0)
+            ADD_FAILURE() << "no result\n" << hostapd_->Log();
         return outcome;
     }
 
@@ -98,7 +106,8 @@ protected:
         std::string config;
         for (int attempt = 0; attempt < 100; ++attempt) {
             config = hostapd_->GetConfig();
-            if (ConfigValue(config, "ssid") == new_.ssid) break;
+            if (ConfigValue(config, "ssid") == new_.ssid)
+                break;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return config;
@@ -160,7 +169,8 @@ TEST_F(ConfigApHostapd, WrongPinEndsWithThePinFailure) {
 TEST_F(ConfigApHostapd, ThreeWrongPinsLockTheAccessPoint) {
     ASSERT_TRUE(StartHostapd(true));
     for (int attempt = 1; attempt <= 3; ++attempt) {
-        EXPECT_EQ(Run(kWrongPin, Client::Reads).results, std::vector<INT>{SuppResult_FailurePIN}) << attempt;
+        EXPECT_EQ(Run(kWrongPin, Client::Reads).results, std::vector<INT>{SuppResult_FailurePIN})
+            << attempt;
     }
     PeerRunOutcome locked = Run(kApPin, Client::Reads);
     EXPECT_EQ(locked.results, std::vector<INT>{SuppResult_Failure});

@@ -29,14 +29,18 @@ std::vector<BYTE> NewSettings() {
 
 // What the client does while the access point's M7 is reported to it.
 enum class Client {
-    Keeps,         // leaves the settings as they are
-    Empties,       // sets none: the run only reads
-    SetsNew,       // sets NewSettings
-    PresetKeeps,   // set NewSettings before the run, then leaves them
+    Keeps,        // leaves the settings as they are
+    Empties,      // sets none: the run only reads
+    SetsNew,      // sets NewSettings
+    PresetKeeps,  // set NewSettings before the run, then leaves them
 };
 
 // Settings a row expects to see.
-enum class Seen { None, ApSettings, NewSettings };
+enum class Seen {
+    None,
+    ApSettings,
+    NewSettings
+};
 
 std::vector<BYTE> SettingsOf(Seen seen) {
     switch (seen) {
@@ -52,15 +56,19 @@ std::vector<BYTE> SettingsOf(Seen seen) {
 // An access-point configuration run against the scripted access point.
 class ConfigApRun : public ScriptedRunWith<ScriptedAccessPoint> {
 public:
-    ConfigApRun(ApScript script, const char* apPin, const char* registrarPin, bool configured, Client client,
-                SuppMode mode = SuppMode_ConfigAp)
-        : ScriptedRunWith(mode, MakeRegistrarInfo(kStationMac, kApMac, registrarPin), kTimers, script, apPin,
-                          configured) {
-        if (client == Client::PresetKeeps) SetCredentials(NewSettings());
+    ConfigApRun(ApScript script, const char* apPin, const char* registrarPin, bool configured,
+                Client client, SuppMode mode = SuppMode_ConfigAp)
+        : ScriptedRunWith(mode, MakeRegistrarInfo(kStationMac, kApMac, registrarPin), kTimers,
+                          script, apPin, configured) {
+        if (client == Client::PresetKeeps)
+            SetCredentials(NewSettings());
         Recorder().SetHook([this, client](const RecordedEvent& event) {
-            if (event.kind != SuppEvent_UpdateCredentials) return;
-            if (client == Client::Empties) Supplicant()->SetCredentials(nullptr, 0);
-            if (client == Client::SetsNew) SetCredentials(NewSettings());
+            if (event.kind != SuppEvent_UpdateCredentials)
+                return;
+            if (client == Client::Empties)
+                Supplicant()->SetCredentials(nullptr, 0);
+            if (client == Client::SetsNew)
+                SetCredentials(NewSettings());
         });
     }
 
@@ -76,7 +84,8 @@ public:
     std::vector<std::vector<uint8_t>> Reported(SuppEvent kind, INT code) {
         std::vector<std::vector<uint8_t>> reported;
         for (const RecordedEvent& event : Recorder().Events()) {
-            if (event.kind == kind && event.code == code) reported.push_back(event.data);
+            if (event.kind == kind && event.code == code)
+                reported.push_back(event.data);
         }
         return reported;
     }
@@ -94,40 +103,128 @@ struct ConfigApRow {
     bool configured;
     Client client;
     std::vector<INT> results;
-    std::vector<INT> sent;     // message types the registrar sent, in order
-    size_t updates;            // SuppEvent_UpdateCredentials reports: 1 once M7 passed
-    Seen reported;             // their settings
-    Seen given;                // the settings the access point took from M8
-    std::vector<WORD> nacks;   // Configuration Errors of the registrar's WSC_NACKs
+    std::vector<INT> sent;    // message types the registrar sent, in order
+    size_t updates;           // SuppEvent_UpdateCredentials reports: 1 once M7 passed
+    Seen reported;            // their settings
+    Seen given;               // the settings the access point took from M8
+    std::vector<WORD> nacks;  // Configuration Errors of the registrar's WSC_NACKs
 };
 
 const ConfigApRow kRows[] = {
-    {"ReadsAConfiguredAccessPoint", ApScript::MainPath, kPin, true, Client::Empties, {SuppResult_Success},
-     {240, 242, 5, 8, 10, 14}, 1, Seen::ApSettings, Seen::None, {17}},
-    {"SetsNewSettings", ApScript::MainPath, kPin, true, Client::SetsNew, {SuppResult_WillSucceed, SuppResult_Success},
-     {240, 242, 5, 8, 10, 12, 13}, 1, Seen::ApSettings, Seen::NewSettings, {}},
+    {"ReadsAConfiguredAccessPoint",
+     ApScript::MainPath,
+     kPin,
+     true,
+     Client::Empties,
+     {SuppResult_Success},
+     {240, 242, 5, 8, 10, 14},
+     1,
+     Seen::ApSettings,
+     Seen::None,
+     {17}},
+    {"SetsNewSettings",
+     ApScript::MainPath,
+     kPin,
+     true,
+     Client::SetsNew,
+     {SuppResult_WillSucceed, SuppResult_Success},
+     {240, 242, 5, 8, 10, 12, 13},
+     1,
+     Seen::ApSettings,
+     Seen::NewSettings,
+     {}},
     // M8 gives the access point its own settings back, without its secret nonce or an old Key Wrap
     // Authenticator.
-    {"GivesBackTheAccessPointsOwnSettings", ApScript::MainPath, kPin, true, Client::Keeps,
-     {SuppResult_WillSucceed, SuppResult_Success}, {240, 242, 5, 8, 10, 12, 13}, 1, Seen::ApSettings, Seen::ApSettings,
+    {"GivesBackTheAccessPointsOwnSettings",
+     ApScript::MainPath,
+     kPin,
+     true,
+     Client::Keeps,
+     {SuppResult_WillSucceed, SuppResult_Success},
+     {240, 242, 5, 8, 10, 12, 13},
+     1,
+     Seen::ApSettings,
+     Seen::ApSettings,
      {}},
     // An unconfigured access point sends no settings, so none are reported; M8 carries the client's.
-    {"ConfiguresAnUnconfiguredAccessPoint", ApScript::MainPath, kPin, false, Client::PresetKeeps,
-     {SuppResult_WillSucceed, SuppResult_Success}, {240, 242, 5, 8, 10, 12, 13}, 1, Seen::None, Seen::NewSettings, {}},
-    {"WrongPinRefusedAtM4", ApScript::MainPath, "99995670", true, Client::Keeps, {SuppResult_FailurePIN},
-     {240, 242, 5, 8, 16}, 0, Seen::None, Seen::None, {}},
-    {"WrongPinRefusedAtM6", ApScript::MainPath, "12349999", true, Client::Keeps, {SuppResult_FailurePIN},
-     {240, 242, 5, 8, 10, 16}, 0, Seen::None, Seen::None, {}},
+    {"ConfiguresAnUnconfiguredAccessPoint",
+     ApScript::MainPath,
+     kPin,
+     false,
+     Client::PresetKeeps,
+     {SuppResult_WillSucceed, SuppResult_Success},
+     {240, 242, 5, 8, 10, 12, 13},
+     1,
+     Seen::None,
+     Seen::NewSettings,
+     {}},
+    {"WrongPinRefusedAtM4",
+     ApScript::MainPath,
+     "99995670",
+     true,
+     Client::Keeps,
+     {SuppResult_FailurePIN},
+     {240, 242, 5, 8, 16},
+     0,
+     Seen::None,
+     Seen::None,
+     {}},
+    {"WrongPinRefusedAtM6",
+     ApScript::MainPath,
+     "12349999",
+     true,
+     Client::Keeps,
+     {SuppResult_FailurePIN},
+     {240, 242, 5, 8, 10, 16},
+     0,
+     Seen::None,
+     Seen::None,
+     {}},
     // The registrar finds the wrong PIN in M5 itself; the repeated M5 gets the NACK again.
-    {"WrongPinFoundInM5", ApScript::IgnoresPinProof, "99995670", true, Client::Keeps, {SuppResult_FailurePIN},
-     {240, 242, 5, 8, 14, 14}, 0, Seen::None, Seen::None, {18, 18}},
-    {"AccessPointRefusesM2", ApScript::NackInsteadOfM3, kPin, true, Client::Keeps, {SuppResult_Failure},
-     {240, 242, 5, 16}, 0, Seen::None, Seen::None, {}},
-    {"ForeignAndStaleM1AreDropped", ApScript::ForeignM1First, kPin, true, Client::Empties, {SuppResult_Success},
-     {240, 242, 5, 8, 10, 14}, 1, Seen::ApSettings, Seen::None, {17}},
-    {"RepeatedRequestsGetTheLastAnswer", ApScript::RepeatedRequests, kPin, true, Client::SetsNew,
-     {SuppResult_WillSucceed, SuppResult_Success}, {240, 242, 5, 5, 8, 10, 12, 12, 13, 13}, 1, Seen::ApSettings,
-     Seen::NewSettings, {}},
+    {"WrongPinFoundInM5",
+     ApScript::IgnoresPinProof,
+     "99995670",
+     true,
+     Client::Keeps,
+     {SuppResult_FailurePIN},
+     {240, 242, 5, 8, 14, 14},
+     0,
+     Seen::None,
+     Seen::None,
+     {18, 18}},
+    {"AccessPointRefusesM2",
+     ApScript::NackInsteadOfM3,
+     kPin,
+     true,
+     Client::Keeps,
+     {SuppResult_Failure},
+     {240, 242, 5, 16},
+     0,
+     Seen::None,
+     Seen::None,
+     {}},
+    {"ForeignAndStaleM1AreDropped",
+     ApScript::ForeignM1First,
+     kPin,
+     true,
+     Client::Empties,
+     {SuppResult_Success},
+     {240, 242, 5, 8, 10, 14},
+     1,
+     Seen::ApSettings,
+     Seen::None,
+     {17}},
+    {"RepeatedRequestsGetTheLastAnswer",
+     ApScript::RepeatedRequests,
+     kPin,
+     true,
+     Client::SetsNew,
+     {SuppResult_WillSucceed, SuppResult_Success},
+     {240, 242, 5, 5, 8, 10, 12, 12, 13, 13},
+     1,
+     Seen::ApSettings,
+     Seen::NewSettings,
+     {}},
 };
 
 class ConfigApScriptTest : public ::testing::TestWithParam<ConfigApRow> {};
@@ -148,7 +245,9 @@ TEST_P(ConfigApScriptTest, RunEndsWithItsResult) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, ConfigApScriptTest, ::testing::ValuesIn(kRows),
-                         [](const ::testing::TestParamInfo<ConfigApRow>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<ConfigApRow>& info) {
+                             return info.param.name;
+                         });
 
 // The registrar's identity, and the frames addressed from the registrar to the access point.
 TEST(ConfigApScript, RegistrarIdentityAndAddresses) {
@@ -169,16 +268,19 @@ TEST(ConfigApScript, StatesAreTracedByName) {
     const std::u16string prefix = u"Entering FsmConfigAp state: ";
     std::vector<std::u16string> states;
     for (const std::u16string& line : run.Trace().Lines()) {
-        if (line.rfind(prefix, 0) == 0) states.push_back(line.substr(prefix.size()));
+        if (line.rfind(prefix, 0) == 0)
+            states.push_back(line.substr(prefix.size()));
     }
-    EXPECT_EQ(states, (std::vector<std::u16string>{u"StateInit\n", u"StateConnecting\n", u"StateEapolStart\n",
-                                                    u"StateReqID\n", u"StateIDComplete\n", u"StateM2Complete\n",
-                                                    u"StateM4Complete\n", u"StateSendNack\n", u"StateFinished\n"}));
+    EXPECT_EQ(states, (std::vector<std::u16string>{
+                          u"StateInit\n", u"StateConnecting\n", u"StateEapolStart\n",
+                          u"StateReqID\n", u"StateIDComplete\n", u"StateM2Complete\n",
+                          u"StateM4Complete\n", u"StateSendNack\n", u"StateFinished\n"}));
 }
 
 // Any mode value other than the enrollee's and the external registrar's runs this machine.
 TEST(ConfigApScript, OtherModeValuesConfigureAnAccessPoint) {
-    ConfigApRun run(ApScript::MainPath, kPin, kPin, true, Client::Empties, static_cast<SuppMode>(7));
+    ConfigApRun run(ApScript::MainPath, kPin, kPin, true, Client::Empties,
+                    static_cast<SuppMode>(7));
     EXPECT_EQ(run.Run(), SuppResult_Success);
     EXPECT_EQ(run.Authenticator().Identity(), "WFA-SimpleConfig-Registrar-1-0");
 }
@@ -194,8 +296,10 @@ TEST(ConfigApScript, OnlyTheAccessPointsOwnM1IsReported) {
     ASSERT_TRUE(FindAttribute(m1s[0], KrlAttr_MACAddress, &mac));
     EXPECT_EQ(mac, std::vector<uint8_t>(kApMac, kApMac + 6));
     std::string trace = run.Trace().Text();
-    EXPECT_NE(trace.find("Message discarded, mac address does not match current conversation"), std::string::npos);
-    EXPECT_NE(trace.find("Message discarded, Nonce does not match current conversation"), std::string::npos);
+    EXPECT_NE(trace.find("Message discarded, mac address does not match current conversation"),
+              std::string::npos);
+    EXPECT_NE(trace.find("Message discarded, Nonce does not match current conversation"),
+              std::string::npos);
 }
 
 // Each repeated request gets the bytes sent before (a rebuilt M8 would carry a new IV, a rebuilt

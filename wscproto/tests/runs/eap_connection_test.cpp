@@ -37,8 +37,8 @@ public:
     std::vector<UINT> ids;
 };
 
-std::vector<BYTE> EthernetFrame(const BYTE* destination, const BYTE* source, BYTE typeHigh, BYTE typeLow,
-                                const std::vector<BYTE>& payload) {
+std::vector<BYTE> EthernetFrame(const BYTE* destination, const BYTE* source, BYTE typeHigh,
+                                BYTE typeLow, const std::vector<BYTE>& payload) {
     std::vector<BYTE> frame(destination, destination + 6);
     frame.insert(frame.end(), source, source + 6);
     frame.push_back(typeHigh);
@@ -71,16 +71,21 @@ const FilterRow kFilterRows[] = {
     {"ToOwnAddress", kPeer, EthernetFrame(kOwn, kPeer, 0x88, 0x8E, kRequestIdentity), true},
     {"ToPaeGroup", kPeer, EthernetFrame(kPae, kPeer, 0x88, 0x8E, kRequestIdentity), true},
     {"FromAnotherSource", kPeer, EthernetFrame(kPae, kOther, 0x88, 0x8E, kRequestIdentity), false},
-    {"AnySourceWhilePeerUnknown", kNone, EthernetFrame(kOwn, kOther, 0x88, 0x8E, kRequestIdentity), true},
+    {"AnySourceWhilePeerUnknown", kNone, EthernetFrame(kOwn, kOther, 0x88, 0x8E, kRequestIdentity),
+     true},
     {"ToAnotherStation", kPeer, EthernetFrame(kOther, kPeer, 0x88, 0x8E, kRequestIdentity), false},
-    {"PreauthenticationEtherType", kPeer, EthernetFrame(kOwn, kPeer, 0x88, 0xC7, kRequestIdentity), false},
+    {"PreauthenticationEtherType", kPeer, EthernetFrame(kOwn, kPeer, 0x88, 0xC7, kRequestIdentity),
+     false},
     {"HeaderOnly", kPeer, EthernetFrame(kOwn, kPeer, 0x88, 0x8E, {}), false},
     {"ShorterThanHeader", kPeer, std::vector<BYTE>(kOwn, kOwn + 6), false},
-    {"UnrecognisedEapol", kPeer, EthernetFrame(kOwn, kPeer, 0x88, 0x8E, {0x02, 0x03, 0x00, 0x00}), false},
+    {"UnrecognisedEapol", kPeer, EthernetFrame(kOwn, kPeer, 0x88, 0x8E, {0x02, 0x03, 0x00, 0x00}),
+     false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Frames, EapConnectionFilter, ::testing::ValuesIn(kFilterRows),
-                         [](const ::testing::TestParamInfo<FilterRow>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<FilterRow>& info) {
+                             return info.param.name;
+                         });
 
 TEST(EapConnection, SentMessageIsFramedFromOwnToPeerWithTheNextPacketIds) {
     NullTracer tracer;
@@ -88,14 +93,16 @@ TEST(EapConnection, SentMessageIsFramedFromOwnToPeerWithTheNextPacketIds) {
     CEapConnection connection(&tracer, &receiver, &receiver);
     connection.SetOwnMac(kOwn);
     connection.SetPeerMac(kPeer);
-    CScMessagePtr ack = CScMessage::Create(ScMsg_WscAck, std::vector<BYTE>{0x10, 0x4A, 0x00, 0x01, 0x10});
+    CScMessagePtr ack =
+        CScMessage::Create(ScMsg_WscAck, std::vector<BYTE>{0x10, 0x4A, 0x00, 0x01, 0x10});
     EXPECT_EQ(connection.Send(*ack, 7, nullptr), 0);
     EXPECT_EQ(connection.Send(*ack, 8, nullptr), 0);
     ASSERT_EQ(receiver.frames.size(), 2u);
     std::vector<BYTE> header(kPeer, kPeer + 6);
     header.insert(header.end(), kOwn, kOwn + 6);
     header.insert(header.end(), {0x88, 0x8E, 0x02, 0x00, 0x00, 19, 0x02, 7, 0x00, 19, 254});
-    EXPECT_EQ(std::vector<BYTE>(receiver.frames[0].begin(), receiver.frames[0].begin() + 23), header);
+    EXPECT_EQ(std::vector<BYTE>(receiver.frames[0].begin(), receiver.frames[0].begin() + 23),
+              header);
     EXPECT_EQ(receiver.frames[0].size(), 14u + 19u + 4u);
     EXPECT_EQ(receiver.ids[1], receiver.ids[0] + 1);
 }

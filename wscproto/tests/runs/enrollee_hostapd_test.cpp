@@ -23,8 +23,8 @@ constexpr DWORD kPushButtonPasswordId = 4;
 std::string PreSharedKeyText(const ApNetwork& ap) {
     unsigned char key[32];
     PKCS5_PBKDF2_HMAC_SHA1(ap.passphrase.data(), static_cast<int>(ap.passphrase.size()),
-                           reinterpret_cast<const unsigned char*>(ap.ssid.data()), static_cast<int>(ap.ssid.size()),
-                           4096, sizeof(key), key);
+                           reinterpret_cast<const unsigned char*>(ap.ssid.data()),
+                           static_cast<int>(ap.ssid.size()), 4096, sizeof(key), key);
     std::string text;
     char digits[3];
     for (unsigned char byte : key) {
@@ -52,7 +52,8 @@ protected:
         EnrolleeInfo info =
             MakeEnrolleeInfo(network.StationMac().data(), network.ApMac().data(), pin, passwordId);
         PeerRunOutcome outcome = RunOverPeerNetwork(network, SuppMode_Enrollee, info);
-        if (outcome.result == 0) ADD_FAILURE() << "no result\n" << hostapd.Log();
+        if (outcome.result == 0)
+            ADD_FAILURE() << "no result\n" << hostapd.Log();
         return outcome;
     }
 
@@ -89,13 +90,15 @@ TEST_F(EnrolleeHostapd, NoPinAtTheApEndsAfterM2D) {
     PeerRunOutcome outcome = Run(kApPin, 0, [](HostapdPeer&) { return true; });
     EXPECT_EQ(outcome.result, SuppResult_Failure);
     ASSERT_FALSE(outcome.received.empty());
-    EXPECT_NE(std::find(outcome.received.begin(), outcome.received.end(), 6), outcome.received.end());
-    EXPECT_EQ(std::find(outcome.received.begin(), outcome.received.end(), 5), outcome.received.end());
+    EXPECT_NE(std::find(outcome.received.begin(), outcome.received.end(), 6),
+              outcome.received.end());
+    EXPECT_EQ(std::find(outcome.received.begin(), outcome.received.end(), 5),
+              outcome.received.end());
 }
 
 TEST_F(EnrolleeHostapd, PushButtonRunDeliversTheApCredential) {
-    PeerRunOutcome outcome =
-        Run(kPushButtonPassword, kPushButtonPasswordId, [](HostapdPeer& ap) { return ap.WpsPbc(); });
+    PeerRunOutcome outcome = Run(kPushButtonPassword, kPushButtonPasswordId,
+                                 [](HostapdPeer& ap) { return ap.WpsPbc(); });
     EXPECT_EQ(outcome.result, SuppResult_Success);
     ExpectApCredential(outcome);
 }

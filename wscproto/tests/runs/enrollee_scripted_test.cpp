@@ -21,15 +21,30 @@ struct ScriptRow {
 
 const ScriptRow kRows[] = {
     {"MainPath", Script::MainPath, kPin, SuppResult_Success, {240, 242, 4, 7, 9, 11, 15}},
-    {"RepeatedM2GetsTheSameM3", Script::RepeatedM2, kPin, SuppResult_Success, {240, 242, 4, 7, 7, 9, 11, 15}},
+    {"RepeatedM2GetsTheSameM3",
+     Script::RepeatedM2,
+     kPin,
+     SuppResult_Success,
+     {240, 242, 4, 7, 7, 9, 11, 15}},
     {"WrongPinAtM4", Script::MainPath, "99995670", SuppResult_FailurePIN, {240, 242, 4, 7, 14}},
     {"WrongPinAtM6", Script::MainPath, "12349999", SuppResult_FailurePIN, {240, 242, 4, 7, 9, 14}},
     {"NoPinAnswersM2D", Script::NoPin, kPin, SuppResult_Failure, {240, 242, 4, 13}},
     {"AccessPointNack", Script::NackInsteadOfM4, kPin, SuppResult_Failure, {240, 242, 4, 7, 16}},
-    {"PublicKeyOutOfGroupEndsTheRun", Script::PublicKeyOutOfGroup, kPin, SuppResult_Failure, {240, 242, 4}},
-    {"LinkDownBeforeIdentity", Script::LinkDownBeforeIdentity, kPin, SuppResult_Success,
+    {"PublicKeyOutOfGroupEndsTheRun",
+     Script::PublicKeyOutOfGroup,
+     kPin,
+     SuppResult_Failure,
+     {240, 242, 4}},
+    {"LinkDownBeforeIdentity",
+     Script::LinkDownBeforeIdentity,
+     kPin,
+     SuppResult_Success,
      {240, 240, 242, 4, 7, 9, 11, 15}},
-    {"LinkDownAfterIdentity", Script::LinkDownAfterIdentity, kPin, SuppResult_FailureTimeout, {240, 242, 4}},
+    {"LinkDownAfterIdentity",
+     Script::LinkDownAfterIdentity,
+     kPin,
+     SuppResult_FailureTimeout,
+     {240, 242, 4}},
 };
 
 class EnrolleeScriptTest : public ::testing::TestWithParam<ScriptRow> {};
@@ -45,7 +60,9 @@ TEST_P(EnrolleeScriptTest, RunEndsWithItsResult) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, EnrolleeScriptTest, ::testing::ValuesIn(kRows),
-                         [](const ::testing::TestParamInfo<ScriptRow>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<ScriptRow>& info) {
+                             return info.param.name;
+                         });
 
 TEST(EnrolleeScript, MainPathDeliversTheCredentialBeforeDoneAndResult) {
     ScriptedRun run(Script::MainPath, kPin);
@@ -54,12 +71,14 @@ TEST(EnrolleeScript, MainPathDeliversTheCredentialBeforeDoneAndResult) {
     run.Stop();
     std::vector<RecordedEvent> events = run.Recorder().Events();
     auto position = [&](SuppEvent kind, INT code) {
-        return std::find_if(events.begin(), events.end(),
-                            [&](const RecordedEvent& e) { return e.kind == kind && e.code == code; }) -
+        return std::find_if(
+                   events.begin(), events.end(),
+                   [&](const RecordedEvent& e) { return e.kind == kind && e.code == code; }) -
                events.begin();
     };
     EXPECT_LT(position(SuppEvent_CredentialsRaw, 0), position(SuppEvent_MessageSent, 15));
-    EXPECT_LT(position(SuppEvent_MessageSent, 15), position(SuppEvent_ProtocolResult, SuppResult_Success));
+    EXPECT_LT(position(SuppEvent_MessageSent, 15),
+              position(SuppEvent_ProtocolResult, SuppResult_Success));
     EXPECT_EQ(run.Recorder().Credentials(), ScriptedRegistrar::Credential());
     // Received M1 to M8 are reported; M4, M6 and M8 only once their settings are decrypted.
     EXPECT_EQ(run.Recorder().Messages(SuppEvent_MessageReceived),
@@ -89,7 +108,8 @@ TEST(EnrolleeScript, RepeatedRequestIsAnsweredWithTheSameBytes) {
     run.Stop();
     std::vector<Frame> m3s;
     for (const RecordedEvent& event : run.Recorder().Events()) {
-        if (event.kind == SuppEvent_MessageSent && event.code == 7) m3s.push_back(event.data);
+        if (event.kind == SuppEvent_MessageSent && event.code == 7)
+            m3s.push_back(event.data);
     }
     ASSERT_EQ(m3s.size(), 2u);
     EXPECT_EQ(m3s[0], m3s[1]);
@@ -102,7 +122,8 @@ TEST(EnrolleeScript, RepeatedRequestIsAnsweredWithTheSameBytes) {
 // No answer to EAPOL-Start: it is repeated by the retransmission timer, and the state timer ends
 // the run with a timeout.
 TEST(EnrolleeScript, UnansweredEapolStartIsRepeatedUntilTheStateTimerEndsTheRun) {
-    ScriptedRun run(Script::Silent, kPin, ScTimerPlan{.retransmit = 100, .state = 1000, .overall = 20000});
+    ScriptedRun run(Script::Silent, kPin,
+                    ScTimerPlan{.retransmit = 100, .state = 1000, .overall = 20000});
     run.Start();
     EXPECT_EQ(run.Recorder().WaitForResult(10s), SuppResult_FailureTimeout);
     run.Stop();

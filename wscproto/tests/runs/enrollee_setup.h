@@ -11,7 +11,8 @@ inline EnrolleeInfo MakeEnrolleeInfo(const BYTE* ownMac, const BYTE* apMac, cons
                                      DWORD devicePasswordId = 0) {
     EnrolleeInfo info{};
     std::memcpy(info.MacAddress, ownMac, sizeof(info.MacAddress));
-    for (BYTE i = 0; i < sizeof(info.Uuid); ++i) info.Uuid[i] = static_cast<BYTE>(0xE0 + i);
+    for (BYTE i = 0; i < sizeof(info.Uuid); ++i)
+        info.Uuid[i] = static_cast<BYTE>(0xE0 + i);
     info.Manufacturer = "TestMaker";
     info.ModelName = "TestStation";
     info.ModelNumber = "1";
@@ -24,7 +25,7 @@ inline EnrolleeInfo MakeEnrolleeInfo(const BYTE* ownMac, const BYTE* apMac, cons
     info.AuthenticationTypeFlags = 0x0023;  // open, WPA-PSK, WPA2-PSK
     info.EncryptionTypeFlags = 0x000F;      // none, WEP, TKIP, AES
     info.OSVersion = 0x80000000;
-    info.ConfigMethods = 0x0084;            // label, push button
+    info.ConfigMethods = 0x0084;  // label, push button
     std::memcpy(info.PeerMacAddress, apMac, sizeof(info.PeerMacAddress));
     return info;
 }

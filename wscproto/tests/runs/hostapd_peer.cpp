@@ -34,7 +34,8 @@ void WriteConfig(const std::string& path, const PeerNetwork& network, const ApNe
                << "wpa_pairwise=CCMP\n"
                << "wpa_passphrase=" << ap.passphrase << "\n";
     }
-    if (!ap.apPin.empty()) config << "ap_pin=" << ap.apPin << "\n";
+    if (!ap.apPin.empty())
+        config << "ap_pin=" << ap.apPin << "\n";
     config << "wps_state=" << (ap.configured ? 2 : 1) << "\n"
            << "uuid=87654321-9abc-def0-1234-56789abcdef0\n"
            << "device_name=PeerAp\n"
@@ -50,11 +51,12 @@ void WriteConfig(const std::string& path, const PeerNetwork& network, const ApNe
 
 HostapdPeer::HostapdPeer(const PeerNetwork& network, const ApNetwork& ap)
     : network_(network), directory_(MakeTempDirectory()) {
-    if (directory_.empty() || !network.Ready()) return;
+    if (directory_.empty() || !network.Ready())
+        return;
     std::string config = directory_ + "/hostapd.conf";
     WriteConfig(config, network, ap, directory_ + "/ctrl");
     pid_ = SpawnCommand({"ip", "netns", "exec", network.ApNamespace(), "hostapd", "-dd", config},
-                         directory_ + "/hostapd.log");
+                        directory_ + "/hostapd.log");
     ready_ = pid_ > 0 && WaitUntilAnswering();
 }
 
@@ -70,28 +72,38 @@ bool HostapdPeer::WaitUntilAnswering() {
     // hostapd opens its control socket once the interface is set up; poll for it, bounded.
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string answer;
-        RunCommand({"hostapd_cli", "-p", directory_ + "/ctrl", "-i", network_.ApInterface(), "ping"},
-                   &answer);
-        if (answer.find("PONG") != std::string::npos) return true;
+        RunCommand(
+            {"hostapd_cli", "-p", directory_ + "/ctrl", "-i", network_.ApInterface(), "ping"},
+            &answer);
+        if (answer.find("PONG") != std::string::npos)
+            return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
 }
 
-bool HostapdPeer::Control(const std::string& command, const std::string& argument, std::string* answer) {
-    std::vector<std::string> argv = {"hostapd_cli", "-p", directory_ + "/ctrl", "-i", network_.ApInterface(),
-                                     command};
-    if (command == "wps_pin") argv.push_back("any");
-    if (!argument.empty()) argv.push_back(argument);
+bool HostapdPeer::Control(const std::string& command, const std::string& argument,
+                          std::string* answer) {
+    std::vector<std::string> argv = {"hostapd_cli",          "-p",   directory_ + "/ctrl", "-i",
+                                     network_.ApInterface(), command};
+    if (command == "wps_pin")
+        argv.push_back("any");
+    if (!argument.empty())
+        argv.push_back(argument);
     std::string text;
     bool done = RunCommand(argv, &text) == 0 && text.find("FAIL") == std::string::npos;
-    if (answer != nullptr) *answer = text;
+    if (answer != nullptr)
+        *answer = text;
     return done;
 }
 
-bool HostapdPeer::WpsPin(const std::string& pin) { return Control("wps_pin", pin); }
+bool HostapdPeer::WpsPin(const std::string& pin) {
+    return Control("wps_pin", pin);
+}
 
-bool HostapdPeer::WpsPbc() { return Control("wps_pbc"); }
+bool HostapdPeer::WpsPbc() {
+    return Control("wps_pbc");
+}
 
 std::string HostapdPeer::GetConfig() {
     std::string answer;

@@ -5,8 +5,8 @@
 
 #include "peer_network.h"
 
-#include <string>
 #include <sys/types.h>
+#include <string>
 
 namespace wsctest {
 

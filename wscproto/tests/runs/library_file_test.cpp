@@ -30,7 +30,8 @@ TEST(LibraryFile, BuildVersionIsThePackageVersion) {
     int major = -1, minor = -1, build = -1, revision = -1;
     EXPECT_TRUE(root->GetBuildVersion(&major, &minor, &build, &revision));
     EXPECT_EQ((std::vector<int>{major, minor, build, revision}),
-              (std::vector<int>{KRL_VERSION_MAJOR, KRL_VERSION_MINOR, KRL_VERSION_PATCH, KRL_VERSION_TWEAK}));
+              (std::vector<int>{KRL_VERSION_MAJOR, KRL_VERSION_MINOR, KRL_VERSION_PATCH,
+                                KRL_VERSION_TWEAK}));
     root->Release();
 }
 

@@ -20,7 +20,8 @@ int OpenEapolSocket(const std::string& networkNamespace, const std::string& inte
     int result = -1;
     std::thread opener([&] {
         int nsFd = open(("/run/netns/" + networkNamespace).c_str(), O_RDONLY | O_CLOEXEC);
-        if (nsFd < 0) return;
+        if (nsFd < 0)
+            return;
         if (setns(nsFd, CLONE_NEWNET) == 0) {
             int fd = socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, htons(ETH_P_PAE));
             sockaddr_ll address{};
@@ -50,8 +51,10 @@ PacketChannel::PacketChannel(const std::string& networkNamespace, const std::str
 
 PacketChannel::~PacketChannel() {
     Detach();
-    if (socket_ >= 0) close(socket_);
-    if (stop_event_ >= 0) close(stop_event_);
+    if (socket_ >= 0)
+        close(socket_);
+    if (stop_event_ >= 0)
+        close(stop_event_);
 }
 
 void PacketChannel::Attach(ISupplicant* supplicant) {
@@ -59,7 +62,8 @@ void PacketChannel::Attach(ISupplicant* supplicant) {
 }
 
 void PacketChannel::Detach() {
-    if (!receiver_.joinable()) return;
+    if (!receiver_.joinable())
+        return;
     uint64_t one = 1;
     [[maybe_unused]] ssize_t written = write(stop_event_, &one, sizeof(one));
     receiver_.join();
@@ -69,7 +73,8 @@ void PacketChannel::ReceiveLoop(ISupplicant* supplicant) {
     pollfd fds[2] = {{socket_, POLLIN, 0}, {stop_event_, POLLIN, 0}};
     BYTE frame[2048];
     while (poll(fds, 2, -1) >= 0 && (fds[1].revents & POLLIN) == 0) {
-        if ((fds[0].revents & POLLIN) == 0) continue;
+        if ((fds[0].revents & POLLIN) == 0)
+            continue;
         sockaddr_ll from{};
         socklen_t fromLength = sizeof(from);
         ssize_t n = recvfrom(socket_, frame, sizeof(frame), 0, reinterpret_cast<sockaddr*>(&from),

@@ -1,12 +1,12 @@
 #include "peer_command.h"
 
-#include <chrono>
-#include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
+#include <chrono>
+#include <csignal>
+#include <thread>
 
 extern char** environ;
 
@@ -15,7 +15,8 @@ namespace {
 
 std::vector<char*> ArgvPointers(const std::vector<std::string>& argv) {
     std::vector<char*> pointers;
-    for (const std::string& arg : argv) pointers.push_back(const_cast<char*>(arg.c_str()));
+    for (const std::string& arg : argv)
+        pointers.push_back(const_cast<char*>(arg.c_str()));
     pointers.push_back(nullptr);
     return pointers;
 }
@@ -45,7 +46,8 @@ pid_t Spawn(const std::vector<std::string>& argv, int outFd, int errFd) {
 int WaitExit(pid_t pid) {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return -1;
+        if (errno != EINTR)
+            return -1;
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -54,14 +56,17 @@ int WaitExit(pid_t pid) {
 
 int RunCommand(const std::vector<std::string>& argv, std::string* output) {
     int fds[2] = {-1, -1};
-    if (output != nullptr && pipe2(fds, O_CLOEXEC) != 0) return -1;
+    if (output != nullptr && pipe2(fds, O_CLOEXEC) != 0)
+        return -1;
     pid_t pid = Spawn(argv, fds[1], -1);
-    if (fds[1] >= 0) close(fds[1]);
+    if (fds[1] >= 0)
+        close(fds[1]);
     if (output != nullptr) {
         char buffer[4096];
         ssize_t n;
         while ((n = read(fds[0], buffer, sizeof(buffer))) > 0 || (n < 0 && errno == EINTR)) {
-            if (n > 0) output->append(buffer, static_cast<size_t>(n));
+            if (n > 0)
+                output->append(buffer, static_cast<size_t>(n));
         }
         close(fds[0]);
     }
@@ -70,20 +75,23 @@ int RunCommand(const std::vector<std::string>& argv, std::string* output) {
 
 pid_t SpawnCommand(const std::vector<std::string>& argv, const std::string& logPath) {
     int fd = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return -1;
+    if (fd < 0)
+        return -1;
     pid_t pid = Spawn(argv, fd, fd);
     close(fd);
     return pid;
 }
 
 void StopProcess(pid_t pid) {
-    if (pid <= 0) return;
+    if (pid <= 0)
+        return;
     kill(pid, SIGTERM);
     // A peer that ignores SIGTERM for two seconds is killed.
     for (int i = 0; i < 200; ++i) {
         int status = 0;
         pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid || (done < 0 && errno != EINTR)) return;
+        if (done == pid || (done < 0 && errno != EINTR))
+            return;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     kill(pid, SIGKILL);

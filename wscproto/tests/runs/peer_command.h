@@ -1,8 +1,8 @@
 // Runs helper programs (ip, hostapd, hostapd_cli) for the peer tests, without a shell.
 #pragma once
 
-#include <string>
 #include <sys/types.h>
+#include <string>
 #include <vector>
 
 namespace wsctest {

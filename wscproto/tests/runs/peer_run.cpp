@@ -7,8 +7,10 @@ namespace wsctest {
 using namespace std::chrono_literals;
 
 void PeerTest::SetUp() {
-    if (PeerTestsPossible()) return;
-    if (UnderCi()) FAIL() << "peer tests need root";
+    if (PeerTestsPossible())
+        return;
+    if (UnderCi())
+        FAIL() << "peer tests need root";
     GTEST_SKIP() << "peer tests need root";
 }
 
@@ -16,19 +18,21 @@ std::string PeerTest::Tag() {
     return std::to_string(::testing::UnitTest::GetInstance()->current_test_info()->line() % 1000);
 }
 
-PeerRunOutcome RunOverPeerNetwork(const PeerNetwork& network, SuppMode mode, const EnrolleeInfo& info,
-                                  const PeerReaction& react) {
+PeerRunOutcome RunOverPeerNetwork(const PeerNetwork& network, SuppMode mode,
+                                  const EnrolleeInfo& info, const PeerReaction& react) {
     PeerRunOutcome outcome;
     RunRecorder recorder;
     TraceCapture trace;
     PacketChannel channel(network.StationNamespace(), network.StationInterface(), recorder);
-    if (!channel.Ready()) return outcome;
+    if (!channel.Ready())
+        return outcome;
     ISupplicantMain* root = CreateSupplicantMain(0x1001);
     root->SetListener(&trace);
     root->SetTraceLevel(5);
     ISupplicant* supplicant = nullptr;
     root->CreateSupplicant(mode, &supplicant);
-    if (react) recorder.SetHook([&](const RecordedEvent& event) { react(*supplicant, event); });
+    if (react)
+        recorder.SetHook([&](const RecordedEvent& event) { react(*supplicant, event); });
     supplicant->SetListener(&channel);
     supplicant->SetEnrolleeInfo(&info);
     supplicant->StartProtocol();
@@ -45,7 +49,8 @@ PeerRunOutcome RunOverPeerNetwork(const PeerNetwork& network, SuppMode mode, con
     outcome.received = recorder.Messages(SuppEvent_MessageReceived);
     outcome.credentials = recorder.Credentials();
     for (const RecordedEvent& event : recorder.Events()) {
-        if (event.kind == SuppEvent_UpdateCredentials) outcome.updates.push_back(event.data);
+        if (event.kind == SuppEvent_UpdateCredentials)
+            outcome.updates.push_back(event.data);
     }
     outcome.trace = trace.Text();
     return outcome;

@@ -18,9 +18,9 @@ struct PeerRunOutcome {
     std::vector<INT> results;
     std::vector<INT> sent;
     std::vector<INT> received;
-    std::vector<uint8_t> credentials;  // the last SuppEvent_CredentialsRaw
+    std::vector<uint8_t> credentials;           // the last SuppEvent_CredentialsRaw
     std::vector<std::vector<uint8_t>> updates;  // each SuppEvent_UpdateCredentials
-    std::string trace;  // the whole level-5 trace
+    std::string trace;                          // the whole level-5 trace
 };
 
 // The client's reaction to an event, on the run's state-machine thread.
@@ -35,7 +35,7 @@ protected:
 };
 
 // Runs the mode with the record until its result (at most 60 s), then stops it.
-PeerRunOutcome RunOverPeerNetwork(const PeerNetwork& network, SuppMode mode, const EnrolleeInfo& info,
-                                  const PeerReaction& react = nullptr);
+PeerRunOutcome RunOverPeerNetwork(const PeerNetwork& network, SuppMode mode,
+                                  const EnrolleeInfo& info, const PeerReaction& react = nullptr);
 
 }  // namespace wsctest

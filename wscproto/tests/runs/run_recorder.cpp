@@ -8,19 +8,23 @@
 namespace wsctest {
 
 INT RunRecorder::OnEvent(SuppEvent kind, INT code, const BYTE* data, UINT length) {
-    RecordedEvent event{kind, code, data != nullptr ? std::vector<uint8_t>(data, data + length) : std::vector<uint8_t>()};
+    RecordedEvent event{
+        kind, code,
+        data != nullptr ? std::vector<uint8_t>(data, data + length) : std::vector<uint8_t>()};
     {
         std::lock_guard lock(mutex_);
         events_.push_back(event);
         changed_.notify_all();
     }
-    if (hook_) hook_(event);
+    if (hook_)
+        hook_(event);
     return 0;
 }
 
 bool RunRecorder::HasEvent(SuppEvent kind, INT code) const {
     for (const RecordedEvent& event : events_) {
-        if (event.kind == kind && event.code == code) return true;
+        if (event.kind == kind && event.code == code)
+            return true;
     }
     return false;
 }
@@ -54,7 +58,8 @@ std::vector<INT> RunRecorder::Results() const {
     std::lock_guard lock(mutex_);
     std::vector<INT> results;
     for (const RecordedEvent& event : events_) {
-        if (event.kind == SuppEvent_ProtocolResult) results.push_back(event.code);
+        if (event.kind == SuppEvent_ProtocolResult)
+            results.push_back(event.code);
     }
     return results;
 }
@@ -63,7 +68,8 @@ std::vector<INT> RunRecorder::Messages(SuppEvent kind) const {
     std::lock_guard lock(mutex_);
     std::vector<INT> types;
     for (const RecordedEvent& event : events_) {
-        if (event.kind == kind) types.push_back(event.code);
+        if (event.kind == kind)
+            types.push_back(event.code);
     }
     return types;
 }
@@ -72,7 +78,8 @@ std::vector<uint8_t> RunRecorder::Credentials() const {
     std::lock_guard lock(mutex_);
     std::vector<uint8_t> credentials;
     for (const RecordedEvent& event : events_) {
-        if (event.kind == SuppEvent_CredentialsRaw) credentials = event.data;
+        if (event.kind == SuppEvent_CredentialsRaw)
+            credentials = event.data;
     }
     return credentials;
 }
@@ -87,7 +94,8 @@ bool TraceCapture::WaitForLine(const std::u16string& text, std::chrono::millisec
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, limit, [&] {
         for (const std::u16string& line : lines_) {
-            if (line.find(text) != std::u16string::npos) return true;
+            if (line.find(text) != std::u16string::npos)
+                return true;
         }
         return false;
     });
@@ -101,7 +109,8 @@ std::vector<std::u16string> TraceCapture::Lines() const {
 std::string TraceCapture::Text() const {
     std::lock_guard lock(mutex_);
     std::string text;
-    for (const std::u16string& line : lines_) text += Utf16ToUtf8(line);
+    for (const std::u16string& line : lines_)
+        text += Utf16ToUtf8(line);
     return text;
 }
 
@@ -109,7 +118,8 @@ std::string DumpedBytes(const std::string& trace) {
     std::string bytes;
     std::istringstream lines(trace);
     for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("<< ", 0) != 0 && line.rfind(">> ", 0) != 0 && line.rfind("   ", 0) != 0) continue;
+        if (line.rfind("<< ", 0) != 0 && line.rfind(">> ", 0) != 0 && line.rfind("   ", 0) != 0)
+            continue;
         std::istringstream tokens(line.substr(3));
         for (std::string token; tokens >> token;) {
             if (token.size() == 2 && std::isxdigit(static_cast<unsigned char>(token[0])) &&
@@ -134,7 +144,8 @@ bool FindAttribute(const std::vector<uint8_t>& tlvs, uint16_t type, std::vector<
     while (tlvs.size() - position >= 4) {
         uint16_t found = static_cast<uint16_t>(tlvs[position] << 8 | tlvs[position + 1]);
         size_t length = static_cast<size_t>(tlvs[position + 2] << 8 | tlvs[position + 3]);
-        if (length > tlvs.size() - position - 4) return false;
+        if (length > tlvs.size() - position - 4)
+            return false;
         if (found == type) {
             value->assign(tlvs.begin() + static_cast<ptrdiff_t>(position + 4),
                           tlvs.begin() + static_cast<ptrdiff_t>(position + 4 + length));

@@ -11,12 +11,15 @@ namespace {
 
 constexpr size_t kAuthenticatorTlv = 12;
 
-ByteSpan Text(const char* text) { return ByteSpan(reinterpret_cast<const BYTE*>(text), std::strlen(text)); }
+ByteSpan Text(const char* text) {
+    return ByteSpan(reinterpret_cast<const BYTE*>(text), std::strlen(text));
+}
 
 // The last attribute of `bytes` is an Authenticator-sized value equal to `expected`.
 bool EndsWith(ByteSpan bytes, const BYTE (&expected)[SC_AUTHENTICATOR_LEN]) {
     return bytes.size() >= kAuthenticatorTlv &&
-           std::memcmp(bytes.data() + bytes.size() - SC_AUTHENTICATOR_LEN, expected, SC_AUTHENTICATOR_LEN) == 0;
+           std::memcmp(bytes.data() + bytes.size() - SC_AUTHENTICATOR_LEN, expected,
+                       SC_AUTHENTICATOR_LEN) == 0;
 }
 
 }  // namespace
@@ -71,7 +74,8 @@ void ScriptedAccessPoint::Respond(CScMessage& message) {
 }
 
 bool ScriptedAccessPoint::RepeatFirst(ApScript repeating, int count) {
-    if (count != 1 || script_ != repeating) return false;
+    if (count != 1 || script_ != repeating)
+        return false;
     Deliver(last_request_);
     return true;
 }
@@ -79,9 +83,11 @@ bool ScriptedAccessPoint::RepeatFirst(ApScript repeating, int count) {
 void ScriptedAccessPoint::OnIdentity(CScMessage& message) {
     ByteSpan identity = message.Body();
     identity_.assign(identity.begin(), identity.end());
-    if (!StartKeyExchange(own_, peer_)) return;
+    if (!StartKeyExchange(own_, peer_))
+        return;
     own_.SimpleConfigState = configured_ ? 2 : SC_SIMPLE_CONFIG_NOT_CONFIGURED;
-    if (script_ == ApScript::ForeignM1First) SendMessage(OtherM1(kForeignMac));
+    if (script_ == ApScript::ForeignM1First)
+        SendMessage(OtherM1(kForeignMac));
     CScMessagePtr m1;
     protocol_.CreateMessageM1(device_, own_, peer_, m1);
     SendMessage(m1);
@@ -93,7 +99,8 @@ CScMessagePtr ScriptedAccessPoint::OtherM1(const BYTE* mac) {
     ScKeyState own;
     ScKeyState peer;
     CScMessagePtr m1;
-    if (StartKeyExchange(own, peer)) protocol_.CreateMessageM1(device, own, peer, m1);
+    if (StartKeyExchange(own, peer))
+        protocol_.CreateMessageM1(device, own, peer, m1);
     return m1;
 }
 
@@ -102,9 +109,12 @@ void ScriptedAccessPoint::OnM2(CScMessage& message) {
     if (++m2s_ == 1 && protocol_.ValidateMessageM2(device_, own_, peer_, message) != S_OK) {
         return SendNack(SC_CONFIG_ERROR_DEVICE_PASSWORD_AUTH);
     }
-    if (script_ == ApScript::NackInsteadOfM3) return SendNack(kConfigErrorSetupLocked);
-    if (RepeatFirst(ApScript::RepeatedRequests, m2s_)) return;
-    if (script_ == ApScript::ForeignM1First) SendMessage(OtherM1(kApMac));
+    if (script_ == ApScript::NackInsteadOfM3)
+        return SendNack(kConfigErrorSetupLocked);
+    if (RepeatFirst(ApScript::RepeatedRequests, m2s_))
+        return;
+    if (script_ == ApScript::ForeignM1First)
+        SendMessage(OtherM1(kApMac));
     CScMessagePtr m3;
     protocol_.CreateMessageM3(device_, own_, peer_, m3);
     SendMessage(m3);
@@ -132,8 +142,10 @@ void ScriptedAccessPoint::OnM6(CScMessage& message) {
 }
 
 void ScriptedAccessPoint::OnM8(CScMessage& message) {
-    if (++m8s_ == 1 && !TakeSettings(message)) return SendNack(SC_CONFIG_ERROR_DEVICE_PASSWORD_AUTH);
-    if (RepeatFirst(ApScript::RepeatedRequests, m8s_)) return;
+    if (++m8s_ == 1 && !TakeSettings(message))
+        return SendNack(SC_CONFIG_ERROR_DEVICE_PASSWORD_AUTH);
+    if (RepeatFirst(ApScript::RepeatedRequests, m8s_))
+        return;
     CScMessagePtr done;
     protocol_.CreateMessageDone(true, own_, peer_, done);
     SendMessage(done);
@@ -150,8 +162,10 @@ bool ScriptedAccessPoint::TakeSettings(CScMessage& m8) {
     BYTE authenticator[SC_AUTHENTICATOR_LEN];
     BYTE keyWrap[SC_AUTHENTICATOR_LEN];
     if (body.size() < kAuthenticatorTlv || plain.size() < kAuthenticatorTlv ||
-        !ComputeAuthenticator(own_, (*m7)->Body(), body.first(body.size() - kAuthenticatorTlv), authenticator) ||
-        !ComputeKeyWrapAuthenticator(own_, ByteSpan(plain).first(plain.size() - kAuthenticatorTlv), keyWrap) ||
+        !ComputeAuthenticator(own_, (*m7)->Body(), body.first(body.size() - kAuthenticatorTlv),
+                              authenticator) ||
+        !ComputeKeyWrapAuthenticator(own_, ByteSpan(plain).first(plain.size() - kAuthenticatorTlv),
+                                     keyWrap) ||
         !EndsWith(body, authenticator) || !EndsWith(plain, keyWrap)) {
         return false;
     }
@@ -160,7 +174,8 @@ bool ScriptedAccessPoint::TakeSettings(CScMessage& m8) {
 }
 
 void ScriptedAccessPoint::OnAck() {
-    if (RepeatFirst(ApScript::RepeatedRequests, ++acks_)) return;
+    if (RepeatFirst(ApScript::RepeatedRequests, ++acks_))
+        return;
     SendEapFailure();
 }
 
@@ -168,7 +183,8 @@ void ScriptedAccessPoint::OnNack(CScMessage& message) {
     BYTE error[2] = {};
     ReadFixed(message.Body(), KrlAttr_ConfigurationError, error);
     nack_errors_.push_back(LoadU16(error));
-    if (RepeatFirst(ApScript::IgnoresPinProof, ++nacks_)) return;
+    if (RepeatFirst(ApScript::IgnoresPinProof, ++nacks_))
+        return;
     SendEapFailure();
 }
 

@@ -24,7 +24,8 @@ inline constexpr WORD kConfigErrorSetupLocked = 15;
 
 class ScriptedAccessPoint : public ScriptedAuthenticator {
 public:
-    ScriptedAccessPoint(ApScript script, const std::string& apPin, bool configured, RunRecorder& recorder);
+    ScriptedAccessPoint(ApScript script, const std::string& apPin, bool configured,
+                        RunRecorder& recorder);
     ~ScriptedAccessPoint() { Detach(); }
 
     // The settings a configured access point sends in M7: SSID, authentication and encryption

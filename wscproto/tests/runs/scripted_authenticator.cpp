@@ -26,11 +26,16 @@ BYTE OpCodeOf(DWORD type) {
 // The run's frames are EAPOL-Start and EAP Responses, which the library's own parser (made for
 // the side that answers requests) does not take; they are read here by hand.
 CScMessagePtr ParseResponse(ByteSpan eapol) {
-    if (eapol.size() >= 4 && eapol[1] == EAPOL_TYPE_START) return CScMessage::Create(ScMsg_EapolStart);
-    if (eapol.size() >= 8 && eapol[4] == EAP_CODE_FAILURE) return CScMessage::Create(ScMsg_EapFailure);
-    if (eapol.size() < 9 || eapol[4] != EAP_CODE_RESPONSE) return CScMessage::Create(ScMsg_Invalid);
-    if (eapol[8] == EAP_TYPE_IDENTITY) return CScMessage::Create(ScMsg_EapResponseId, eapol.subspan(9));
-    if (eapol.size() < WSC_BODY_OFFSET) return CScMessage::Create(ScMsg_Invalid);
+    if (eapol.size() >= 4 && eapol[1] == EAPOL_TYPE_START)
+        return CScMessage::Create(ScMsg_EapolStart);
+    if (eapol.size() >= 8 && eapol[4] == EAP_CODE_FAILURE)
+        return CScMessage::Create(ScMsg_EapFailure);
+    if (eapol.size() < 9 || eapol[4] != EAP_CODE_RESPONSE)
+        return CScMessage::Create(ScMsg_Invalid);
+    if (eapol[8] == EAP_TYPE_IDENTITY)
+        return CScMessage::Create(ScMsg_EapResponseId, eapol.subspan(9));
+    if (eapol.size() < WSC_BODY_OFFSET)
+        return CScMessage::Create(ScMsg_Invalid);
     ByteSpan body = eapol.subspan(WSC_BODY_OFFSET);
     switch (eapol[WSC_OFFSET_OP_CODE]) {
     case WSC_OP_MSG:
@@ -58,7 +63,8 @@ void ScriptedAuthenticator::Attach(ISupplicant* supplicant) {
 }
 
 void ScriptedAuthenticator::Detach() {
-    if (!thread_.joinable()) return;
+    if (!thread_.joinable())
+        return;
     {
         std::lock_guard lock(mutex_);
         stop_ = true;
@@ -90,11 +96,13 @@ void ScriptedAuthenticator::Loop() {
         {
             std::unique_lock lock(mutex_);
             arrived_.wait(lock, [&] { return stop_ || !inbox_.empty(); });
-            if (stop_) return;
+            if (stop_)
+                return;
             frame = std::move(inbox_.front());
             inbox_.pop_front();
         }
-        if (frame.size() >= kEthernetHeader) Respond(*ParseResponse(ByteSpan(frame).subspan(kEthernetHeader)));
+        if (frame.size() >= kEthernetHeader)
+            Respond(*ParseResponse(ByteSpan(frame).subspan(kEthernetHeader)));
     }
 }
 
@@ -110,8 +118,14 @@ void ScriptedAuthenticator::Deliver(const Frame& eapol) {
 
 void ScriptedAuthenticator::SendRequest(BYTE opCode, ByteSpan body) {
     WORD length = static_cast<WORD>(EAP_HEADER_LEN + 1 + WSC_HEADER_LEN + body.size());
-    Frame eapol = {EAPOL_VERSION_SENT, EAPOL_TYPE_EAP_PACKET, static_cast<BYTE>(length >> 8), static_cast<BYTE>(length),
-                   EAP_CODE_REQUEST, ++identifier_, static_cast<BYTE>(length >> 8), static_cast<BYTE>(length),
+    Frame eapol = {EAPOL_VERSION_SENT,
+                   EAPOL_TYPE_EAP_PACKET,
+                   static_cast<BYTE>(length >> 8),
+                   static_cast<BYTE>(length),
+                   EAP_CODE_REQUEST,
+                   ++identifier_,
+                   static_cast<BYTE>(length >> 8),
+                   static_cast<BYTE>(length),
                    EAP_TYPE_EXPANDED};
     eapol.insert(eapol.end(), WSC_VENDOR_ID, WSC_VENDOR_ID + 3);
     eapol.insert(eapol.end(), WSC_VENDOR_TYPE, WSC_VENDOR_TYPE + 4);
@@ -122,11 +136,13 @@ void ScriptedAuthenticator::SendRequest(BYTE opCode, ByteSpan body) {
 }
 
 void ScriptedAuthenticator::SendMessage(const CScMessagePtr& message) {
-    if (message) SendRequest(OpCodeOf(message->Type()), message->Body());
+    if (message)
+        SendRequest(OpCodeOf(message->Type()), message->Body());
 }
 
 void ScriptedAuthenticator::SendIdentityRequest() {
-    Deliver({EAPOL_VERSION_SENT, EAPOL_TYPE_EAP_PACKET, 0, 5, EAP_CODE_REQUEST, ++identifier_, 0, 5, EAP_TYPE_IDENTITY});
+    Deliver({EAPOL_VERSION_SENT, EAPOL_TYPE_EAP_PACKET, 0, 5, EAP_CODE_REQUEST, ++identifier_, 0, 5,
+             EAP_TYPE_IDENTITY});
 }
 
 void ScriptedAuthenticator::SendEapFailure() {

@@ -9,7 +9,9 @@
 namespace wsctest {
 namespace {
 
-ByteSpan Text(const char* text) { return ByteSpan(reinterpret_cast<const BYTE*>(text), std::strlen(text)); }
+ByteSpan Text(const char* text) {
+    return ByteSpan(reinterpret_cast<const BYTE*>(text), std::strlen(text));
+}
 
 void PutWord(std::vector<BYTE>& out, WORD value) {
     out.push_back(static_cast<BYTE>(value >> 8));
@@ -31,7 +33,8 @@ CScMessagePtr WithPublicValueOne(const CScMessage& message) {
 
 }  // namespace
 
-ScriptedRegistrar::ScriptedRegistrar(Script script, const std::string& registrarPin, RunRecorder& recorder)
+ScriptedRegistrar::ScriptedRegistrar(Script script, const std::string& registrarPin,
+                                     RunRecorder& recorder)
     : ScriptedAuthenticator(recorder), script_(script) {
     device_.Uuid[0] = 0x5C;
     device_.DeviceName = "ScriptedAp";
@@ -62,7 +65,8 @@ void ScriptedRegistrar::Respond(CScMessage& message) {
     CScMessagePtr answer;
     switch (message.Type()) {
     case ScMsg_EapolStart:
-        if (script_ == Script::Silent) return;
+        if (script_ == Script::Silent)
+            return;
         if (script_ == Script::LinkDownBeforeIdentity && ++eapol_starts_ == 1) {
             supplicant_->LinkEvent(SuppLink_Down, nullptr, 0);
             supplicant_->LinkEvent(SuppLink_Up, nullptr, 0);
@@ -85,24 +89,30 @@ void ScriptedRegistrar::Respond(CScMessage& message) {
         } else {
             protocol_.CreateMessageM2(device_, own_, peer_, answer);
         }
-        if (script_ == Script::PublicKeyOutOfGroup) answer = WithPublicValueOne(*answer);
+        if (script_ == Script::PublicKeyOutOfGroup)
+            answer = WithPublicValueOne(*answer);
         return SendMessage(answer);
     case ScMsg_M3:
         // A registrar takes the first M3 and treats a repeat as a duplicate.
-        if (++m3s_ == 1 && protocol_.ValidateMessageM3(device_, own_, peer_, message) != S_OK) return;
-        if (script_ == Script::RepeatedM2 && m3s_ == 1) return Deliver(last_request_);
+        if (++m3s_ == 1 && protocol_.ValidateMessageM3(device_, own_, peer_, message) != S_OK)
+            return;
+        if (script_ == Script::RepeatedM2 && m3s_ == 1)
+            return Deliver(last_request_);
         if (script_ == Script::NackInsteadOfM4) {
-            protocol_.CreateMessageNack(SC_CONFIG_ERROR_DEVICE_PASSWORD_AUTH, false, own_, peer_, answer);
+            protocol_.CreateMessageNack(SC_CONFIG_ERROR_DEVICE_PASSWORD_AUTH, false, own_, peer_,
+                                        answer);
         } else {
             protocol_.CreateMessageM4(device_, own_, peer_, answer);
         }
         return SendMessage(answer);
     case ScMsg_M5:
-        if (protocol_.ValidateMessageM5(device_, own_, peer_, message) != S_OK) return SendEapFailure();
+        if (protocol_.ValidateMessageM5(device_, own_, peer_, message) != S_OK)
+            return SendEapFailure();
         protocol_.CreateMessageM6(device_, own_, peer_, answer);
         return SendMessage(answer);
     case ScMsg_M7:
-        if (protocol_.ValidateMessageM7(device_, own_, peer_, message) != S_OK) return SendEapFailure();
+        if (protocol_.ValidateMessageM7(device_, own_, peer_, message) != S_OK)
+            return SendEapFailure();
         protocol_.CreateMessageM8(device_, own_, peer_, answer);
         return SendMessage(answer);
     case ScMsg_WscDone:

@@ -9,11 +9,11 @@ namespace wsctest {
 
 enum class Script {
     MainPath,
-    RepeatedM2,              // M2 is sent again after the first M3; the M3 repeat is a duplicate
-    NoPin,                   // the registrar answers M1 with M2D, the enrollee's ACK with EAP failure
-    NackInsteadOfM4,         // the registrar refuses M3
-    PublicKeyOutOfGroup,     // M2 carries the public value 1, from which no keys can come
-    Silent,                  // EAPOL-Start is never answered
+    RepeatedM2,           // M2 is sent again after the first M3; the M3 repeat is a duplicate
+    NoPin,                // the registrar answers M1 with M2D, the enrollee's ACK with EAP failure
+    NackInsteadOfM4,      // the registrar refuses M3
+    PublicKeyOutOfGroup,  // M2 carries the public value 1, from which no keys can come
+    Silent,               // EAPOL-Start is never answered
     LinkDownBeforeIdentity,  // the first EAPOL-Start is answered by link down and up
     LinkDownAfterIdentity,   // M1 is answered by link down
 };

@@ -20,7 +20,8 @@ template <class Peer>
 class ScriptedRunWith {
 public:
     template <class... PeerArguments>
-    ScriptedRunWith(SuppMode mode, const EnrolleeInfo& info, const ScTimerPlan& timers, PeerArguments&&... arguments)
+    ScriptedRunWith(SuppMode mode, const EnrolleeInfo& info, const ScTimerPlan& timers,
+                    PeerArguments&&... arguments)
         : authenticator_(std::forward<PeerArguments>(arguments)..., recorder_) {
         root_->AddRef();
         root_->SetListener(&trace_);
@@ -65,8 +66,8 @@ private:
 class ScriptedRun : public ScriptedRunWith<ScriptedRegistrar> {
 public:
     ScriptedRun(Script script, const char* registrarPin, const ScTimerPlan& timers = kTimers)
-        : ScriptedRunWith(SuppMode_Enrollee, MakeEnrolleeInfo(kStationMac, kApMac, kPin), timers, script,
-                          registrarPin) {}
+        : ScriptedRunWith(SuppMode_Enrollee, MakeEnrolleeInfo(kStationMac, kApMac, kPin), timers,
+                          script, registrarPin) {}
 };
 
 }  // namespace wsctest

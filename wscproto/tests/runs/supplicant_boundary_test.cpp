@@ -18,7 +18,8 @@ constexpr HRESULT kNotImplemented = static_cast<HRESULT>(0x80004001u);
 std::vector<std::u16string> LinesWith(const TraceCapture& trace, const std::u16string& text) {
     std::vector<std::u16string> found;
     for (const std::u16string& line : trace.Lines()) {
-        if (line.find(text) != std::u16string::npos) found.push_back(line);
+        if (line.find(text) != std::u16string::npos)
+            found.push_back(line);
     }
     return found;
 }
@@ -44,8 +45,10 @@ protected:
         ASSERT_EQ(root->CreateSupplicant(SuppMode_Enrollee, &supplicant), 0);
     }
     void TearDown() override {
-        if (supplicant != nullptr) supplicant->Release();
-        if (root != nullptr) root->Release();
+        if (supplicant != nullptr)
+            supplicant->Release();
+        if (root != nullptr)
+            root->Release();
     }
 
     TraceCapture trace;
@@ -89,16 +92,18 @@ TEST_F(SupplicantBoundary, StopOnAnIdleRunOnlyTracesItsTwoLines) {
     size_t before = trace.Lines().size();
     EXPECT_EQ(supplicant->StopProtocol(), 0);
     std::vector<std::u16string> lines = trace.Lines();
-    EXPECT_EQ(std::vector<std::u16string>(lines.begin() + static_cast<ptrdiff_t>(before), lines.end()),
-              (std::vector<std::u16string>{u"Entering StopProtocol()\n", u"Exiting StopProtocol()\n"}));
+    EXPECT_EQ(
+        std::vector<std::u16string>(lines.begin() + static_cast<ptrdiff_t>(before), lines.end()),
+        (std::vector<std::u16string>{u"Entering StopProtocol()\n", u"Exiting StopProtocol()\n"}));
 }
 
 TEST_F(SupplicantBoundary, StartOnARunningObjectStopsTheOldRunFirst) {
     EXPECT_EQ(supplicant->StartProtocol(), 0);
     EXPECT_EQ(supplicant->StartProtocol(), 0);
     std::vector<std::u16string> lines = trace.Lines();
-    auto second = std::find(std::find(lines.begin(), lines.end(), u"Entering StartProtocol()\n") + 1, lines.end(),
-                            u"Entering StartProtocol()\n");
+    auto second =
+        std::find(std::find(lines.begin(), lines.end(), u"Entering StartProtocol()\n") + 1,
+                  lines.end(), u"Entering StartProtocol()\n");
     ASSERT_NE(second, lines.end());
     auto destroyed = std::find(second, lines.end(), u"Destroyed Eap Connection\n");
     auto exited = std::find(second, lines.end(), u"Exiting FSM::Run()\n");

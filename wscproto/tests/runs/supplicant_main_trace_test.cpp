@@ -9,18 +9,23 @@ namespace {
 
 struct TraceRow {
     const char* name;
-    int level;          // the line's level; the root's level is 2
+    int level;  // the line's level; the root's level is 2
     std::u16string text;
     std::vector<std::u16string> lines;
 };
 
-std::u16string Repeat(char16_t unit, size_t count) { return std::u16string(count, unit); }
+std::u16string Repeat(char16_t unit, size_t count) {
+    return std::u16string(count, unit);
+}
 
 const TraceRow kTraceRows[] = {
     {"AboveTheLevelIsDropped", 3, u"hidden", {}},
     {"WarningGetsItsPrefixAndLineEnd", 2, u"look", {u"WARNING: look\n"}},
     {"ErrorGetsItsPrefix", 1, u"bad", {u"ERROR: bad\n"}},
-    {"LongLineIsCutTo1024Units", 1, Repeat(u'x', 2000), {u"ERROR: " + Repeat(u'x', 1024 - 7) + u" ...\n"}},
+    {"LongLineIsCutTo1024Units",
+     1,
+     Repeat(u'x', 2000),
+     {u"ERROR: " + Repeat(u'x', 1024 - 7) + u" ...\n"}},
 };
 
 class SupplicantMainTrace : public ::testing::TestWithParam<TraceRow> {};
@@ -38,7 +43,9 @@ TEST_P(SupplicantMainTrace, LineReachesTheSinkAsTheLevelSays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, SupplicantMainTrace, ::testing::ValuesIn(kTraceRows),
-                         [](const ::testing::TestParamInfo<TraceRow>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<TraceRow>& info) {
+                             return info.param.name;
+                         });
 
 }  // namespace
 }  // namespace wsctest
