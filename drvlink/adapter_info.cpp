@@ -1,19 +1,16 @@
 #include "adapter_info.h"
 
-int CAdapterInfo::GetDeviceType()
-{
+int CAdapterInfo::GetDeviceType() {
     return fields_.wireless ? ImdDeviceType_WiFi : ImdDeviceType_NonWiFi;
 }
 
-CAdapterInfoIter::~CAdapterInfoIter()
-{
+CAdapterInfoIter::~CAdapterInfoIter() {
     for (IAdapterInfo* record : records_) {
         record->Release();
     }
 }
 
-IAdapterInfo* CAdapterInfoIter::Next()
-{
+IAdapterInfo* CAdapterInfoIter::Next() {
     if (position_ >= records_.size()) {
         return nullptr;
     }

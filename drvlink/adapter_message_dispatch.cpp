@@ -23,33 +23,31 @@ static_assert(GavexAdptEvt_MediaConnect == static_cast<int>(driver::GavexAdptEvt
 static_assert(GavexAdptEvt_AdapterUnbound == static_cast<int>(driver::GavexAdptEvt_AdapterUnbound));
 static_assert(GavexAdptEvt_SendPacketAck == static_cast<int>(driver::GavexAdptEvt_SendPacketAck));
 
-unsigned Units(ByteView bytes)
-{
+unsigned Units(ByteView bytes) {
     return static_cast<unsigned>(bytes.size());
 }
 
-void TraceInvalid(CImdTracer& tracer)
-{
+void TraceInvalid(CImdTracer& tracer) {
     tracer.Trace(1, u"Invalid Message format from IMD...\n");
 }
 
-void DispatchAdapterEvent(ByteView payload, CImdTracer& tracer, IImdAdapterLinkListener& listener)
-{
+void DispatchAdapterEvent(ByteView payload, CImdTracer& tracer, IImdAdapterLinkListener& listener) {
     const std::optional<driver::AdapterEventRecord> record = driver::DecodeAdapterEvent(payload);
     if (!record) {
         TraceInvalid(tracer);
         return;
     }
     if (record->event > driver::kLastDriverAdapterEvent) {
-        tracer.Trace(1, u"Unknown Adapter event received from IMD %i\n", static_cast<int>(record->event));
+        tracer.Trace(1, u"Unknown Adapter event received from IMD %i\n",
+                     static_cast<int>(record->event));
         return;
     }
     tracer.Trace(3, u"Adapter Event Received: %s\n", kAdapterEventNames[record->event]);
-    listener.OnLinkAdapterEvent(static_cast<int>(record->event), record->data.data(), Units(record->data));
+    listener.OnLinkAdapterEvent(static_cast<int>(record->event), record->data.data(),
+                                Units(record->data));
 }
 
-uint32_t DispatchControl(ByteView payload, CImdTracer& tracer)
-{
+uint32_t DispatchControl(ByteView payload, CImdTracer& tracer) {
     const std::optional<driver::ControlMessage> control = driver::DecodeControl(payload);
     if (!control) {
         TraceInvalid(tracer);
@@ -63,26 +61,29 @@ uint32_t DispatchControl(ByteView payload, CImdTracer& tracer)
         return 0;
     }
     if (control->value < kMinReceiveBufferBytes || control->value > kMaxReceiveBufferBytes) {
-        tracer.Trace(1, u"Adapter Read buffer size asked by IMD refused: %u bytes\n", control->value);
+        tracer.Trace(1, u"Adapter Read buffer size asked by IMD refused: %u bytes\n",
+                     control->value);
         return 0;
     }
-    tracer.Trace(2, u"Adapter Read buffer too short, extending to %i bytes...\n", static_cast<int>(control->value));
+    tracer.Trace(2, u"Adapter Read buffer too short, extending to %i bytes...\n",
+                 static_cast<int>(control->value));
     return control->value;
 }
 
-void DispatchLlcSnap(ByteView payload, CImdTracer& tracer, IImdAdapterLinkListener& listener)
-{
+void DispatchLlcSnap(ByteView payload, CImdTracer& tracer, IImdAdapterLinkListener& listener) {
     int dumpLevel = 4;
     switch (driver::ClassifyLlcSnap(payload)) {
     case driver::LlcSnapKind::Iapp:
         tracer.Trace(3, u"IAPP Packet Received, Iapp content cBytes: %d\n",
-                     static_cast<int>(payload.size() - driver::kEthernetHeaderSize - driver::kIappPattern.size()));
+                     static_cast<int>(payload.size() - driver::kEthernetHeaderSize -
+                                      driver::kIappPattern.size()));
         listener.OnLinkIappPacket(payload.data(), Units(payload));
         break;
     case driver::LlcSnapKind::VendorLogData: {
         dumpLevel = 5;
         const ByteView data = payload.subspan(driver::kEthernetHeaderSize);
-        tracer.Trace(5, u"Veltrix Log Data Packet Received cBytes: %d\n", static_cast<int>(data.size()));
+        tracer.Trace(5, u"Veltrix Log Data Packet Received cBytes: %d\n",
+                     static_cast<int>(data.size()));
         listener.OnLinkVendorLogData(data.data(), Units(data));
         break;
     }
@@ -90,15 +91,16 @@ void DispatchLlcSnap(ByteView payload, CImdTracer& tracer, IImdAdapterLinkListen
         tracer.Trace(1, u"Unknown IAPP packet type\n");
         break;
     }
-    tracer.Trace(dumpLevel, u"Dump of IAPP Packet: %s\n", DumpPacketBytes(payload.data(), payload.size()).c_str());
+    tracer.Trace(dumpLevel, u"Dump of IAPP Packet: %s\n",
+                 DumpPacketBytes(payload.data(), payload.size()).c_str());
 }
 
 }  // namespace
 
 uint32_t DispatchAdapterMessage(const uint8_t* message, size_t bytes, CImdTracer& tracer,
-                                IImdAdapterLinkListener& listener)
-{
-    const std::optional<driver::AdapterMessage> decoded = driver::DecodeAdapterMessage(ByteView(message, bytes));
+                                IImdAdapterLinkListener& listener) {
+    const std::optional<driver::AdapterMessage> decoded =
+        driver::DecodeAdapterMessage(ByteView(message, bytes));
     if (!decoded) {
         TraceInvalid(tracer);
         return 0;
@@ -125,7 +127,8 @@ uint32_t DispatchAdapterMessage(const uint8_t* message, size_t bytes, CImdTracer
         DispatchLlcSnap(payload, tracer, listener);
         return 0;
     default:
-        tracer.Trace(1, u"Unknown AdapterLink Message type from IMD: %i", static_cast<int>(decoded->type));
+        tracer.Trace(1, u"Unknown AdapterLink Message type from IMD: %i",
+                     static_cast<int>(decoded->type));
         return 0;
     }
 }

@@ -10,7 +10,8 @@
 #include "imd_tracer.h"
 
 // Bounds of a receive-buffer size that the driver may ask for.
-constexpr uint32_t kMinReceiveBufferBytes = 12;  // one message header (anything less holds no message)
+constexpr uint32_t kMinReceiveBufferBytes =
+    12;  // one message header (anything less holds no message)
 constexpr uint32_t kMaxReceiveBufferBytes = 64 * 1024;
 
 // Hands the message to the listener and traces it. Returns the receive-buffer size the driver

@@ -8,8 +8,7 @@ constexpr unsigned kOldestRefusedVersion = 0x1000;
 
 }  // namespace
 
-extern "C" IImdMain* CreateImdMain(unsigned requestedVersion)
-{
+extern "C" IImdMain* CreateImdMain(unsigned requestedVersion) {
     if (requestedVersion <= kOldestRefusedVersion) {
         return nullptr;
     }

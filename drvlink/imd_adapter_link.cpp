@@ -11,10 +11,10 @@
 #include "oid_answer.h"
 #include "overlapped_read_loop.h"
 #include "packet_dump.h"
-#include "worker_thread_body.h"
 #include "win32/device_io.h"
 #include "win32/errors.h"
 #include "win32/sync.h"
+#include "worker_thread_body.h"
 
 namespace {
 
@@ -25,27 +25,21 @@ constexpr uint16_t kEapolEtherTypes[] = {driver::kEtherTypeEapol, driver::kEther
 }  // namespace
 
 CImdAdapterLink::CImdAdapterLink(CImdLink* root, IAdapterInfo* info, HANDLE adapterHandle)
-    : root_(root),
-      adapter_handle_(adapterHandle),
-      adapter_info_(info)
-{
+    : root_(root), adapter_handle_(adapterHandle), adapter_info_(info) {
     root_->AddRef();
     adapter_info_->AddRef();
 }
 
-CImdAdapterLink::~CImdAdapterLink()
-{
+CImdAdapterLink::~CImdAdapterLink() {
     // No thread holds a reference any more, so none can still be inside the link.
     Stop(false);
 }
 
-void CImdAdapterLink::DeliverTrace(const char16_t* line)
-{
+void CImdAdapterLink::DeliverTrace(const char16_t* line) {
     listener_.OnLinkTrace(line);
 }
 
-bool CImdAdapterLink::Initialize()
-{
+bool CImdAdapterLink::Initialize() {
     if (handles_closed_) {
         return false;
     }
@@ -71,13 +65,11 @@ bool CImdAdapterLink::Initialize()
     return true;
 }
 
-void CImdAdapterLink::UnInitialize()
-{
+void CImdAdapterLink::UnInitialize() {
     Stop(true);
 }
 
-void CImdAdapterLink::Stop(bool threadsMayRun)
-{
+void CImdAdapterLink::Stop(bool threadsMayRun) {
     Trace(3, u"Entering CImdAdapterLink::UnInitialize\n");
     if (initialized_) {
         Trace(3, u"Stopping CImdAdapterLink Threads\n");
@@ -99,21 +91,20 @@ void CImdAdapterLink::Stop(bool threadsMayRun)
     Trace(3, u"Exiting CImdAdapterLink::UnInitialize\n");
 }
 
-void CImdAdapterLink::AcknowledgeQueuedPackets()
-{
+void CImdAdapterLink::AcknowledgeQueuedPackets() {
     SendPacketPointer record;
     while (send_queue_.TryPop(record)) {
         AcknowledgeSendPacket(record->packetId, ImdSendPacket_Failed);
     }
 }
 
-void CImdAdapterLink::CloseImdHandles()
-{
+void CImdAdapterLink::CloseImdHandles() {
     Trace(3, u"Entering CImdAdapterLink::CloseImdHandles\n");
     const bool closedAdapter = ImdRequest(adapter_handle_, driver::IOCTL_GAVEX_CLOSE_ADAPTER, {});
     Trace(3, u"Closed IMD adapter(IOCTL_GAVEX_CLOSE_ADAPTER), retval: %i\n", closedAdapter ? 1 : 0);
     const BOOL closed = CloseHandle(adapter_handle_);
-    Trace(3, u"Closed adapter IMD handle: %X, retval: %i\n", HandleTraceValue(adapter_handle_), closed);
+    Trace(3, u"Closed adapter IMD handle: %X, retval: %i\n", HandleTraceValue(adapter_handle_),
+          closed);
     adapter_handle_ = INVALID_HANDLE_VALUE;
     adapter_info_->Release();
     adapter_info_ = nullptr;
@@ -123,65 +114,60 @@ void CImdAdapterLink::CloseImdHandles()
     Trace(3, u"Exiting CImdAdapterLink::CloseImdHandles\n");
 }
 
-void CImdAdapterLink::SetTraceLevel(int level, int driverLevel)
-{
+void CImdAdapterLink::SetTraceLevel(int level, int driverLevel) {
     CImdTracer::SetTraceLevel(level);
     driver_trace_level_ = driverLevel;
     SendConfigure();
 }
 
-void CImdAdapterLink::Configure(int value)
-{
+void CImdAdapterLink::Configure(int value) {
     configure_value_ = value;
     SendConfigure();
 }
 
-void CImdAdapterLink::SendConfigure()
-{
-    const driver::Bytes request = driver::EncodeConfigure(
-        {static_cast<uint32_t>(driver_trace_level_), static_cast<uint32_t>(configure_value_), 0xFFFFFFFFu});
+void CImdAdapterLink::SendConfigure() {
+    const driver::Bytes request =
+        driver::EncodeConfigure({static_cast<uint32_t>(driver_trace_level_),
+                                 static_cast<uint32_t>(configure_value_), 0xFFFFFFFFu});
     if (!ImdRequest(adapter_handle_, driver::IOCTL_GAVEX_CONFIGURE, request)) {
         Trace(1, u"Configure IMD call to IMD FAILED\n");
     }
 }
 
-void CImdAdapterLink::RegisterListener(IImdAdapterLinkListener* listener)
-{
+void CImdAdapterLink::RegisterListener(IImdAdapterLinkListener* listener) {
     listener_.Set(listener);
 }
 
-bool CImdAdapterLink::UnregisterListener(IImdAdapterLinkListener* /*listener*/)
-{
+bool CImdAdapterLink::UnregisterListener(IImdAdapterLinkListener* /*listener*/) {
     listener_.Set(nullptr);
     return true;
 }
 
-int CImdAdapterLink::SetImdRouting(unsigned mask)
-{
+int CImdAdapterLink::SetImdRouting(unsigned mask) {
     Trace(3, u"SetImdRouting Mask: %X\n", mask);
     if (!ImdRequest(adapter_handle_, driver::IOCTL_GAVEX_SET_ROUTING, driver::EncodeU32(mask))) {
-        Trace(1, u"SetImdRouting Mask: %X Failed, Win Error: %i\n", mask, static_cast<int>(GetLastError()));
+        Trace(1, u"SetImdRouting Mask: %X Failed, Win Error: %i\n", mask,
+              static_cast<int>(GetLastError()));
         return 1;
     }
     return 0;
 }
 
-int CImdAdapterLink::IssueEvent(int eventType, int /*unused1*/, int /*unused2*/)
-{
+int CImdAdapterLink::IssueEvent(int eventType, int /*unused1*/, int /*unused2*/) {
     if (eventType != 0 && eventType != 1) {
         Trace(1, u"IssueEvent called with an unsupported eventType\n");
         return 1;
     }
     if (!ImdRequest(adapter_handle_, driver::IOCTL_GAVEX_ISSUE_EVENT,
                     driver::EncodeIssueEvent({static_cast<uint32_t>(eventType), 0, 0}))) {
-        Trace(1, u"IssueEvent type: %i Failed, Win Error: %i\n", eventType, static_cast<int>(GetLastError()));
+        Trace(1, u"IssueEvent type: %i Failed, Win Error: %i\n", eventType,
+              static_cast<int>(GetLastError()));
         return 1;
     }
     return 0;
 }
 
-int CImdAdapterLink::SetEapolEtherTypes(const uint16_t* types, unsigned count)
-{
+int CImdAdapterLink::SetEapolEtherTypes(const uint16_t* types, unsigned count) {
     if (count != 0 && types == nullptr) {
         return ImdResult_InvalidParameter;
     }
@@ -193,28 +179,27 @@ int CImdAdapterLink::SetEapolEtherTypes(const uint16_t* types, unsigned count)
     return ImdResult_Success;
 }
 
-void CImdAdapterLink::SetSendTimeout(unsigned ms)
-{
+void CImdAdapterLink::SetSendTimeout(unsigned ms) {
     send_timeout_.store(ms, std::memory_order_relaxed);
 }
 
-ImdResult CImdAdapterLink::SetOid(unsigned oid, const void* data, unsigned length)
-{
+ImdResult CImdAdapterLink::SetOid(unsigned oid, const void* data, unsigned length) {
     if (length != 0 && data == nullptr) {
         return ImdResult_InvalidParameter;
     }
-    if (!ImdRequest(adapter_handle_, driver::IOCTL_GAVEX_SET_OID,
-                    driver::EncodeOidRequest({oid, length},
-                                             driver::ByteView(static_cast<const uint8_t*>(data), length)))) {
-        Trace(4, u"SetOid called, oid: 0x%X, Failed, error: %i\n", oid, static_cast<int>(GetLastError()));
+    if (!ImdRequest(
+            adapter_handle_, driver::IOCTL_GAVEX_SET_OID,
+            driver::EncodeOidRequest(
+                {oid, length}, driver::ByteView(static_cast<const uint8_t*>(data), length)))) {
+        Trace(4, u"SetOid called, oid: 0x%X, Failed, error: %i\n", oid,
+              static_cast<int>(GetLastError()));
         return ImdResult_Failure;
     }
     Trace(5, u"SetOid called, oid: 0x%X, Success\n", oid);
     return ImdResult_Success;
 }
 
-ImdResult CImdAdapterLink::GetOid(unsigned oid, void* data, unsigned* length)
-{
+ImdResult CImdAdapterLink::GetOid(unsigned oid, void* data, unsigned* length) {
     if (length == nullptr) {
         return ImdResult_InvalidParameter;
     }
@@ -225,20 +210,22 @@ ImdResult CImdAdapterLink::GetOid(unsigned oid, void* data, unsigned* length)
     const bool succeeded = result == ImdResult_Success;
     Trace(succeeded || result == ImdResult_BufferTooSmall ? 5 : 4,
           u"GetOid called, oid: 0x%X, BufSizeIn: %i, BufSizeOut: %i, %s, error: %i\n", oid,
-          static_cast<int>(room), static_cast<int>(*length), succeeded ? u"Succeeded" : u"Failed", error);
+          static_cast<int>(room), static_cast<int>(*length), succeeded ? u"Succeeded" : u"Failed",
+          error);
     return result;
 }
 
-ImdResult CImdAdapterLink::QueryOid(unsigned oid, unsigned room, void* data, unsigned* length, int& error)
-{
+ImdResult CImdAdapterLink::QueryOid(unsigned oid, unsigned room, void* data, unsigned* length,
+                                    int& error) {
     const uint64_t answerBytes = driver::kOidHeaderSize + uint64_t{room};
     if (answerBytes > 0xFFFFFFFFu) {
         return ImdResult_InvalidParameter;  // more room than one request can carry
     }
     std::vector<uint8_t> answer(answerBytes);
     DWORD transferred = 0;
-    if (!ImdRequest(adapter_handle_, driver::IOCTL_GAVEX_QUERY_OID, driver::EncodeOidRequest({oid, room}),
-                    answer.data(), static_cast<DWORD>(answer.size()), &transferred)) {
+    if (!ImdRequest(adapter_handle_, driver::IOCTL_GAVEX_QUERY_OID,
+                    driver::EncodeOidRequest({oid, room}), answer.data(),
+                    static_cast<DWORD>(answer.size()), &transferred)) {
         error = static_cast<int>(GetLastError());
         return ImdResult_Failure;
     }
@@ -258,8 +245,7 @@ ImdResult CImdAdapterLink::QueryOid(unsigned oid, unsigned room, void* data, uns
     return ImdResult_Success;
 }
 
-int CImdAdapterLink::SendPacket(const uint8_t* frame, unsigned length, unsigned packetId)
-{
+int CImdAdapterLink::SendPacket(const uint8_t* frame, unsigned length, unsigned packetId) {
     if (frame == nullptr || length < driver::kEthernetHeaderSize) {
         return ImdResult_InvalidParameter;
     }
@@ -268,25 +254,25 @@ int CImdAdapterLink::SendPacket(const uint8_t* frame, unsigned length, unsigned 
         Trace(1, u"SendPacket on a closed CImdAdapterLink refused, id: %X\n", packetId);
         return ImdResult_Failure;
     }
-    SendPacketPointer record(new SendPacketRecord{packetId, std::vector<uint8_t>(frame, frame + length)});
+    SendPacketPointer record(
+        new SendPacketRecord{packetId, std::vector<uint8_t>(frame, frame + length)});
     Trace(3, u"Queueing SendPacket, id: %X, size: %i\n", packetId, static_cast<int>(length));
     send_queue_.Post(record);
     Trace(4, u"Dump Packet: %s\n", DumpPacketBytes(frame, length).c_str());
     return ImdResult_Success;
 }
 
-void CImdAdapterLink::AcknowledgeSendPacket(uint32_t packetId, uint32_t result)
-{
+void CImdAdapterLink::AcknowledgeSendPacket(uint32_t packetId, uint32_t result) {
     if (packetId == 0) {
         return;
     }
-    Trace(4, u"CImdAdapterLink::NotifySendPacketAck, packet: %X, result: %i\n", packetId, static_cast<int>(result));
+    Trace(4, u"CImdAdapterLink::NotifySendPacketAck, packet: %X, result: %i\n", packetId,
+          static_cast<int>(result));
     const ImdSendPacketAck ack{packetId, result};
     listener_.OnLinkAdapterEvent(GavexAdptEvt_SendPacketAck, &ack, sizeof ack);
 }
 
-DWORD CImdAdapterLink::Run2()
-{
+DWORD CImdAdapterLink::Run2() {
     return RunWorkerThreadBody(*this, [this] {
         Trace(4, u"Start CImdAdapterLink write thread\n");
         SendLoop();
@@ -294,8 +280,7 @@ DWORD CImdAdapterLink::Run2()
     });
 }
 
-void CImdAdapterLink::SendLoop()
-{
+void CImdAdapterLink::SendLoop() {
     const HANDLE waits[] = {stop_event_.Handle(), send_queue_.NotEmptyEvent()};
     while (WaitForMultipleObjects(2, waits, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) {
         SendPacketPointer record;
@@ -305,19 +290,20 @@ void CImdAdapterLink::SendLoop()
     }
 }
 
-bool CImdAdapterLink::WritePacket(const SendPacketRecord& record)
-{
+bool CImdAdapterLink::WritePacket(const SendPacketRecord& record) {
     OVERLAPPED overlapped{};
     overlapped.hEvent = send_io_event_.Handle();
-    if (!WriteFile(adapter_handle_, record.frame.data(), static_cast<DWORD>(record.frame.size()), nullptr,
-                   &overlapped) &&
+    if (!WriteFile(adapter_handle_, record.frame.data(), static_cast<DWORD>(record.frame.size()),
+                   nullptr, &overlapped) &&
         GetLastError() != ERROR_IO_PENDING) {
-        Trace(2, u"ImdAdapterLink Packet Write failed, error: %i\n", static_cast<int>(GetLastError()));
+        Trace(2, u"ImdAdapterLink Packet Write failed, error: %i\n",
+              static_cast<int>(GetLastError()));
         AcknowledgeSendPacket(record.packetId, ImdSendPacket_Failed);
         return true;
     }
     const HANDLE waits[] = {stop_event_.Handle(), send_io_event_.Handle()};
-    const DWORD waited = WaitForMultipleObjects(2, waits, FALSE, send_timeout_.load(std::memory_order_relaxed));
+    const DWORD waited =
+        WaitForMultipleObjects(2, waits, FALSE, send_timeout_.load(std::memory_order_relaxed));
     DWORD written = 0;
     if (waited == WAIT_OBJECT_0 + 1) {
         if (GetOverlappedResult(adapter_handle_, &overlapped, &written, FALSE)) {
@@ -342,8 +328,7 @@ bool CImdAdapterLink::WritePacket(const SendPacketRecord& record)
     return false;
 }
 
-DWORD CImdAdapterLink::Run()
-{
+DWORD CImdAdapterLink::Run() {
     return RunWorkerThreadBody(*this, [this] {
         Trace(4, u"Start CImdAdapterLink read thread\n");
         ReceiveLoop();
@@ -351,18 +336,19 @@ DWORD CImdAdapterLink::Run()
     });
 }
 
-void CImdAdapterLink::ReceiveLoop()
-{
+void CImdAdapterLink::ReceiveLoop() {
     static constexpr ReadLoopTexts kTexts{u"ImdAdapterLink Read failed, error: %i\n",
                                           u"ImdAdptLink error retrieving Overlapped result: %i\n"};
     std::vector<uint8_t> buffer(kInitialReceiveBufferBytes);
     RunOverlappedReadLoop(
         adapter_handle_, stop_event_.Handle(), receive_io_event_.Handle(), *this, kTexts, buffer,
         [this](std::vector<uint8_t>& into, OVERLAPPED* overlapped) {
-            return ReadFile(adapter_handle_, into.data(), static_cast<DWORD>(into.size()), nullptr, overlapped);
+            return ReadFile(adapter_handle_, into.data(), static_cast<DWORD>(into.size()), nullptr,
+                            overlapped);
         },
         [this](std::vector<uint8_t>& message, size_t bytes) {
-            const uint32_t requested = DispatchAdapterMessage(message.data(), bytes, *this, listener_);
+            const uint32_t requested =
+                DispatchAdapterMessage(message.data(), bytes, *this, listener_);
             if (requested != 0) {
                 message.resize(requested);
             }

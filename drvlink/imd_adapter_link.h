@@ -17,8 +17,8 @@
 #include "ref_managed.h"
 #include "runtime/counted_pointer.h"
 #include "runtime/event_queue.h"
-#include "runtime/os_thread.h"
 #include "runtime/kernel_objects.h"
+#include "runtime/os_thread.h"
 #include "win32/types.h"
 
 class CImdLink;

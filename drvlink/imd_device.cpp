@@ -7,36 +7,39 @@
 
 namespace {
 
-HANDLE OpenPath(std::u16string_view pathFormat, const std::u16string& deviceName)
-{
+HANDLE OpenPath(std::u16string_view pathFormat, const std::u16string& deviceName) {
     const std::u16string path = FormatWide(std::u16string(pathFormat).c_str(), deviceName.c_str());
-    return CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                       OPEN_EXISTING, FILE_FLAG_OVERLAPPED | FILE_FLAG_NO_BUFFERING, nullptr);
+    return CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_OVERLAPPED | FILE_FLAG_NO_BUFFERING, nullptr);
 }
 
-void Handshake(HANDLE device, CImdTracer& tracer)
-{
-    if (!ImdRequest(device, driver::IOCTL_GAVEX_SET_CLIENT_API_VERSION, driver::EncodeU32(driver::kClientApiVersion))) {
+void Handshake(HANDLE device, CImdTracer& tracer) {
+    if (!ImdRequest(device, driver::IOCTL_GAVEX_SET_CLIENT_API_VERSION,
+                    driver::EncodeU32(driver::kClientApiVersion))) {
         tracer.Trace(1, u"Set IMD client API version FAILED\n");
     }
     uint8_t answer[4] = {};
     DWORD transferred = 0;
-    if (ImdRequest(device, driver::IOCTL_GAVEX_GET_API_VERSION, {}, answer, sizeof answer, &transferred)) {
+    if (ImdRequest(device, driver::IOCTL_GAVEX_GET_API_VERSION, {}, answer, sizeof answer,
+                   &transferred)) {
         // Only traced, never compared.
-        const uint32_t driverVersion = driver::DecodeU32(driver::ByteView(answer, transferred)).value_or(0);
-        tracer.Trace(3, u"IMD protocol versions Gavex: %X, Imd: %X\n", driver::kClientApiVersion, driverVersion);
+        const uint32_t driverVersion =
+            driver::DecodeU32(driver::ByteView(answer, transferred)).value_or(0);
+        tracer.Trace(3, u"IMD protocol versions Gavex: %X, Imd: %X\n", driver::kClientApiVersion,
+                     driverVersion);
     } else {
         tracer.Trace(1, u"Get IMD Api Version FAILED\n");
     }
-    if (!ImdRequest(device, driver::IOCTL_GAVEX_BIND_WAIT, driver::EncodeU32(driver::kBindWaitTimeoutMs))) {
+    if (!ImdRequest(device, driver::IOCTL_GAVEX_BIND_WAIT,
+                    driver::EncodeU32(driver::kBindWaitTimeoutMs))) {
         tracer.Trace(1, u"Adapter Bind Wait FAILED\n");
     }
 }
 
 }  // namespace
 
-HANDLE OpenImdDevice(const std::u16string& deviceName, CImdTracer& tracer)
-{
+HANDLE OpenImdDevice(const std::u16string& deviceName, CImdTracer& tracer) {
     HANDLE device = OpenPath(driver::kDevicePathFormat, deviceName);
     if (device == INVALID_HANDLE_VALUE) {
         const DWORD firstError = GetLastError();
@@ -53,11 +56,11 @@ HANDLE OpenImdDevice(const std::u16string& deviceName, CImdTracer& tracer)
 }
 
 bool ImdRequest(HANDLE device, DWORD code, const std::vector<uint8_t>& input, void* output,
-                DWORD outputBytes, DWORD* transferred)
-{
+                DWORD outputBytes, DWORD* transferred) {
     DWORD returned = 0;
-    const BOOL ok = DeviceIoControl(device, code, input.empty() ? nullptr : const_cast<uint8_t*>(input.data()),
-                                    static_cast<DWORD>(input.size()), output, outputBytes, &returned, nullptr);
+    const BOOL ok =
+        DeviceIoControl(device, code, input.empty() ? nullptr : const_cast<uint8_t*>(input.data()),
+                        static_cast<DWORD>(input.size()), output, outputBytes, &returned, nullptr);
     if (transferred != nullptr) {
         *transferred = returned;
     }

@@ -14,8 +14,7 @@
 HANDLE OpenImdDevice(const std::u16string& deviceName, CImdTracer& tracer);
 
 // A handle as the trace lines print it ("%X").
-inline unsigned HandleTraceValue(HANDLE handle)
-{
+inline unsigned HandleTraceValue(HANDLE handle) {
     return static_cast<unsigned>(reinterpret_cast<uintptr_t>(handle));
 }
 

@@ -8,12 +8,12 @@
 #include "imd_device.h"
 #include "overlapped_read_loop.h"
 #include "pnp_message_dispatch.h"
-#include "worker_thread_body.h"
 #include "runtime/version_helpers.h"
 #include "win32/device_io.h"
 #include "win32/errors.h"
 #include "win32/module.h"
 #include "win32/sync.h"
+#include "worker_thread_body.h"
 
 namespace {
 
@@ -28,55 +28,45 @@ const size_t kEnumMaxBytes = driver::EnumerationSize(50);
 
 }  // namespace
 
-CImdLink::CImdLink()
-    : device_name_(driver::kDefaultDeviceName)
-{
-}
+CImdLink::CImdLink() : device_name_(driver::kDefaultDeviceName) {}
 
-CImdLink::~CImdLink()
-{
+CImdLink::~CImdLink() {
     // No thread holds a reference any more, so the plug-and-play thread is past its last use.
     Stop(false);
 }
 
-void CImdLink::DeliverTrace(const char16_t* line)
-{
+void CImdLink::DeliverTrace(const char16_t* line) {
     listeners_.OnImdMainTrace(line);
 }
 
-int CImdLink::GetVersion()
-{
+int CImdLink::GetVersion() {
     return kImdMainVersion;
 }
 
-bool CImdLink::GetBuildVersion(int* major, int* minor, int* build, int* revision)
-{
+bool CImdLink::GetBuildVersion(int* major, int* minor, int* build, int* revision) {
     constexpr DWORD kPathUnits = 1024;
     WCHAR path[kPathUnits] = {};
     GetModuleFileNameW(KrlThisModule(), path, kPathUnits);
     return GetFileBuildVersion(path, major, minor, build, revision);
 }
 
-void CImdLink::SetTraceLevel(int level, int driverLevel)
-{
+void CImdLink::SetTraceLevel(int level, int driverLevel) {
     CImdTracer::SetTraceLevel(level);
     driver_trace_level_ = driverLevel;
 }
 
-void CImdLink::RegisterListener(IImdMainListener* listener)
-{
+void CImdLink::RegisterListener(IImdMainListener* listener) {
     listeners_.Register(listener);
 }
 
-bool CImdLink::UnregisterListener(IImdMainListener* listener)
-{
+bool CImdLink::UnregisterListener(IImdMainListener* listener) {
     return listeners_.Unregister(listener);
 }
 
-bool CImdLink::Initialize(const char16_t* deviceName, bool enableEvents)
-{
+bool CImdLink::Initialize(const char16_t* deviceName, bool enableEvents) {
     Trace(3, u"Entering CImdLink::Initialize\n");
-    device_name_ = deviceName != nullptr ? std::u16string(deviceName) : std::u16string(driver::kDefaultDeviceName);
+    device_name_ = deviceName != nullptr ? std::u16string(deviceName)
+                                         : std::u16string(driver::kDefaultDeviceName);
     if (initialized_) {
         return true;
     }
@@ -97,13 +87,11 @@ bool CImdLink::Initialize(const char16_t* deviceName, bool enableEvents)
     return true;
 }
 
-void CImdLink::UnInitialize()
-{
+void CImdLink::UnInitialize() {
     Stop(true);
 }
 
-void CImdLink::Stop(bool threadMayRun)
-{
+void CImdLink::Stop(bool threadMayRun) {
     if (!initialized_) {
         return;
     }
@@ -125,15 +113,13 @@ void CImdLink::Stop(bool threadMayRun)
     Trace(3, u"Exiting CImdLink::UnInitialize\n");
 }
 
-void CImdLink::Configure(int first, int second)
-{
+void CImdLink::Configure(int first, int second) {
     configure_first_ = first;
     configure_second_ = second;
     SendConfigure();
 }
 
-void CImdLink::SendConfigure()
-{
+void CImdLink::SendConfigure() {
     const driver::Bytes request = driver::EncodeConfigure(
         {0, static_cast<uint32_t>(configure_first_), static_cast<uint32_t>(configure_second_)});
     if (!ImdRequest(device_, driver::IOCTL_GAVEX_CONFIGURE, request)) {
@@ -141,12 +127,11 @@ void CImdLink::SendConfigure()
     }
 }
 
-IAdapterInfoIter* CImdLink::EnumAdapters()
-{
+IAdapterInfoIter* CImdLink::EnumAdapters() {
     std::vector<uint8_t> answer(kEnumFirstBytes);
     DWORD transferred = 0;
-    while (!ImdRequest(device_, driver::IOCTL_GAVEX_ENUM_ADAPTERS, {}, answer.data(), static_cast<DWORD>(answer.size()),
-                       &transferred)) {
+    while (!ImdRequest(device_, driver::IOCTL_GAVEX_ENUM_ADAPTERS, {}, answer.data(),
+                       static_cast<DWORD>(answer.size()), &transferred)) {
         if (GetLastError() != ERROR_MORE_DATA || answer.size() >= kEnumMaxBytes) {
             Trace(1, u"Error enumerating adapters in IMD\n");
             return nullptr;
@@ -154,15 +139,15 @@ IAdapterInfoIter* CImdLink::EnumAdapters()
         answer.resize(answer.size() + kEnumGrowBytes);
     }
     auto* iterator = new CAdapterInfoIter;
-    for (const driver::AdapterEntry& entry : driver::DecodeEnumeration(driver::ByteView(answer.data(), transferred))) {
-        iterator->Append(new CAdapterInfo(
-            {entry.name, entry.description, entry.symbolicName, entry.mac, entry.wireless != 0, entry.ndisVersion}));
+    for (const driver::AdapterEntry& entry :
+         driver::DecodeEnumeration(driver::ByteView(answer.data(), transferred))) {
+        iterator->Append(new CAdapterInfo({entry.name, entry.description, entry.symbolicName,
+                                           entry.mac, entry.wireless != 0, entry.ndisVersion}));
     }
     return iterator;
 }
 
-IImdAdapterLink* CImdLink::CreateAdapterLink(IAdapterInfo* info)
-{
+IImdAdapterLink* CImdLink::CreateAdapterLink(IAdapterInfo* info) {
     if (info == nullptr) {
         Trace(1, u"CreateAdapterLink called NULL pAdapterInfo");
         return nullptr;
@@ -172,7 +157,8 @@ IImdAdapterLink* CImdLink::CreateAdapterLink(IAdapterInfo* info)
         return nullptr;
     }
     Trace(3, u"Opening IMD Adapter(IOCTL_GAVEX_OPEN_ADAPTER): %s\n", info->GetName());
-    if (!ImdRequest(adapter, driver::IOCTL_GAVEX_OPEN_ADAPTER, driver::EncodeAdapterName(info->GetName()))) {
+    if (!ImdRequest(adapter, driver::IOCTL_GAVEX_OPEN_ADAPTER,
+                    driver::EncodeAdapterName(info->GetName()))) {
         Trace(1, u"open adapter call to IMD FAILED\n");
         CloseHandle(adapter);
         return nullptr;
@@ -180,15 +166,13 @@ IImdAdapterLink* CImdLink::CreateAdapterLink(IAdapterInfo* info)
     return new CImdAdapterLink(this, info, adapter);
 }
 
-void CImdLink::SetRouting(uint32_t mask)
-{
+void CImdLink::SetRouting(uint32_t mask) {
     if (!ImdRequest(device_, driver::IOCTL_GAVEX_SET_ROUTING, driver::EncodeU32(mask))) {
         Trace(1, u"Set IMD routing mask FAILED\n");
     }
 }
 
-DWORD CImdLink::Run()
-{
+DWORD CImdLink::Run() {
     return RunWorkerThreadBody(*this, [this] {
         Trace(4, u"Start CImdLink read thread\n");
         SetRouting(kPnpRoutingMask);
@@ -198,16 +182,17 @@ DWORD CImdLink::Run()
     });
 }
 
-void CImdLink::ReadPnpMessages()
-{
-    static constexpr ReadLoopTexts kTexts{u"ImdLink Read failed, error: %i\n",
-                                          u"ImdLink error retrieving Overlapped result, error: %i\n"};
+void CImdLink::ReadPnpMessages() {
+    static constexpr ReadLoopTexts kTexts{
+        u"ImdLink Read failed, error: %i\n",
+        u"ImdLink error retrieving Overlapped result, error: %i\n"};
     std::vector<uint8_t> buffer(driver::kPnpReadBufferSize);
     RunOverlappedReadLoop(
         device_, stop_event_.Handle(), pnp_io_event_.Handle(), *this, kTexts, buffer,
         [this](std::vector<uint8_t>& into, OVERLAPPED* overlapped) {
-            return DeviceIoControl(device_, driver::IOCTL_GAVEX_READ_PNP_EVENT, nullptr, 0, into.data(),
-                                   static_cast<DWORD>(into.size()), nullptr, overlapped);
+            return DeviceIoControl(device_, driver::IOCTL_GAVEX_READ_PNP_EVENT, nullptr, 0,
+                                   into.data(), static_cast<DWORD>(into.size()), nullptr,
+                                   overlapped);
         },
         [this](std::vector<uint8_t>& message, size_t bytes) {
             DispatchPnpMessage(message.data(), bytes, *this, listeners_);

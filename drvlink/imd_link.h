@@ -12,8 +12,8 @@
 #include "imd_tracer.h"
 #include "main_listener_list.h"
 #include "ref_managed.h"
-#include "runtime/os_thread.h"
 #include "runtime/kernel_objects.h"
+#include "runtime/os_thread.h"
 #include "win32/types.h"
 
 class CImdLink final : public CRefManaged<IImdMain>, public IRunnable, private CImdTracer {

@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-void CMainListenerList::Register(IImdMainListener* listener)
-{
+void CMainListenerList::Register(IImdMainListener* listener) {
     if (listener == nullptr) {
         return;
     }
@@ -11,8 +10,7 @@ void CMainListenerList::Register(IImdMainListener* listener)
     listeners_.push_back(listener);
 }
 
-bool CMainListenerList::Unregister(IImdMainListener* listener)
-{
+bool CMainListenerList::Unregister(IImdMainListener* listener) {
     CWriteLockGuard guard(&lock_, INFINITE);
     const auto found = std::find(listeners_.begin(), listeners_.end(), listener);
     if (found == listeners_.end()) {
@@ -22,16 +20,14 @@ bool CMainListenerList::Unregister(IImdMainListener* listener)
     return true;
 }
 
-void CMainListenerList::OnImdMainEvent(unsigned event, const char16_t* adapterName)
-{
+void CMainListenerList::OnImdMainEvent(unsigned event, const char16_t* adapterName) {
     CReadLockGuard guard(&lock_, INFINITE);
     for (IImdMainListener* listener : listeners_) {
         listener->OnImdMainEvent(event, adapterName);
     }
 }
 
-void CMainListenerList::OnImdMainTrace(const char16_t* line)
-{
+void CMainListenerList::OnImdMainTrace(const char16_t* line) {
     CReadLockGuard guard(&lock_, INFINITE);
     for (IImdMainListener* listener : listeners_) {
         listener->OnImdMainTrace(line);

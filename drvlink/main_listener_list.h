@@ -16,6 +16,6 @@ public:
     void OnImdMainTrace(const char16_t* line) override;
 
 private:
-    CPReaderWriterLock lock_;                  // guards listeners_
+    CPReaderWriterLock lock_;                   // guards listeners_
     std::vector<IImdMainListener*> listeners_;  // read by the plug-and-play thread
 };

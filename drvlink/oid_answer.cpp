@@ -4,8 +4,8 @@
 
 #include "driver/channel_protocol.h"
 
-OidQueryOutcome ReadOidQueryAnswer(driver::ByteView transferred, unsigned room, CImdTracer& tracer)
-{
+OidQueryOutcome ReadOidQueryAnswer(driver::ByteView transferred, unsigned room,
+                                   CImdTracer& tracer) {
     // The codec checks that the answer holds its header and, for status 0, that the data from
     // the driver's data offset to the end of the transferred bytes lies within them.
     const std::optional<driver::OidQueryAnswer> answer = driver::DecodeOidQueryAnswer(transferred);

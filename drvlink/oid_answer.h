@@ -8,7 +8,7 @@
 
 struct OidQueryOutcome {
     ImdResult result = ImdResult_Failure;
-    unsigned length = 0;  // BufferTooSmall: the size the driver needs; Success: data.size()
+    unsigned length = 0;    // BufferTooSmall: the size the driver needs; Success: data.size()
     driver::ByteView data;  // Success: the answer's data, within the transferred bytes
 };
 

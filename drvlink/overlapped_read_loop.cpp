@@ -14,8 +14,7 @@ constexpr DWORD kReadRetryMs = 2000;
 
 void RunOverlappedReadLoop(HANDLE device, HANDLE stopEvent, HANDLE ioEvent, CImdTracer& tracer,
                            const ReadLoopTexts& texts, std::vector<uint8_t>& buffer,
-                           const StartRead& startRead, const TakeRead& takeRead)
-{
+                           const StartRead& startRead, const TakeRead& takeRead) {
     OVERLAPPED overlapped{};
     overlapped.hEvent = ioEvent;
     const HANDLE waits[] = {stopEvent, ioEvent};

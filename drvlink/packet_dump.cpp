@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-std::u16string DumpPacketBytes(const uint8_t* data, size_t length)
-{
+std::u16string DumpPacketBytes(const uint8_t* data, size_t length) {
     static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
     const size_t count = std::min(length, kPacketDumpBytes);
     std::u16string text;

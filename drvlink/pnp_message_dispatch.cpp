@@ -11,15 +11,14 @@ namespace {
 static_assert(ImdPnpEvt_AdapterRemoved == static_cast<unsigned>(driver::ImdPnpEvt_AdapterRemoved));
 static_assert(ImdPnpEvt_AdapterAdded == static_cast<unsigned>(driver::ImdPnpEvt_AdapterAdded));
 
-void TraceInvalid(CImdTracer& tracer)
-{
+void TraceInvalid(CImdTracer& tracer) {
     tracer.Trace(1, u"Invalid IMD PnP Event Received\n");
 }
 
 }  // namespace
 
-void DispatchPnpMessage(const uint8_t* message, size_t bytes, CImdTracer& tracer, IImdMainListener& listeners)
-{
+void DispatchPnpMessage(const uint8_t* message, size_t bytes, CImdTracer& tracer,
+                        IImdMainListener& listeners) {
     const driver::ByteView read(message, bytes);
     const std::optional<driver::MessageHeader> header = driver::DecodeMessageHeader(read);
     if (!header) {
@@ -46,7 +45,8 @@ void DispatchPnpMessage(const uint8_t* message, size_t bytes, CImdTracer& tracer
         tracer.Trace(1, u"The IMD PnP Event queue overflowed\n");
         return;
     default:
-        tracer.Trace(1, u"Unknown IMD PnP Event received from IMD, Discarded: %i\n", static_cast<int>(header->type));
+        tracer.Trace(1, u"Unknown IMD PnP Event received from IMD, Discarded: %i\n",
+                     static_cast<int>(header->type));
         return;
     }
 }

@@ -7,8 +7,7 @@
 template <typename Interface>
 class CRefManaged : public Interface {
 public:
-    int32_t Release() override
-    {
+    int32_t Release() override {
         const int32_t remaining = ref_count_.fetch_sub(1, std::memory_order_acq_rel) - 1;
         if (remaining == 0) {
             delete this;

@@ -7,8 +7,7 @@
 #include "win32/types.h"
 
 template <typename Body>
-DWORD RunWorkerThreadBody(IRefManage& owner, Body body)
-{
+DWORD RunWorkerThreadBody(IRefManage& owner, Body body) {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     body();
     owner.Release();

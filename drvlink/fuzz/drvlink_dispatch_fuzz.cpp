@@ -14,16 +14,14 @@
 
 namespace {
 
-void Touch(const void* data, size_t bytes)
-{
+void Touch(const void* data, size_t bytes) {
     volatile uint8_t sum = 0;
     for (size_t i = 0; i < bytes; ++i) {
         sum = sum + static_cast<const uint8_t*>(data)[i];
     }
 }
 
-void TouchText(const char16_t* text)
-{
+void TouchText(const char16_t* text) {
     size_t units = 0;
     while (text[units] != 0) {
         ++units;
@@ -43,11 +41,12 @@ class FuzzListener final : public IImdAdapterLinkListener, public IImdMainListen
 public:
     void OnLinkEapolPacket(const uint8_t* frame, unsigned length) override { Touch(frame, length); }
     void OnLinkVendorLogData(const uint8_t* data, unsigned length) override { Touch(data, length); }
-    void OnLinkAdapterEvent(int, const void* data, unsigned length) override { Touch(data, length); }
+    void OnLinkAdapterEvent(int, const void* data, unsigned length) override {
+        Touch(data, length);
+    }
     void OnLinkTrace(const char16_t* line) override { TouchText(line); }
     void OnLinkIappPacket(const uint8_t* frame, unsigned length) override { Touch(frame, length); }
-    void OnImdMainEvent(unsigned, const char16_t* name) override
-    {
+    void OnImdMainEvent(unsigned, const char16_t* name) override {
         if (name != nullptr) {
             TouchText(name);
         }
@@ -57,8 +56,7 @@ public:
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) {
         return 0;
     }
@@ -74,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     default: {
         const unsigned room = data[0];
-        const OidQueryOutcome outcome = ReadOidQueryAnswer(driver::ByteView(read, bytes), room, tracer);
+        const OidQueryOutcome outcome =
+            ReadOidQueryAnswer(driver::ByteView(read, bytes), room, tracer);
         Touch(outcome.data.data(), outcome.data.size());
         if (outcome.data.size() > room) {
             __builtin_trap();  // more data than the caller has room for
@@ -83,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     }
     const uint32_t requested = DispatchAdapterMessage(read, bytes, tracer, listener);
-    if (requested != 0 && (requested < kMinReceiveBufferBytes || requested > kMaxReceiveBufferBytes)) {
+    if (requested != 0 &&
+        (requested < kMinReceiveBufferBytes || requested > kMaxReceiveBufferBytes)) {
         __builtin_trap();  // a receive-buffer size outside the bounds got through
     }
     return 0;

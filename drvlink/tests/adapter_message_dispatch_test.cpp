@@ -30,63 +30,104 @@ const std::vector<uint8_t> kOtherFrame = HexBytes(ETH "aaaa0300 0000");
 const std::vector<uint8_t> kShortFrame = HexBytes(ETH "aaaa03");
 const std::vector<uint8_t> kCutIappFrame = HexBytes(ETH "aaaa0300 409600");
 
-std::u16string Dump(const std::vector<uint8_t>& frame)
-{
+std::u16string Dump(const std::vector<uint8_t>& frame) {
     return u"Dump of IAPP Packet: " + DumpPacketBytes(frame.data(), frame.size()) + u"\n";
 }
 
 const DispatchRow kRows[] = {
     {"eleven bytes", "00000000 00000000 0c0000", {}, {kInvalid}},
-    {"eapol frame", "00000000 04000000 0c000000 01020304", {{"eapol", -1, HexBytes("01020304")}},
+    {"eapol frame",
+     "00000000 04000000 0c000000 01020304",
+     {{"eapol", -1, HexBytes("01020304")}},
      {u"Eapol Packet Received cBytes: 4\n"}},
-    {"payload at a later offset", "00000000 02000000 0e000000 eeee 0102", {{"eapol", -1, HexBytes("0102")}},
+    {"payload at a later offset",
+     "00000000 02000000 0e000000 eeee 0102",
+     {{"eapol", -1, HexBytes("0102")}},
      {u"Eapol Packet Received cBytes: 2\n"}},
     {"payload past the bytes read", "00000000 05000000 0c000000 01020304", {}, {kInvalid}},
     {"offset plus length wraps", "00000000 ffffffff 0d000000 01020304", {}, {kInvalid}},
     {"offset past the bytes read", "00000000 00000000 11000000 01020304", {}, {kInvalid}},
-    {"media disconnect without data", "01000000 0c000000 0c000000 01000000 00000000 0c000000", {{"event", 1, {}}},
+    {"media disconnect without data",
+     "01000000 0c000000 0c000000 01000000 00000000 0c000000",
+     {{"event", 1, {}}},
      {u"Adapter Event Received: GavexAdptEvt_MediaDisconnect\n"}},
-    {"event with data", "01000000 0e000000 0c000000 02000000 02000000 0c000000 aabb",
-     {{"event", 2, HexBytes("aabb")}}, {u"Adapter Event Received: GavexAdptEvt_MediaSpecificIndication\n"}},
-    {"unknown event 7", "01000000 0c000000 0c000000 07000000 00000000 0c000000", {},
+    {"event with data",
+     "01000000 0e000000 0c000000 02000000 02000000 0c000000 aabb",
+     {{"event", 2, HexBytes("aabb")}},
+     {u"Adapter Event Received: GavexAdptEvt_MediaSpecificIndication\n"}},
+    {"unknown event 7",
+     "01000000 0c000000 0c000000 07000000 00000000 0c000000",
+     {},
      {u"ERROR: Unknown Adapter event received from IMD 7\n"}},
-    {"event data past the payload", "01000000 0e000000 0c000000 00000000 03000000 0c000000 aabb", {}, {kInvalid}},
-    {"event data range wraps", "01000000 0e000000 0c000000 00000000 ffffffff 0e000000 aabb", {}, {kInvalid}},
-    {"event record shorter than its header", "01000000 08000000 0c000000 00000000 00000000", {}, {kInvalid}},
+    {"event data past the payload",
+     "01000000 0e000000 0c000000 00000000 03000000 0c000000 aabb",
+     {},
+     {kInvalid}},
+    {"event data range wraps",
+     "01000000 0e000000 0c000000 00000000 ffffffff 0e000000 aabb",
+     {},
+     {kInvalid}},
+    {"event record shorter than its header",
+     "01000000 08000000 0c000000 00000000 00000000",
+     {},
+     {kInvalid}},
     {"driver trace, terminated", "02000000 06000000 0c000000 6800 6900 0000", {}, {u"IMD: hi\n"}},
     {"driver trace without terminator", "02000000 04000000 0c000000 6800 6900", {}, {u"IMD: hi\n"}},
-    {"driver trace ends at its terminator", "02000000 08000000 0c000000 6800 0000 6900 0000", {}, {u"IMD: h\n"}},
+    {"driver trace ends at its terminator",
+     "02000000 08000000 0c000000 6800 0000 6900 0000",
+     {},
+     {u"IMD: h\n"}},
     {"driver trace of an odd length", "02000000 03000000 0c000000 6800 69", {}, {u"IMD: h\n"}},
-    {"control: event queue overflow", "03000000 08000000 0c000000 00000000 00000000", {},
+    {"control: event queue overflow",
+     "03000000 08000000 0c000000 00000000 00000000",
+     {},
      {u"ERROR: Adapter event queue overflowed\n"}},
-    {"control: buffer of 4096", "03000000 08000000 0c000000 01000000 00100000", {},
-     {u"Adapter Read buffer too short, extending to 4096 bytes...\n"}, 4096},
-    {"control: buffer of one header", "03000000 08000000 0c000000 01000000 0c000000", {},
-     {u"Adapter Read buffer too short, extending to 12 bytes...\n"}, 12},
-    {"control: buffer of 64 KiB", "03000000 08000000 0c000000 01000000 00000100", {},
-     {u"Adapter Read buffer too short, extending to 65536 bytes...\n"}, 65536},
-    {"control: buffer below a header", "03000000 08000000 0c000000 01000000 0b000000", {},
+    {"control: buffer of 4096",
+     "03000000 08000000 0c000000 01000000 00100000",
+     {},
+     {u"Adapter Read buffer too short, extending to 4096 bytes...\n"},
+     4096},
+    {"control: buffer of one header",
+     "03000000 08000000 0c000000 01000000 0c000000",
+     {},
+     {u"Adapter Read buffer too short, extending to 12 bytes...\n"},
+     12},
+    {"control: buffer of 64 KiB",
+     "03000000 08000000 0c000000 01000000 00000100",
+     {},
+     {u"Adapter Read buffer too short, extending to 65536 bytes...\n"},
+     65536},
+    {"control: buffer below a header",
+     "03000000 08000000 0c000000 01000000 0b000000",
+     {},
      {u"ERROR: Adapter Read buffer size asked by IMD refused: 11 bytes\n"}},
-    {"control: buffer above 64 KiB", "03000000 08000000 0c000000 01000000 01000100", {},
+    {"control: buffer above 64 KiB",
+     "03000000 08000000 0c000000 01000000 01000100",
+     {},
      {u"ERROR: Adapter Read buffer size asked by IMD refused: 65537 bytes\n"}},
-    {"control: buffer of 4 GiB", "03000000 08000000 0c000000 01000000 ffffffff", {},
+    {"control: buffer of 4 GiB",
+     "03000000 08000000 0c000000 01000000 ffffffff",
+     {},
      {u"ERROR: Adapter Read buffer size asked by IMD refused: 4294967295 bytes\n"}},
     {"control shorter than code and value", "03000000 04000000 0c000000 01000000", {}, {kInvalid}},
     {"control with another code", "03000000 08000000 0c000000 09000000 00000000", {}, {}},
     {"data frame", "04000000 03000000 0c000000 010203", {}, {u"Data Packet Received cBytes: 3\n"}},
-    {"unknown message type", "09000000 00000000 0c000000", {}, {u"ERROR: Unknown AdapterLink Message type from IMD: 9"}},
+    {"unknown message type",
+     "09000000 00000000 0c000000",
+     {},
+     {u"ERROR: Unknown AdapterLink Message type from IMD: 9"}},
 };
 
 class AdapterMessageDispatchTest : public ::testing::TestWithParam<DispatchRow> {};
 
-TEST_P(AdapterMessageDispatchTest, ReachesListenerAndTrace)
-{
+TEST_P(AdapterMessageDispatchTest, ReachesListenerAndTrace) {
     const DispatchRow& row = GetParam();
     const std::vector<uint8_t> message = HexBytes(row.message);
     RecordingTracer tracer(5);
     RecordingLinkListener listener;
 
-    const uint32_t requested = DispatchAdapterMessage(message.data(), message.size(), tracer, listener);
+    const uint32_t requested =
+        DispatchAdapterMessage(message.data(), message.size(), tracer, listener);
 
     EXPECT_EQ(listener.calls, row.calls);
     EXPECT_EQ(tracer.lines, row.lines);
@@ -109,8 +150,7 @@ struct LlcSnapRow {
     std::vector<std::u16string> lines;
 };
 
-std::vector<uint8_t> LlcSnapMessage(const std::vector<uint8_t>& frame)
-{
+std::vector<uint8_t> LlcSnapMessage(const std::vector<uint8_t>& frame) {
     std::vector<uint8_t> message = HexBytes("05000000");
     for (uint32_t word : {static_cast<uint32_t>(frame.size()), 12u}) {
         for (int shift = 0; shift < 32; shift += 8) {
@@ -121,14 +161,17 @@ std::vector<uint8_t> LlcSnapMessage(const std::vector<uint8_t>& frame)
     return message;
 }
 
-TEST(AdapterMessageDispatchLlcSnap, PatternsPickTheListenerCall)
-{
+TEST(AdapterMessageDispatchLlcSnap, PatternsPickTheListenerCall) {
     const std::vector<uint8_t> vendorData(kVendorFrame.begin() + 14, kVendorFrame.end());
     const std::u16string unknown = u"ERROR: Unknown IAPP packet type\n";
     const LlcSnapRow rows[] = {
-        {"iapp", &kIappFrame, {{"iapp", -1, kIappFrame}},
+        {"iapp",
+         &kIappFrame,
+         {{"iapp", -1, kIappFrame}},
          {u"IAPP Packet Received, Iapp content cBytes: 2\n", Dump(kIappFrame)}},
-        {"vendor log data", &kVendorFrame, {{"vendor", -1, vendorData}},
+        {"vendor log data",
+         &kVendorFrame,
+         {{"vendor", -1, vendorData}},
          {u"Veltrix Log Data Packet Received cBytes: 8\n", Dump(kVendorFrame)}},
         {"other snap header", &kOtherFrame, {}, {unknown, Dump(kOtherFrame)}},
         {"shorter than either pattern", &kShortFrame, {}, {unknown, Dump(kShortFrame)}},
@@ -145,8 +188,7 @@ TEST(AdapterMessageDispatchLlcSnap, PatternsPickTheListenerCall)
     }
 }
 
-TEST(AdapterMessageDispatchLevels, DumpsFollowTheirLevelsAndDriverLinesPassLevelZero)
-{
+TEST(AdapterMessageDispatchLevels, DumpsFollowTheirLevelsAndDriverLinesPassLevelZero) {
     const std::vector<uint8_t> vendor = LlcSnapMessage(kVendorFrame);
     const std::vector<uint8_t> iapp = LlcSnapMessage(kIappFrame);
     const std::vector<uint8_t> driverLine = HexBytes("02000000 04000000 0c000000 6800 6900");
@@ -155,8 +197,9 @@ TEST(AdapterMessageDispatchLevels, DumpsFollowTheirLevelsAndDriverLinesPassLevel
 
     DispatchAdapterMessage(vendor.data(), vendor.size(), tracer, listener);  // its dump is level 5
     DispatchAdapterMessage(iapp.data(), iapp.size(), tracer, listener);      // its dump is level 4
-    EXPECT_EQ(tracer.lines, (std::vector<std::u16string>{u"IAPP Packet Received, Iapp content cBytes: 2\n",
-                                                         Dump(kIappFrame)}));
+    EXPECT_EQ(tracer.lines,
+              (std::vector<std::u16string>{u"IAPP Packet Received, Iapp content cBytes: 2\n",
+                                           Dump(kIappFrame)}));
 
     tracer.SetTraceLevel(0);
     tracer.lines.clear();
@@ -164,8 +207,7 @@ TEST(AdapterMessageDispatchLevels, DumpsFollowTheirLevelsAndDriverLinesPassLevel
     EXPECT_EQ(tracer.lines, std::vector<std::u16string>{u"IMD: hi\n"});
 }
 
-TEST(PacketDump, WritesTwoUpperCaseDigitsAndABlankForAtMost80Bytes)
-{
+TEST(PacketDump, WritesTwoUpperCaseDigitsAndABlankForAtMost80Bytes) {
     const std::vector<uint8_t> bytes = HexBytes("0a ff 10");
     EXPECT_EQ(DumpPacketBytes(bytes.data(), bytes.size()), u"0A FF 10 ");
     const std::vector<uint8_t> long_frame(100, 0xAB);

@@ -6,8 +6,7 @@
 #include <string_view>
 #include <vector>
 
-inline std::vector<uint8_t> HexBytes(std::string_view text)
-{
+inline std::vector<uint8_t> HexBytes(std::string_view text) {
     std::vector<uint8_t> bytes;
     std::string pair;
     for (char c : text) {

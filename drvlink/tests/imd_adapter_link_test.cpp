@@ -16,16 +16,14 @@ using driver::test::RequestSelector;
 
 constexpr uint32_t kTestOid = 0x0D010101;
 
-std::vector<uint8_t> Frame(size_t size, uint8_t fill)
-{
+std::vector<uint8_t> Frame(size_t size, uint8_t fill) {
     std::vector<uint8_t> frame(size, fill);
     frame[12] = 0x88;  // EAPOL
     frame[13] = 0x8E;
     return frame;
 }
 
-ListenerCall Ack(uint32_t id, uint32_t result)
-{
+ListenerCall Ack(uint32_t id, uint32_t result) {
     std::vector<uint8_t> record;
     for (uint32_t word : {id, result}) {
         for (int shift = 0; shift < 32; shift += 8) {
@@ -38,8 +36,7 @@ ListenerCall Ack(uint32_t id, uint32_t result)
 // Frames the link wrote to the simulated adapter.
 class FrameLog : public CallLog {
 public:
-    void Attach(const std::u16string& adapter)
-    {
+    void Attach(const std::u16string& adapter) {
         driver::test::SetFrameSink(adapter, [this](driver::ByteView frame) {
             Add({"frame", -1, std::vector<uint8_t>(frame.begin(), frame.end())});
         });
@@ -48,8 +45,7 @@ public:
 
 class AdapterLinkTest : public SimDriverTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         StartDriver(AdapterSection(1) + "oid 0x0D010101 hex:0011223344556677\n");
         root_ = CreateImdMain(0x1001);
         ASSERT_TRUE(root_->Initialize(nullptr, false));
@@ -64,8 +60,7 @@ protected:
         frames_.Attach(AdapterName16(1));
     }
 
-    ~AdapterLinkTest() override
-    {
+    ~AdapterLinkTest() override {
         if (link_ != nullptr) {
             link_->UnInitialize();
             link_->Release();
@@ -76,11 +71,13 @@ protected:
         }
     }
 
-    static RequestSelector Selector(RequestKind kind, uint32_t code = 0) { return {AdapterName16(1), kind, code}; }
+    static RequestSelector Selector(RequestKind kind, uint32_t code = 0) {
+        return {AdapterName16(1), kind, code};
+    }
 
-    static bool InjectMessage(uint32_t type, const driver::Bytes& payload)
-    {
-        return driver::test::InjectAdapterMessage(AdapterName16(1), driver::EncodeMessage(type, payload));
+    static bool InjectMessage(uint32_t type, const driver::Bytes& payload) {
+        return driver::test::InjectAdapterMessage(AdapterName16(1),
+                                                  driver::EncodeMessage(type, payload));
     }
 
     IImdMain* root_ = nullptr;
@@ -89,8 +86,7 @@ protected:
     FrameLog frames_;
 };
 
-TEST_F(AdapterLinkTest, InitializeAsksForBothEapolEtherTypesAndConfigureCarriesTheValues)
-{
+TEST_F(AdapterLinkTest, InitializeAsksForBothEapolEtherTypesAndConfigureCarriesTheValues) {
     ASSERT_TRUE(link_->Initialize());
     link_->Configure(7);
     const std::vector<driver::test::OpenFileState> files = driver::test::OpenFiles();
@@ -102,8 +98,7 @@ TEST_F(AdapterLinkTest, InitializeAsksForBothEapolEtherTypesAndConfigureCarriesT
     EXPECT_EQ(driver::test::OpenFiles()[1].routingMask, 0x77u);
 }
 
-TEST_F(AdapterLinkTest, SendPacketChecksTheFrameAndAcknowledgesEveryIdButZero)
-{
+TEST_F(AdapterLinkTest, SendPacketChecksTheFrameAndAcknowledgesEveryIdButZero) {
     ASSERT_TRUE(link_->Initialize());
     const std::vector<uint8_t> frame = Frame(60, 0x11);
     EXPECT_EQ(link_->SendPacket(frame.data(), 13, 5), ImdResult_InvalidParameter);
@@ -122,8 +117,7 @@ TEST_F(AdapterLinkTest, SendPacketChecksTheFrameAndAcknowledgesEveryIdButZero)
     EXPECT_TRUE(listener_.HasTrace(u"SendPacket Completed, written: 60\n"));
 }
 
-TEST_F(AdapterLinkTest, WriteThatNeverCompletesTimesOutAndIsCollected)
-{
+TEST_F(AdapterLinkTest, WriteThatNeverCompletesTimesOutAndIsCollected) {
     link_->SetSendTimeout(100);
     ASSERT_TRUE(link_->Initialize());
     driver::test::HoldNext(Selector(RequestKind::Write));
@@ -137,8 +131,7 @@ TEST_F(AdapterLinkTest, WriteThatNeverCompletesTimesOutAndIsCollected)
     EXPECT_FALSE(driver::test::ReleaseHeld(Selector(RequestKind::Write)));
 }
 
-TEST_F(AdapterLinkTest, FailedWriteIsAcknowledgedWithOne)
-{
+TEST_F(AdapterLinkTest, FailedWriteIsAcknowledgedWithOne) {
     ASSERT_TRUE(link_->Initialize());
     driver::test::FailNext(Selector(RequestKind::Write), ERROR_GEN_FAILURE);
     const std::vector<uint8_t> frame = Frame(60, 0x33);
@@ -149,8 +142,7 @@ TEST_F(AdapterLinkTest, FailedWriteIsAcknowledgedWithOne)
     EXPECT_TRUE(listener_.HasTrace(u"ImdAdapterLink Packet Write failed, error: 31\n"));
 }
 
-TEST_F(AdapterLinkTest, StopCancelsThePendingWriteAndAcknowledgesTheQueuedFrames)
-{
+TEST_F(AdapterLinkTest, StopCancelsThePendingWriteAndAcknowledgesTheQueuedFrames) {
     ASSERT_TRUE(link_->Initialize());
     driver::test::HoldNext(Selector(RequestKind::Write));
     const std::vector<uint8_t> frame = Frame(60, 0x44);
@@ -160,13 +152,13 @@ TEST_F(AdapterLinkTest, StopCancelsThePendingWriteAndAcknowledgesTheQueuedFrames
     ASSERT_EQ(link_->SendPacket(frame.data(), 60, 3), ImdResult_Success);
 
     link_->UnInitialize();
-    EXPECT_EQ(listener_.Calls("event"), (std::vector<ListenerCall>{Ack(1, 1), Ack(2, 1), Ack(3, 1)}));
+    EXPECT_EQ(listener_.Calls("event"),
+              (std::vector<ListenerCall>{Ack(1, 1), Ack(2, 1), Ack(3, 1)}));
     EXPECT_FALSE(driver::test::ReleaseHeld(Selector(RequestKind::Write)));
     EXPECT_TRUE(frames_.Calls().empty());
 }
 
-TEST_F(AdapterLinkTest, FramesQueuedBeforeInitializeAreWrittenOnceItRuns)
-{
+TEST_F(AdapterLinkTest, FramesQueuedBeforeInitializeAreWrittenOnceItRuns) {
     const std::vector<uint8_t> first = Frame(20, 0x55);
     const std::vector<uint8_t> second = Frame(30, 0x66);
     ASSERT_EQ(link_->SendPacket(first.data(), 20, 1), ImdResult_Success);
@@ -182,8 +174,7 @@ TEST_F(AdapterLinkTest, FramesQueuedBeforeInitializeAreWrittenOnceItRuns)
     EXPECT_EQ(written[1].bytes, second);
 }
 
-TEST_F(AdapterLinkTest, FramesOfALinkNeverStartedAreFreedWithIt)
-{
+TEST_F(AdapterLinkTest, FramesOfALinkNeverStartedAreFreedWithIt) {
     const std::vector<uint8_t> frame = Frame(60, 0x77);
     ASSERT_EQ(link_->SendPacket(frame.data(), 60, 1), ImdResult_Success);
     link_->Release();
@@ -193,40 +184,41 @@ TEST_F(AdapterLinkTest, FramesOfALinkNeverStartedAreFreedWithIt)
     EXPECT_EQ(Controls(driver::IOCTL_GAVEX_CLOSE_ADAPTER).size(), 1u);
 }
 
-TEST_F(AdapterLinkTest, ClosedLinkRefusesToStartAndToSend)
-{
+TEST_F(AdapterLinkTest, ClosedLinkRefusesToStartAndToSend) {
     ASSERT_TRUE(link_->Initialize());
     link_->UnInitialize();  // the client holds the only reference: the handles close
     EXPECT_EQ(Controls(driver::IOCTL_GAVEX_CLOSE_ADAPTER).size(), 1u);
     EXPECT_FALSE(link_->Initialize());
     const std::vector<uint8_t> frame = Frame(60, 0x88);
     EXPECT_EQ(link_->SendPacket(frame.data(), 60, 1), ImdResult_Failure);
-    EXPECT_TRUE(listener_.HasTrace(u"ERROR: SendPacket on a closed CImdAdapterLink refused, id: 1\n"));
+    EXPECT_TRUE(
+        listener_.HasTrace(u"ERROR: SendPacket on a closed CImdAdapterLink refused, id: 1\n"));
     EXPECT_TRUE(listener_.Calls("event").empty());
 }
 
-TEST_F(AdapterLinkTest, GetOidReportsTheNeededLengthThenTheData)
-{
+TEST_F(AdapterLinkTest, GetOidReportsTheNeededLengthThenTheData) {
     unsigned length = 4;
     uint8_t data[8] = {};
     EXPECT_EQ(link_->GetOid(kTestOid, data, &length), ImdResult_BufferTooSmall);
     EXPECT_EQ(length, 8u);
     EXPECT_EQ(link_->GetOid(kTestOid, data, &length), ImdResult_Success);
     EXPECT_EQ(length, 8u);
-    EXPECT_EQ(std::vector<uint8_t>(data, data + 8), (std::vector<uint8_t>{0, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77}));
+    EXPECT_EQ(std::vector<uint8_t>(data, data + 8),
+              (std::vector<uint8_t>{0, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77}));
 
     length = 0;
     EXPECT_EQ(link_->GetOid(kTestOid, nullptr, &length), ImdResult_BufferTooSmall);
     EXPECT_EQ(length, 8u);
     EXPECT_EQ(link_->GetOid(kTestOid, data, nullptr), ImdResult_InvalidParameter);
     length = 8;
-    EXPECT_EQ(link_->GetOid(0x00020101, data, &length), ImdResult_Failure);  // an OID nothing answers
+    EXPECT_EQ(link_->GetOid(0x00020101, data, &length),
+              ImdResult_Failure);  // an OID nothing answers
     EXPECT_EQ(length, 0u);
-    EXPECT_TRUE(listener_.HasTrace(u"GetOid called, oid: 0xD010101, BufSizeIn: 4, BufSizeOut: 8, Failed, error: 0\n"));
+    EXPECT_TRUE(listener_.HasTrace(
+        u"GetOid called, oid: 0xD010101, BufSizeIn: 4, BufSizeOut: 8, Failed, error: 0\n"));
 }
 
-TEST_F(AdapterLinkTest, SetOidSendsTheDataAndChecksItsArguments)
-{
+TEST_F(AdapterLinkTest, SetOidSendsTheDataAndChecksItsArguments) {
     const uint8_t value[] = {9, 8, 7, 6};
     EXPECT_EQ(link_->SetOid(kTestOid, nullptr, 4), ImdResult_InvalidParameter);
     EXPECT_EQ(link_->SetOid(kTestOid, value, 4), ImdResult_Success);
@@ -237,18 +229,17 @@ TEST_F(AdapterLinkTest, SetOidSendsTheDataAndChecksItsArguments)
     EXPECT_TRUE(listener_.HasTrace(u"SetOid called, oid: 0xD010101, Success\n"));
 }
 
-TEST_F(AdapterLinkTest, IssueEventSendsOnlyTheEventType)
-{
+TEST_F(AdapterLinkTest, IssueEventSendsOnlyTheEventType) {
     EXPECT_EQ(link_->IssueEvent(2, 0, 0), 1);
     EXPECT_TRUE(listener_.HasTrace(u"ERROR: IssueEvent called with an unsupported eventType\n"));
     EXPECT_EQ(link_->IssueEvent(1, 5, 6), 0);
-    const std::vector<driver::test::LoggedRequest> issued = Controls(driver::IOCTL_GAVEX_ISSUE_EVENT);
+    const std::vector<driver::test::LoggedRequest> issued =
+        Controls(driver::IOCTL_GAVEX_ISSUE_EVENT);
     ASSERT_EQ(issued.size(), 1u);
     EXPECT_EQ(issued[0].input, driver::EncodeIssueEvent({1, 0, 0}));
 }
 
-TEST_F(AdapterLinkTest, ReceivedMessagesReachTheListener)
-{
+TEST_F(AdapterLinkTest, ReceivedMessagesReachTheListener) {
     link_->SetTraceLevel(0, 0);
     ASSERT_TRUE(link_->Initialize());
     const std::vector<uint8_t> frame = Frame(64, 0x99);
@@ -265,12 +256,13 @@ TEST_F(AdapterLinkTest, ReceivedMessagesReachTheListener)
     EXPECT_EQ(listener_.Calls(), expected);
 }
 
-TEST_F(AdapterLinkTest, ReceiveBufferGrowsWhenTheDriverAsksWithinBounds)
-{
+TEST_F(AdapterLinkTest, ReceiveBufferGrowsWhenTheDriverAsksWithinBounds) {
     ASSERT_TRUE(link_->Initialize());
     // Out of bounds: refused, the buffer stays as it is.
-    ASSERT_TRUE(InjectMessage(driver::ImdMsg_Control, driver::EncodeControl({driver::kControlReadBufferTooSmall, 100000})));
-    ASSERT_TRUE(listener_.WaitForTrace(u"ERROR: Adapter Read buffer size asked by IMD refused: 100000 bytes\n"));
+    ASSERT_TRUE(InjectMessage(driver::ImdMsg_Control,
+                              driver::EncodeControl({driver::kControlReadBufferTooSmall, 100000})));
+    ASSERT_TRUE(listener_.WaitForTrace(
+        u"ERROR: Adapter Read buffer size asked by IMD refused: 100000 bytes\n"));
 
     // A frame larger than the buffer: the driver asks for room, and the next read has it.
     const std::vector<uint8_t> large = Frame(3000, 0xAA);
@@ -280,8 +272,7 @@ TEST_F(AdapterLinkTest, ReceiveBufferGrowsWhenTheDriverAsksWithinBounds)
     EXPECT_TRUE(listener_.HasTrace(u"Adapter Read buffer too short, extending to 3012 bytes...\n"));
 }
 
-TEST_F(AdapterLinkTest, UnregisterClearsTheListenerWhateverThePointer)
-{
+TEST_F(AdapterLinkTest, UnregisterClearsTheListenerWhateverThePointer) {
     ASSERT_TRUE(link_->Initialize());
     WaitingLinkListener other;
     EXPECT_TRUE(link_->UnregisterListener(&other));
@@ -301,8 +292,7 @@ TEST_F(AdapterLinkTest, UnregisterClearsTheListenerWhateverThePointer)
 // A listener that holds the receive thread inside its callback until the test opens the gate.
 class BlockingLinkListener final : public WaitingLinkListener {
 public:
-    void OnLinkEapolPacket(const uint8_t* frame, unsigned length) override
-    {
+    void OnLinkEapolPacket(const uint8_t* frame, unsigned length) override {
         WaitingLinkListener::OnLinkEapolPacket(frame, length);
         gate.Pass();
     }
@@ -310,8 +300,7 @@ public:
     Gate gate;
 };
 
-TEST_F(AdapterLinkTest, ThreadsThatDidNotStopInTimeAreNotStartedAgain)
-{
+TEST_F(AdapterLinkTest, ThreadsThatDidNotStopInTimeAreNotStartedAgain) {
     BlockingLinkListener blocking;
     link_->RegisterListener(&blocking);
     ASSERT_TRUE(link_->Initialize());
@@ -321,9 +310,11 @@ TEST_F(AdapterLinkTest, ThreadsThatDidNotStopInTimeAreNotStartedAgain)
     link_->UnInitialize();  // the receive thread is inside the listener for longer than 2000 ms
     EXPECT_TRUE(blocking.HasTrace(u"ERROR: Adapter Receive thread didn't exit\n"));
     EXPECT_FALSE(blocking.HasTrace(u"ERROR: Adapter Send thread didn't exit\n"));
-    EXPECT_TRUE(Controls(driver::IOCTL_GAVEX_CLOSE_ADAPTER).empty());  // the thread holds a reference
+    EXPECT_TRUE(
+        Controls(driver::IOCTL_GAVEX_CLOSE_ADAPTER).empty());  // the thread holds a reference
     EXPECT_FALSE(link_->Initialize());
-    EXPECT_TRUE(blocking.HasTrace(u"ERROR: CImdAdapterLink threads are still running, not started again\n"));
+    EXPECT_TRUE(blocking.HasTrace(
+        u"ERROR: CImdAdapterLink threads are still running, not started again\n"));
 
     // The client lets go; the thread's own last release closes the handles. Its last trace line
     // is its last use of the listener.

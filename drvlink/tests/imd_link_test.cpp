@@ -14,8 +14,7 @@ using driver::test::RequestKind;
 
 class ImdLinkTest : public SimDriverTest {
 protected:
-    Released<IImdMain> NewRoot()
-    {
+    Released<IImdMain> NewRoot() {
         IImdMain* root = CreateImdMain(0x1001);
         root->SetTraceLevel(5, 0);
         root->RegisterListener(&listener_);
@@ -27,8 +26,7 @@ protected:
     WaitingMainListener listener_;
 };
 
-TEST_F(ImdLinkTest, InitializeWithoutANameOpensGavexAndRunsThePnpThread)
-{
+TEST_F(ImdLinkTest, InitializeWithoutANameOpensGavexAndRunsThePnpThread) {
     StartDriver(Adapters(1));
     Released<IImdMain> root = NewRoot();
     ASSERT_TRUE(root->Initialize(nullptr, true));
@@ -48,8 +46,7 @@ TEST_F(ImdLinkTest, InitializeWithoutANameOpensGavexAndRunsThePnpThread)
     EXPECT_TRUE(listener_.HasTrace(u"Exiting CImdLink read thread\n"));
 }
 
-TEST_F(ImdLinkTest, WithEventsDisabledNoThreadRunsAndNoRoutingIsSet)
-{
+TEST_F(ImdLinkTest, WithEventsDisabledNoThreadRunsAndNoRoutingIsSet) {
     StartDriver(Adapters(1));
     Released<IImdMain> root = NewRoot();
     ASSERT_TRUE(root->Initialize(u"GAVEX", false));
@@ -59,8 +56,7 @@ TEST_F(ImdLinkTest, WithEventsDisabledNoThreadRunsAndNoRoutingIsSet)
     EXPECT_TRUE(Controls(driver::IOCTL_GAVEX_CONFIGURE).empty());
 }
 
-TEST_F(ImdLinkTest, SecondInitializeKeepsTheHandleButTakesTheNameForLaterOpens)
-{
+TEST_F(ImdLinkTest, SecondInitializeKeepsTheHandleButTakesTheNameForLaterOpens) {
     StartDriver("device GAVEX\ndevice OTHER\n" + Adapters(1));
     Released<IImdMain> root = NewRoot();
     ASSERT_TRUE(root->Initialize(u"GAVEX", false));
@@ -77,27 +73,26 @@ TEST_F(ImdLinkTest, SecondInitializeKeepsTheHandleButTakesTheNameForLaterOpens)
     EXPECT_EQ(files[1].adapter, AdapterName16(1));
 }
 
-TEST_F(ImdLinkTest, DeviceOnlyInTheGlobalNamespaceIsOpenedByTheSecondPath)
-{
+TEST_F(ImdLinkTest, DeviceOnlyInTheGlobalNamespaceIsOpenedByTheSecondPath) {
     StartDriver("device ONLYGLOBAL global\n" + Adapters(1));
     Released<IImdMain> root = NewRoot();
     ASSERT_TRUE(root->Initialize(u"ONLYGLOBAL", false));
     EXPECT_EQ(driver::test::OpenFiles().size(), 1u);
     for (const ListenerCall& trace : listener_.Calls("trace")) {
-        EXPECT_EQ(trace.text.find(u"ERROR: "), std::u16string::npos) << std::string(trace.text.begin(), trace.text.end());
+        EXPECT_EQ(trace.text.find(u"ERROR: "), std::u16string::npos)
+            << std::string(trace.text.begin(), trace.text.end());
     }
 }
 
 // The enumeration buffer starts with room for 5 entries and grows by 5 up to 50: the number of
 // requests for n adapters pins each request's size between the room for 5k and 5k + 1 entries.
-TEST_F(ImdLinkTest, EnumerationGrowsItsBufferByFiveEntriesUpToFifty)
-{
+TEST_F(ImdLinkTest, EnumerationGrowsItsBufferByFiveEntriesUpToFifty) {
     struct Row {
         int adapters;
         size_t requests;
     };
-    for (const Row row : {Row{0, 1}, Row{5, 1}, Row{6, 2}, Row{10, 2}, Row{11, 3}, Row{12, 3}, Row{15, 3},
-                          Row{16, 4}, Row{50, 10}}) {
+    for (const Row row : {Row{0, 1}, Row{5, 1}, Row{6, 2}, Row{10, 2}, Row{11, 3}, Row{12, 3},
+                          Row{15, 3}, Row{16, 4}, Row{50, 10}}) {
         SCOPED_TRACE(row.adapters);
         StartDriver(Adapters(row.adapters));
         Released<IImdMain> root = NewRoot();
@@ -114,8 +109,7 @@ TEST_F(ImdLinkTest, EnumerationGrowsItsBufferByFiveEntriesUpToFifty)
     }
 }
 
-TEST_F(ImdLinkTest, MoreThanFiftyAdaptersGiveNullAndTheTrace)
-{
+TEST_F(ImdLinkTest, MoreThanFiftyAdaptersGiveNullAndTheTrace) {
     StartDriver(Adapters(51));
     Released<IImdMain> root = NewRoot();
     ASSERT_TRUE(root->Initialize(nullptr, false));
@@ -124,12 +118,12 @@ TEST_F(ImdLinkTest, MoreThanFiftyAdaptersGiveNullAndTheTrace)
     EXPECT_TRUE(listener_.HasTrace(u"ERROR: Error enumerating adapters in IMD\n"));
 }
 
-TEST_F(ImdLinkTest, RecordsCarryTheEntriesAndOutliveTheirIterator)
-{
+TEST_F(ImdLinkTest, RecordsCarryTheEntriesAndOutliveTheirIterator) {
     const std::u16string longName(256, u'n');
-    StartDriver(AdapterSection(1) + "ndis_version 0x0600\nwireless no\nsymbolic_name \\DEVICE\\one\n" +
-                AdapterSection(2) + "adapter " + std::string(256, 'n') + "\nmac 02:00:00:00:00:03\n" +
-                "symbolic_name long\n");
+    StartDriver(AdapterSection(1) +
+                "ndis_version 0x0600\nwireless no\nsymbolic_name \\DEVICE\\one\n" +
+                AdapterSection(2) + "adapter " + std::string(256, 'n') +
+                "\nmac 02:00:00:00:00:03\n" + "symbolic_name long\n");
     Released<IImdMain> root = NewRoot();
     ASSERT_TRUE(root->Initialize(nullptr, false));
     IAdapterInfoIter* adapters = root->EnumAdapters();
@@ -159,8 +153,7 @@ TEST_F(ImdLinkTest, RecordsCarryTheEntriesAndOutliveTheirIterator)
     EXPECT_EQ(secondV2->GetDriverNdisVersion(), 0x0501);
 }
 
-TEST_F(ImdLinkTest, PnpAddAndRemoveReachEveryListener)
-{
+TEST_F(ImdLinkTest, PnpAddAndRemoveReachEveryListener) {
     StartDriver(Adapters(1));
     Released<IImdMain> root = NewRoot();
     WaitingMainListener second;
@@ -174,7 +167,8 @@ TEST_F(ImdLinkTest, PnpAddAndRemoveReachEveryListener)
     ASSERT_TRUE(driver::test::AddAdapter(arriving, error)) << error;
     ASSERT_TRUE(driver::test::RemoveAdapter(AdapterName16(7)));
     ASSERT_TRUE(driver::test::InjectPnpMessage(driver::EncodePnpMessage(3)));
-    ASSERT_TRUE(driver::test::InjectPnpMessage(driver::EncodePnpMessage(driver::ImdPnpEvt_QueueOverflow)));
+    ASSERT_TRUE(
+        driver::test::InjectPnpMessage(driver::EncodePnpMessage(driver::ImdPnpEvt_QueueOverflow)));
 
     const std::vector<ListenerCall> expected = {
         {"pnp", 1, {}, AdapterName16(7)},
@@ -192,8 +186,7 @@ TEST_F(ImdLinkTest, PnpAddAndRemoveReachEveryListener)
 // A listener that holds the plug-and-play thread inside its callback until the test opens the gate.
 class BlockingMainListener final : public WaitingMainListener {
 public:
-    void OnImdMainEvent(unsigned event, const char16_t* name) override
-    {
+    void OnImdMainEvent(unsigned event, const char16_t* name) override {
         WaitingMainListener::OnImdMainEvent(event, name);
         gate.Pass();
     }
@@ -201,8 +194,7 @@ public:
     Gate gate;
 };
 
-TEST_F(ImdLinkTest, RootKeepsItsHandleWhileThePnpThreadStillRuns)
-{
+TEST_F(ImdLinkTest, RootKeepsItsHandleWhileThePnpThreadStillRuns) {
     StartDriver(Adapters(1));
     Released<IImdMain> root = NewRoot();
     BlockingMainListener blocking;

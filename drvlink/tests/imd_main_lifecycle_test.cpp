@@ -9,8 +9,7 @@
 
 namespace {
 
-TEST(CreateImdMain, VersionsUpTo0x1000GiveNullAndLaterOnesARoot)
-{
+TEST(CreateImdMain, VersionsUpTo0x1000GiveNullAndLaterOnesARoot) {
     EXPECT_EQ(CreateImdMain(0), nullptr);
     EXPECT_EQ(CreateImdMain(0x1000), nullptr);
     IImdMain* root = CreateImdMain(0x1001);
@@ -21,8 +20,7 @@ TEST(CreateImdMain, VersionsUpTo0x1000GiveNullAndLaterOnesARoot)
     EXPECT_EQ(root->Release(), 0);
 }
 
-TEST(CreateImdMain, BuildVersionIsTheLibrarysOwnVersionRecord)
-{
+TEST(CreateImdMain, BuildVersionIsTheLibrarysOwnVersionRecord) {
     IImdMain* root = CreateImdMain(0x1001);
     int major = -1, minor = -1, build = -1, revision = -1;
     ASSERT_TRUE(root->GetBuildVersion(&major, &minor, &build, &revision));
@@ -30,8 +28,7 @@ TEST(CreateImdMain, BuildVersionIsTheLibrarysOwnVersionRecord)
     root->Release();
 }
 
-TEST(CreateImdMain, MissingDeviceFailsInitializeWithBothErrors)
-{
+TEST(CreateImdMain, MissingDeviceFailsInitializeWithBothErrors) {
     IImdMain* root = CreateImdMain(0x1001);
     WaitingMainListener listener;
     root->SetTraceLevel(1, 0);

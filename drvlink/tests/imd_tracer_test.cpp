@@ -9,8 +9,7 @@
 
 namespace {
 
-TEST(ImdTracer, LevelOneLinesBeginWithErrorAndHigherLevelsAreDropped)
-{
+TEST(ImdTracer, LevelOneLinesBeginWithErrorAndHigherLevelsAreDropped) {
     RecordingTracer tracer(1);
     tracer.Trace(1, u"Broken %i\n", 7);
     tracer.Trace(2, u"dropped\n");
@@ -21,8 +20,7 @@ TEST(ImdTracer, LevelOneLinesBeginWithErrorAndHigherLevelsAreDropped)
     EXPECT_TRUE(silent.lines.empty());
 }
 
-TEST(ImdTracer, LongLineIsCutAtTheBufferAndMarked)
-{
+TEST(ImdTracer, LongLineIsCutAtTheBufferAndMarked) {
     RecordingTracer tracer(3);
     const std::u16string text(2000, u'x');
     tracer.Trace(3, u"%s", text.c_str());
@@ -34,8 +32,7 @@ TEST(ImdTracer, LongLineIsCutAtTheBufferAndMarked)
     EXPECT_EQ(tracer.lines[0], u"ERROR: " + std::u16string(1024 - 7, u'x') + u" ...\n");
 }
 
-TEST(ImdTracer, ForwardedLinesPassEveryLevel)
-{
+TEST(ImdTracer, ForwardedLinesPassEveryLevel) {
     RecordingTracer tracer(0);
     tracer.Forward(u"IMD: %s\n", u"driver text");
     EXPECT_EQ(tracer.lines, std::vector<std::u16string>{u"IMD: driver text\n"});

@@ -20,18 +20,15 @@ struct PnpRow {
 
 const std::u16string kInvalid = u"ERROR: Invalid IMD PnP Event Received\n";
 
-ListenerCall Pnp(int event, std::u16string name)
-{
+ListenerCall Pnp(int event, std::u16string name) {
     return {"pnp", event, {}, std::move(name)};
 }
 
-ListenerCall PnpWithoutName(int event)
-{
+ListenerCall PnpWithoutName(int event) {
     return {"pnp", event, {}, u"", true};
 }
 
-TEST(PnpMessageDispatch, TypesAndNameRanges)
-{
+TEST(PnpMessageDispatch, TypesAndNameRanges) {
     const PnpRow rows[] = {
         {"eleven bytes", "01000000 00000000 0c0000", {}, {kInvalid}},
         {"adapter added", "01000000 04000000 0c000000 6100 6200", {Pnp(1, u"ab")}, {}},
@@ -41,9 +38,17 @@ TEST(PnpMessageDispatch, TypesAndNameRanges)
         {"name range wraps", "00000000 ffffffff 0d000000 6100 6200", {}, {kInvalid}},
         {"name offset past the bytes read", "01000000 00000000 15000000 6100 6200", {}, {kInvalid}},
         {"driver event 2", "02000000 00000000 0c000000", {PnpWithoutName(2)}, {}},
-        {"driver event 3 with a range it does not use", "03000000 ffffffff ffffffff", {PnpWithoutName(3)}, {}},
-        {"queue overflow", "04000000 00000000 0c000000", {}, {u"ERROR: The IMD PnP Event queue overflowed\n"}},
-        {"unknown type", "05000000 00000000 0c000000", {},
+        {"driver event 3 with a range it does not use",
+         "03000000 ffffffff ffffffff",
+         {PnpWithoutName(3)},
+         {}},
+        {"queue overflow",
+         "04000000 00000000 0c000000",
+         {},
+         {u"ERROR: The IMD PnP Event queue overflowed\n"}},
+        {"unknown type",
+         "05000000 00000000 0c000000",
+         {},
          {u"ERROR: Unknown IMD PnP Event received from IMD, Discarded: 5\n"}},
     };
     for (const PnpRow& row : rows) {
