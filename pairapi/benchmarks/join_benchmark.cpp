@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -17,7 +18,6 @@
 #include <map>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 
 #include "engine_test_support.h"
@@ -51,39 +51,46 @@ struct RunTimes {
 
 bool EngineRun(RunTimes* times) {
     TestBed bed;
-    if (!bed.Ready()) return false;
+    if (!bed.Ready())
+        return false;
     ScElement sc;
-    ScopedSimDriver driver("device ZUZORERI\n" +
-                               EngineAdapterSection(wsctest::MacText(wsctest::RandomMacAddress()),
-                                                    bed.network.StationInterface(),
-                                                    bed.network.StationNamespace()) +
-                               AccessPointSection(wsctest::MacText(bed.network.ApMac()), bed.ap.ssid, &sc),
-                           "pairapi-bench");
+    ScopedSimDriver driver(
+        "device ZUZORERI\n" +
+            EngineAdapterSection(wsctest::MacText(wsctest::RandomMacAddress()),
+                                 bed.network.StationInterface(), bed.network.StationNamespace()) +
+            AccessPointSection(wsctest::MacText(bed.network.ApMac()), bed.ap.ssid, &sc),
+        "pairapi-bench");
     ComPtr<CKrlMain> api = CKrlMain::Create(&CreateSupplicantMain);
     ComPtr<IKrlAdapter> adapter;
     ComPtr<IKrlEngine> engine;
     if (!api || api->Initialize() != S_OK || api->CreateAdapter(nullptr, adapter.Put()) != S_OK ||
-        api->CreateEngine(KrlEngMode_JoinNetworkPin, adapter.Get(), nullptr, engine.Put()) != S_OK) {
+        api->CreateEngine(KrlEngMode_JoinNetworkPin, adapter.Get(), nullptr, engine.Put()) !=
+            S_OK) {
         return false;
     }
     ComPtr<CEngineRecorder> events = CEngineRecorder::Create();
     Clock::time_point protocol_start, first_message, success;
     events->on_event = [&](KrlEngineEvents event, LONG) {
-        if (event == KrlEngEvt_StartProtocol) protocol_start = Clock::now();
-        if (event == KrlEngEvt_SupplicantSentMsg && first_message == Clock::time_point()) first_message = Clock::now();
-        if (event == KrlEngEvt_ProtocolSuccess) success = Clock::now();
+        if (event == KrlEngEvt_StartProtocol)
+            protocol_start = Clock::now();
+        if (event == KrlEngEvt_SupplicantSentMsg && first_message == Clock::time_point())
+            first_message = Clock::now();
+        if (event == KrlEngEvt_ProtocolSuccess)
+            success = Clock::now();
     };
     engine->SetListener(events.Get());
     ComBstr pin(u"12345670");
     engine->SetPin(pin.Get());
     const Clock::time_point start = Clock::now();
     engine->Start();
-    const bool succeeded = events->WaitForEvent(KrlEngEvt_ProtocolSuccess, std::chrono::seconds(30));
+    const bool succeeded =
+        events->WaitForEvent(KrlEngEvt_ProtocolSuccess, std::chrono::seconds(30));
     engine->SetListener(nullptr);
     engine.Reset();
     adapter.Reset();
     api.Reset();
-    if (!succeeded) return false;
+    if (!succeeded)
+        return false;
     times->total_ms = Milliseconds(success - start).count() - kScanWaitMs;
     times->exchange_ms = Milliseconds(success - protocol_start).count();
     times->to_m1_ms = Milliseconds(first_message - protocol_start).count();
@@ -94,7 +101,8 @@ bool EngineRun(RunTimes* times) {
 double StampOf(const std::string& log, const std::string& marker) {
     std::istringstream lines(log);
     for (std::string line; std::getline(lines, line);) {
-        if (line.find(marker) != std::string::npos) return std::atof(line.c_str());
+        if (line.find(marker) != std::string::npos)
+            return std::atof(line.c_str());
     }
     return -1;
 }
@@ -108,20 +116,24 @@ std::string ReadFile(const std::string& path) {
 
 bool WpaSupplicantRun(RunTimes* times) {
     TestBed bed;
-    if (!bed.Ready()) return false;
+    if (!bed.Ready())
+        return false;
     const std::string folder = "/tmp/krl-bench-wpa-" + std::to_string(getpid());
     const std::string config = folder + ".conf", log = folder + ".log";
-    std::ofstream(config) << "ap_scan=0\neapol_version=2\nnetwork={\n  key_mgmt=IEEE8021X\n  eap=WSC\n"
-                          << "  identity=\"WFA-SimpleConfig-Enrollee-1-0\"\n  phase1=\"pin=" << kPin << "\"\n"
-                          << "  eapol_flags=0\n}\n";
+    std::ofstream(config)
+        << "ap_scan=0\neapol_version=2\nnetwork={\n  key_mgmt=IEEE8021X\n  eap=WSC\n"
+        << "  identity=\"WFA-SimpleConfig-Enrollee-1-0\"\n  phase1=\"pin=" << kPin << "\"\n"
+        << "  eapol_flags=0\n}\n";
     std::remove(log.c_str());
     const Clock::time_point start = Clock::now();
-    const pid_t pid = wsctest::SpawnCommand({"ip", "netns", "exec", bed.network.StationNamespace(), "wpa_supplicant",
-                                             "-t", "-Dwired", "-i", bed.network.StationInterface(), "-c", config},
-                                            log);
+    const pid_t pid = wsctest::SpawnCommand(
+        {"ip", "netns", "exec", bed.network.StationNamespace(), "wpa_supplicant", "-t", "-Dwired",
+         "-i", bed.network.StationInterface(), "-c", config},
+        log);
     std::string output;
     Clock::time_point success;
-    for (const Clock::time_point limit = start + std::chrono::seconds(30); pid > 0 && Clock::now() < limit;) {
+    for (const Clock::time_point limit = start + std::chrono::seconds(30);
+         pid > 0 && Clock::now() < limit;) {
         output = ReadFile(log);
         if (output.find("WPS-SUCCESS") != std::string::npos) {
             success = Clock::now();
@@ -135,7 +147,8 @@ bool WpaSupplicantRun(RunTimes* times) {
     }
     std::remove(config.c_str());
     std::remove(log.c_str());
-    if (success == Clock::time_point()) return false;
+    if (success == Clock::time_point())
+        return false;
     times->total_ms = Milliseconds(success - start).count();
     times->exchange_ms = (StampOf(output, "WPS-SUCCESS") - StampOf(output, "EAP-STARTED")) * 1000;
     return true;
@@ -162,10 +175,16 @@ void BM_JoinByPin(benchmark::State& state) {
     state.counters["to_m1_ms"] = to_m1_ms / static_cast<double>(state.iterations());
 }
 
-BENCHMARK(BM_JoinByPin<EngineRun>)->Name("BM_EngineJoinByPin")->UseManualTime()->Iterations(kRuns)
+BENCHMARK(BM_JoinByPin<EngineRun>)
+    ->Name("BM_EngineJoinByPin")
+    ->UseManualTime()
+    ->Iterations(kRuns)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_JoinByPin<WpaSupplicantRun>)->Name("BM_WpaSupplicantJoinByPin")->UseManualTime()
-    ->Iterations(kRuns)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JoinByPin<WpaSupplicantRun>)
+    ->Name("BM_WpaSupplicantJoinByPin")
+    ->UseManualTime()
+    ->Iterations(kRuns)
+    ->Unit(benchmark::kMillisecond);
 
 // Keeps each benchmark's mean time per run and its exchange counter for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -174,8 +193,9 @@ public:
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
                 const auto counter = run.counters.find("exchange_ms");
-                results[run.run_name.function_name] = {run.GetAdjustedRealTime(),
-                                                       counter == run.counters.end() ? 0 : double(counter->second)};
+                results[run.run_name.function_name] = {
+                    run.GetAdjustedRealTime(),
+                    counter == run.counters.end() ? 0 : double(counter->second)};
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -192,7 +212,8 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     const auto engine = reporter.results.find("BM_EngineJoinByPin");
     const auto reference = reporter.results.find("BM_WpaSupplicantJoinByPin");
-    if (engine == reporter.results.end() || reference == reporter.results.end()) return 0;
+    if (engine == reporter.results.end() || reference == reporter.results.end())
+        return 0;
     std::printf("engine / wpa_supplicant, whole run: %.3f (goal: at most 1.0)\n",
                 engine->second.first / reference->second.first);
     std::printf("engine / wpa_supplicant, exchange alone: %.3f\n",

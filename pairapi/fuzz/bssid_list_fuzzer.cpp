@@ -11,14 +11,16 @@
 #include "scan_entry.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size > 0x40000) return 0;
+    if (size > 0x40000)
+        return 0;
     const std::vector<uint8_t> bytes(data, data + size);  // exactly the input, no slack after it
     for (bool only_wps : {false, true}) {
         CBssidListWalk walk(bytes.data(), bytes.size());
         while (const std::optional<BssRecord> bss = walk.Next(only_wps)) {
             ComPtr<IKrlAttrList> entry = BuildScanEntry(*bss, false);
             ComBstr text;
-            if (entry) entry->OutputToString(text.Put());
+            if (entry)
+                entry->OutputToString(text.Put());
         }
     }
     ParseInformationElements(bytes.data(), bytes.size());

@@ -11,9 +11,11 @@
 #include "krl_attr_list.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size > 0x20000) return 0;
+    if (size > 0x20000)
+        return 0;
     ComPtr<IKrlAttrList> list;
-    if (FAILED(CreateKrlAttrList(list.Put()))) return 0;
+    if (FAILED(CreateKrlAttrList(list.Put())))
+        return 0;
     ComVariant blob;
     BytesToSafeArray(data, size, blob.Ptr());
     list->RestoreFromBlob(blob.Get());

@@ -30,26 +30,35 @@ constexpr SuiteFlag kWpaCiphers[] = {
     {4, KrlEncryptType_AES},  {5, KrlEncryptType_WEP},
 };
 constexpr SuiteFlag kWpaKeyManagement[] = {
-    {1, KrlAuthType_WPA}, {2, KrlAuthType_WPAPSK}, {0, KrlAuthType_Open},
+    {1, KrlAuthType_WPA},
+    {2, KrlAuthType_WPAPSK},
+    {0, KrlAuthType_Open},
 };
 constexpr SuiteFlag kRsnCiphers[] = {
-    {1, KrlEncryptType_WEP}, {2, KrlEncryptType_TKIP}, {4, KrlEncryptType_AES},
+    {1, KrlEncryptType_WEP},
+    {2, KrlEncryptType_TKIP},
+    {4, KrlEncryptType_AES},
     {5, KrlEncryptType_WEP},
 };
 constexpr SuiteFlag kRsnKeyManagement[] = {
-    {1, KrlAuthType_WPA2}, {2, KrlAuthType_WPA2PSK},
+    {1, KrlAuthType_WPA2},
+    {2, KrlAuthType_WPA2PSK},
 };
 
 template <size_t N>
 DWORD FlagOf(const BYTE* suite, const BYTE (&oui)[3], const SuiteFlag (&map)[N]) {
-    if (std::memcmp(suite, oui, sizeof(oui)) != 0) return 0;
+    if (std::memcmp(suite, oui, sizeof(oui)) != 0)
+        return 0;
     for (const SuiteFlag& entry : map) {
-        if (entry.type == suite[3]) return entry.flag;
+        if (entry.type == suite[3])
+            return entry.flag;
     }
     return 0;
 }
 
-uint16_t ReadU16(const BYTE* bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
+uint16_t ReadU16(const BYTE* bytes) {
+    return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+}
 
 uint32_t ReadU32(const BYTE* bytes) {
     return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
@@ -58,16 +67,17 @@ uint32_t ReadU32(const BYTE* bytes) {
 
 // A suite list {u16 count, count suites} at `offset` of an element's data.
 struct SuiteList {
-    size_t count = 0;        // the count the element states
-    size_t held = 0;         // the suites the element holds whole
+    size_t count = 0;  // the count the element states
+    size_t held = 0;   // the suites the element holds whole
     const BYTE* suites = nullptr;
-    size_t end = 0;          // the offset after the stated suites (or the data's end)
-    bool present = false;    // the count itself fits
+    size_t end = 0;        // the offset after the stated suites (or the data's end)
+    bool present = false;  // the count itself fits
 };
 
 SuiteList ReadSuiteList(const BYTE* data, size_t length, size_t offset) {
     SuiteList list;
-    if (offset + kCountBytes > length) return list;
+    if (offset + kCountBytes > length)
+        return list;
     list.present = true;
     list.count = ReadU16(data + offset);
     list.suites = data + offset + kCountBytes;
@@ -81,7 +91,8 @@ SuiteList ReadSuiteList(const BYTE* data, size_t length, size_t offset) {
 // suites (an overrun ignores them).
 void ParseRsn(const BYTE* data, size_t length, ParsedElements* out) {
     const SuiteList pairwise = ReadSuiteList(data, length, 2 + kSuiteBytes);
-    if (!pairwise.present) return;
+    if (!pairwise.present)
+        return;
     if (pairwise.held < pairwise.count) {
         TraceMessage(1, u"RSN pairwise cipher IE overrun: %i\n", static_cast<int>(pairwise.count));
         return;
@@ -92,28 +103,33 @@ void ParseRsn(const BYTE* data, size_t length, ParsedElements* out) {
         const bool use_group = std::memcmp(suite, kRsnOui, sizeof(kRsnOui)) == 0 && suite[3] == 0;
         out->encryption |= FlagOf(use_group ? group : suite, kRsnOui, kRsnCiphers);
     }
-    if (pairwise.end >= length) return;
+    if (pairwise.end >= length)
+        return;
     const SuiteList keys = ReadSuiteList(data, length, pairwise.end);
     if (!keys.present || keys.held < keys.count) {
         TraceMessage(1, u"RSN auth element IE overrun: %i\n", static_cast<int>(keys.count));
         return;
     }
     for (size_t index = 0; index < keys.count; ++index) {
-        out->authentication |= FlagOf(keys.suites + index * kSuiteBytes, kRsnOui, kRsnKeyManagement);
+        out->authentication |=
+            FlagOf(keys.suites + index * kSuiteBytes, kRsnOui, kRsnKeyManagement);
     }
 }
 
 // WPA (vendor element, version 1): suites are read as far as the element holds them.
 void ParseWpa(const BYTE* data, size_t length, ParsedElements* out) {
     const SuiteList pairwise = ReadSuiteList(data, length, kWpaSuitesOffset - kCountBytes);
-    if (!pairwise.present) return;
+    if (!pairwise.present)
+        return;
     for (size_t index = 0; index < pairwise.held; ++index) {
         out->encryption |= FlagOf(pairwise.suites + index * kSuiteBytes, kWpaOui, kWpaCiphers);
     }
-    if (pairwise.held < pairwise.count || pairwise.end >= length) return;
+    if (pairwise.held < pairwise.count || pairwise.end >= length)
+        return;
     const SuiteList keys = ReadSuiteList(data, length, pairwise.end);
     for (size_t index = 0; index < keys.held; ++index) {
-        out->authentication |= FlagOf(keys.suites + index * kSuiteBytes, kWpaOui, kWpaKeyManagement);
+        out->authentication |=
+            FlagOf(keys.suites + index * kSuiteBytes, kWpaOui, kWpaKeyManagement);
     }
 }
 
@@ -139,18 +155,24 @@ ParsedElements ParseInformationElements(const BYTE* elements, size_t length) {
         const BYTE id = elements[offset];
         const size_t size = elements[offset + 1];
         const BYTE* data = elements + offset + 2;
-        if (size > length - offset - 2) break;
-        if (id == kIdRsn) ParseRsn(data, size, &parsed);
-        if (id == kIdVendor) ParseVendor(data, size, &parsed);
+        if (size > length - offset - 2)
+            break;
+        if (id == kIdRsn)
+            ParseRsn(data, size, &parsed);
+        if (id == kIdVendor)
+            ParseVendor(data, size, &parsed);
         offset += 2 + size;
     }
     return parsed;
 }
 
 unsigned ChannelFromFrequency(unsigned mhz) {
-    if (mhz == 2484) return 14;
-    if (mhz < 2484) return (mhz - 2407) / 5;
-    if (mhz >= 4900 && mhz <= 4980) return 256 - (5000 - mhz) / 5;
+    if (mhz == 2484)
+        return 14;
+    if (mhz < 2484)
+        return (mhz - 2407) / 5;
+    if (mhz >= 4900 && mhz <= 4980)
+        return 256 - (5000 - mhz) / 5;
     return (mhz - 2512) / 20 + 15;
 }
 
@@ -159,7 +181,8 @@ std::vector<BYTE> BuildSimpleConfigVendorIes(const std::vector<BYTE>& stream) {
     size_t offset = 0;
     do {
         const size_t count = std::min(stream.size() - offset, kMaxSimpleConfigChunk);
-        const BYTE header[] = {kIdVendor, static_cast<BYTE>(count + 4), kWpaOui[0], kWpaOui[1],
+        const BYTE header[] = {kIdVendor,  static_cast<BYTE>(count + 4),
+                               kWpaOui[0], kWpaOui[1],
                                kWpaOui[2], kSimpleConfigType};
         elements.insert(elements.end(), std::begin(header), std::end(header));
         elements.insert(elements.end(), stream.begin() + static_cast<ptrdiff_t>(offset),
@@ -192,11 +215,14 @@ constexpr size_t kBeaconFixedFields = 12;
 }  // namespace
 
 CBssidListWalk::CBssidListWalk(const BYTE* list, size_t size)
-    : list_(list), size_(size), cursor_(kListHeaderSize),
+    : list_(list),
+      size_(size),
+      cursor_(kListHeaderSize),
       count_(size >= kListHeaderSize ? ReadU32(list) : 0) {}
 
 std::optional<BssRecord> CBssidListWalk::ReadRecord() {
-    if (cursor_ > size_ || size_ - cursor_ < kFixedSize) return std::nullopt;
+    if (cursor_ > size_ || size_ - cursor_ < kFixedSize)
+        return std::nullopt;
     const BYTE* record = list_ + cursor_;
     const uint32_t length = ReadU32(record);
     const uint32_t ie_length = ReadU32(record + kIeLengthOffset);
@@ -205,7 +231,8 @@ std::optional<BssRecord> CBssidListWalk::ReadRecord() {
     }
     BssRecord bss;
     std::memcpy(bss.macAddress, record + kMacOffset, sizeof(bss.macAddress));
-    const size_t ssid_length = std::min<size_t>(ReadU32(record + kSsidLengthOffset), kSsidMaxLength);
+    const size_t ssid_length =
+        std::min<size_t>(ReadU32(record + kSsidLengthOffset), kSsidMaxLength);
     bss.ssid.assign(reinterpret_cast<const char*>(record + kSsidOffset), ssid_length);
     bss.privacy = ReadU32(record + kPrivacyOffset);
     bss.rssi = static_cast<LONG>(ReadU32(record + kRssiOffset));
@@ -229,8 +256,10 @@ std::optional<BssRecord> CBssidListWalk::Next(bool onlyWps) {
             break;
         }
         ++index_;
-        if (bss->infrastructureMode == 0) continue;          // independent networks
-        if (onlyWps && bss->elements.simpleConfig.empty()) continue;
+        if (bss->infrastructureMode == 0)
+            continue;  // independent networks
+        if (onlyWps && bss->elements.simpleConfig.empty())
+            continue;
         return bss;
     }
     return std::nullopt;

@@ -15,8 +15,8 @@
 
 // What the elements of one BSS announce.
 struct ParsedElements {
-    DWORD authentication = 0;       // KrlAuthenticationType bits of the RSN and WPA elements
-    DWORD encryption = 0;           // KrlEncryptionType bits of their pairwise ciphers
+    DWORD authentication = 0;        // KrlAuthenticationType bits of the RSN and WPA elements
+    DWORD encryption = 0;            // KrlEncryptionType bits of their pairwise ciphers
     std::vector<BYTE> simpleConfig;  // the data of the Simple Configuration elements, in order
 };
 

@@ -14,18 +14,21 @@ CConnectionReset::~CConnectionReset() = default;
 
 HRESULT CConnectionReset::Start(KrlConnResetMethod method) {
     std::lock_guard guard(start_lock_);
-    if (!thread_.Wait(kPreviousRunWaitMs)) return E_FAIL;
+    if (!thread_.Wait(kPreviousRunWaitMs))
+        return E_FAIL;
     method_ = method;
     // The run keeps its adapter alive: a client may release the adapter, also from inside the
     // completion event, without the adapter going while the worker still uses it.
     keep_alive_ = ComPtr<CKrlAdapter>(adapter_);
-    if (thread_.Start(this)) return S_OK;
+    if (thread_.Start(this))
+        return S_OK;
     keep_alive_.Reset();
     return E_FAIL;
 }
 
 bool CConnectionReset::Stop(DWORD milliseconds) {
-    if (thread_.ThreadId() == 0 || thread_.RequestStop(milliseconds)) return true;
+    if (thread_.ThreadId() == 0 || thread_.RequestStop(milliseconds))
+        return true;
     // The cooperative stand-in for suspending the thread: it takes no further step.
     TraceMessage(1, u"CConnectionReset thread not exiting, suspending it\n");
     return false;

@@ -7,14 +7,14 @@
 #include "krl_adapter.h"
 #include "krl_attr_items.h"
 #include "krl_attr_list_enum.h"
-#include "krl_enrollee.h"
 #include "krl_engine.h"
+#include "krl_enrollee.h"
 #include "trace_message.h"
 #include "vista_or_later.h"
 
 namespace {
 
-constexpr DWORD kScanWait = 3000;        // ms from the scan request to reading the list
+constexpr DWORD kScanWait = 3000;          // ms from the scan request to reading the list
 constexpr DWORD kPushButtonWalk = 120000;  // ms a push-button run may take
 constexpr int kMaxReassociations = 4;
 
@@ -55,8 +55,10 @@ std::u16string Hex(const BYTE* bytes, size_t count) {
 }  // namespace
 
 HRESULT CEngFsmEap::AdapterListener::OnKrlAdapterEvent(KrlAdapterEvent event) {
-    if (event == KrlAdptEvt_MediaConnect) engine_->PostEvent(SEvt_Associated, 0);
-    if (event == KrlAdptEvt_MediaDisconnect) engine_->PostEvent(SEvt_Disassociated, 0);
+    if (event == KrlAdptEvt_MediaConnect)
+        engine_->PostEvent(SEvt_Associated, 0);
+    if (event == KrlAdptEvt_MediaDisconnect)
+        engine_->PostEvent(SEvt_Disassociated, 0);
     return S_OK;
 }
 
@@ -67,11 +69,13 @@ CEngFsmEap::~CEngFsmEap() = default;
 HRESULT CEngFsmEap::Start() {
     // Only the module's own adapter object can be driven (the identity query answers it).
     adapter_object_ = CKrlAdapter::FromInterface(engine_->Adapter());
-    if (!adapter_object_) return E_FAIL;
-    if (HRESULT started = engine_->StartSupplicant(); FAILED(started)) return started;
+    if (!adapter_object_)
+        return E_FAIL;
+    if (HRESULT started = engine_->StartSupplicant(); FAILED(started))
+        return started;
     const KrlEngineMode mode = engine_->Mode();
     password_id_ = mode == KrlEngMode_JoinNetworkPushbutton ? KrlDevicePasswordID_PushButton
-                                                             : KrlDevicePasswordID_Default;
+                                                            : KrlDevicePasswordID_Default;
     registrar_run_ = mode >= KrlEngMode_JoinNetworkApPin && mode <= KrlEngMode_ConfigureAp;
     adapter_object_->AddListener(&listener_, &listener_cookie_);
     associated_ = false;
@@ -90,7 +94,8 @@ bool CEngFsmEap::Stop() {
 
 void CEngFsmEap::SetHandler(Handler handler, int event) {
     handler_ = handler;
-    if (event != 0) engine_->PostEvent(event, 0);
+    if (event != 0)
+        engine_->PostEvent(event, 0);
 }
 
 void CEngFsmEap::KillAllTimers() {
@@ -125,8 +130,10 @@ bool CEngFsmEap::NotInitialized(const KrlEngineEvent&) {
 }
 
 bool CEngFsmEap::Init(const KrlEngineEvent& event) {
-    if (event.first == SEvt_PinEntered) return true;
-    if (event.first != SEvt_Start) return false;
+    if (event.first == SEvt_PinEntered)
+        return true;
+    if (event.first != SEvt_Start)
+        return false;
     engine_->FireEvent(KrlEngEvt_Starting, 0, nullptr);
     adapter_object_->BlockUpperProtocols();
     adapter_object_->Disassociate();
@@ -142,15 +149,18 @@ bool CEngFsmEap::Init(const KrlEngineEvent& event) {
         engine_->SetTimer(SEvt_ProtocolTimeout, timeout);
     }
     ComPtr<IKrlAttrList> description = engine_->DeviceInfo();
-    if (!description) adapter_object_->GetCapabilities(description.Put());
+    if (!description)
+        adapter_object_->GetCapabilities(description.Put());
     supplicant->SetDeviceInfo(description.Get());
     SetHandler(&CEngFsmEap::Scan, SEvt_Init);
     return true;
 }
 
 bool CEngFsmEap::Scan(const KrlEngineEvent& event) {
-    if (event.first == SEvt_Init) return StartScan();
-    if (event.first == SEvt_GetScanlist) return TakeScanList();
+    if (event.first == SEvt_Init)
+        return StartScan();
+    if (event.first == SEvt_GetScanlist)
+        return TakeScanList();
     return false;
 }
 
@@ -158,7 +168,8 @@ bool CEngFsmEap::StartScan() {
     candidates_.Reset();
     if (ComPtr<IKrlAttrList> client_ap = engine_->ClientAp()) {
         ComPtr<CKrlAttrListEnum> only = CKrlAttrListEnum::Create();
-        if (only) only->Add(client_ap.Get());
+        if (only)
+            only->Add(client_ap.Get());
         candidates_ = ComPtr<IKrlAttrListEnum>(only.Get());
         SetHandler(&CEngFsmEap::Select, SEvt_Init);
         return true;
@@ -173,9 +184,11 @@ bool CEngFsmEap::TakeScanList() {
     ComPtr<IKrlAttrListEnum> scan;
     adapter_object_->GetApScanlist(VARIANT_TRUE, scan.Put());
     int matching = 0;
-    candidates_ = registrar_run_ || !scan ? scan : OrderCandidates(scan.Get(), password_id_, &matching);
+    candidates_ =
+        registrar_run_ || !scan ? scan : OrderCandidates(scan.Get(), password_id_, &matching);
     LONG count = 0;
-    if (candidates_) candidates_->GetCount(&count);
+    if (candidates_)
+        candidates_->GetCount(&count);
     if (count == 0) {
         TraceMessage(2, u"No Candidate Aps found in scan\n");
         engine_->FireEvent(KrlEngEvt_NoCandidateApsFound, 0, nullptr);
@@ -201,7 +214,8 @@ ComPtr<IKrlAttrListEnum> CEngFsmEap::OrderCandidates(IKrlAttrListEnum* scan, WOR
             TraceMessage(1, u"Sc Ies not found in AP scaninfo\n");
             continue;
         }
-        if (!TrueItem(ies.Get(), KrlAttr_SelectedRegistrar)) continue;
+        if (!TrueItem(ies.Get(), KrlAttr_SelectedRegistrar))
+            continue;
         const bool match = HasItem(ies.Get(), KrlAttr_DevicePasswordID) &&
                            NumberItem(ies.Get(), KrlAttr_DevicePasswordID) == password_id;
         KrlBytes uuid = BytesItem(ies.Get(), KrlAttr_UUID_E);
@@ -216,7 +230,8 @@ ComPtr<IKrlAttrListEnum> CEngFsmEap::OrderCandidates(IKrlAttrListEnum* scan, WOR
                                            [](const Candidate& c) { return c.password_match; }));
     // One access point announcing push button on two bands with one UUID counts once.
     for (int round = n - 1; password_id == KrlDevicePasswordID_PushButton && round > 0; --round) {
-        if (candidates[0].rf_band == candidates[1].rf_band || candidates[0].uuid_e != candidates[1].uuid_e) {
+        if (candidates[0].rf_band == candidates[1].rf_band ||
+            candidates[0].uuid_e != candidates[1].uuid_e) {
             break;
         }
         candidates.erase(candidates.begin() + 1);
@@ -224,7 +239,8 @@ ComPtr<IKrlAttrListEnum> CEngFsmEap::OrderCandidates(IKrlAttrListEnum* scan, WOR
     }
     *matching = n;
     ComPtr<CKrlAttrListEnum> ordered = CKrlAttrListEnum::Create();
-    if (!ordered) return {};
+    if (!ordered)
+        return {};
     for (const Candidate& candidate : candidates) {
         ordered->Add(candidate.entry.Get());
         if (HasItem(candidate.entry.Get(), KrlAttr_SSID)) {
@@ -236,7 +252,8 @@ ComPtr<IKrlAttrListEnum> CEngFsmEap::OrderCandidates(IKrlAttrListEnum* scan, WOR
 }
 
 bool CEngFsmEap::Select(const KrlEngineEvent& event) {
-    if (event.first != SEvt_Init) return false;
+    if (event.first != SEvt_Init)
+        return false;
     will_succeed_ = false;
     adapter_object_->Disassociate();
     associated_ = false;
@@ -285,14 +302,16 @@ bool CEngFsmEap::Associate(const KrlEngineEvent& event) {
         engine_->SetTimer(SEvt_AssociateTimeout, engine_->ApAssociateTimeout());
         return true;
     }
-    case SEvt_Associated: return OnAssociated();
+    case SEvt_Associated:
+        return OnAssociated();
     case SEvt_ProtocolSuccess:
         KillAllTimers();
         supplicant->StopProtocol();
         SetHandler(&CEngFsmEap::Final, SEvt_ProtocolSuccess);
         return true;
     case SEvt_AssociateTimeout:
-        if (engine_->AutoLegacyAssociate() && reassociations_ == 0 && adapter_object_->IsNdis5Driver()) {
+        if (engine_->AutoLegacyAssociate() && reassociations_ == 0 &&
+            adapter_object_->IsNdis5Driver()) {
             supplicant->StopProtocol();
             supplicant->SetFeatureValue(KrlSuppFeatureType_LegacyAssociate, 1);
             supplicant->SetFeatureValue(KrlSuppFeatureType_WpsEapolStart, 1);
@@ -322,14 +341,16 @@ bool CEngFsmEap::Associate(const KrlEngineEvent& event) {
         TraceMessage(3, u"KrlEngine Protocol Will Succeed, ignoring disassociates\n");
         will_succeed_ = true;
         return true;
-    default: return false;
+    default:
+        return false;
     }
 }
 
 // The attempt with the current access point failed: stop its run and take the next candidate.
 void CEngFsmEap::NextCandidateAfter(KrlEngineEvents event) {
     engine_->KillTimer(SEvt_ApProtocolTimeOut);
-    if (ComPtr<IKrlSupplicant2> supplicant = engine_->Supplicant()) supplicant->StopProtocol();
+    if (ComPtr<IKrlSupplicant2> supplicant = engine_->Supplicant())
+        supplicant->StopProtocol();
     engine_->FireEvent(event, 0, nullptr);
     SetHandler(&CEngFsmEap::Select, SEvt_Init);
 }
@@ -367,7 +388,8 @@ bool CEngFsmEap::Final(const KrlEngineEvent& event) {
         FindUpnpDeviceName();
         engine_->SetProtocolAp(current_ap_.Get());
         ComPtr<IKrlAttrList> discovery;
-        if (supplicant) supplicant->GetDiscoveryMessage(discovery.Put());
+        if (supplicant)
+            supplicant->GetDiscoveryMessage(discovery.Put());
         engine_->SetDiscoveryMessage(discovery.Get());
         engine_->FireEvent(KrlEngEvt_ProtocolSuccess, 0, nullptr);
     } else if (event.first == SEvt_ProtocolFailure) {
@@ -377,7 +399,8 @@ bool CEngFsmEap::Final(const KrlEngineEvent& event) {
         return false;
     }
     // The engine made this supplicant itself, so it is one of this module's own objects.
-    if (auto* own = dynamic_cast<CKrlSupplicant*>(supplicant.Get())) own->ForgetPin();
+    if (auto* own = dynamic_cast<CKrlSupplicant*>(supplicant.Get()))
+        own->ForgetPin();
     return true;
 }
 
@@ -397,7 +420,8 @@ void CEngFsmEap::FindUpnpDeviceName() {
     }
     const std::u16string hex = Hex(uuid.data(), 16);
     const std::u16string name = u"uuid:" + hex.substr(0, 8) + u"-" + hex.substr(8, 4) + u"-" +
-                                hex.substr(12, 4) + u"-" + hex.substr(16, 4) + u"-" + hex.substr(20);
+                                hex.substr(12, 4) + u"-" + hex.substr(16, 4) + u"-" +
+                                hex.substr(20);
     engine_->SetUpnpDeviceName(name);
     TraceMessage(3, u"KrlEngine found upnp device name: %s\n", name.c_str());
 }

@@ -23,11 +23,13 @@ public:
     void Int32(KrlAttr id, DWORD* field) const {
         ComVariant value;
         DWORD number = 0;
-        if (Get(id, &value) && KrlVariantToInt32(value.Get(), &number)) *field = number;
+        if (Get(id, &value) && KrlVariantToInt32(value.Get(), &number))
+            *field = number;
     }
     void Text(KrlAttr id, const char** field, KrlTextHolder* texts) const {
         ComVariant value;
-        if (!Get(id, &value) || value.Get().vt != VT_BSTR) return;
+        if (!Get(id, &value) || value.Get().vt != VT_BSTR)
+            return;
         const BSTR text = value.Get().bstrVal;
         texts->push_back(Utf16ToAnsi(std::u16string_view(text ? text : u"", SysStringLen(text))));
         *field = texts->back().c_str();
@@ -35,7 +37,8 @@ public:
     // The first 16 bytes of a byte array, zero-padded; 16 zero bytes for another type.
     void Uuid(KrlAttr id, BYTE (&field)[16]) const {
         ComVariant value;
-        if (!Get(id, &value)) return;
+        if (!Get(id, &value))
+            return;
         KrlBytes bytes;
         SafeArrayToBytes(value.Get(), &bytes);
         bytes.resize(sizeof(field), 0);
@@ -54,7 +57,8 @@ private:
 
 void FillEnrolleeInfo(bool registrar, IKrlAttrList* device_info, EnrolleeInfo* info,
                       KrlTextHolder* texts) {
-    if (!device_info) return;
+    if (!device_info)
+        return;
     const DeviceInfo list(device_info);
     list.Low16(KrlAttr_ConfigMethods, &info->ConfigMethods);
     list.Low16(KrlAttr_SelectedRegistrarConfigMethods, &info->SelectedRegistrarConfigMethods);

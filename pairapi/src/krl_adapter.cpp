@@ -53,20 +53,27 @@ std::optional<KrlBytes> OidBytesOf(const VARIANT& buffer) {
     if (by_reference && buffer.vt == (VT_BYREF | VT_VARIANT)) {
         return buffer.pvarVal ? OidBytesOf(*buffer.pvarVal) : std::nullopt;
     }
-    if (by_reference && !buffer.byref) return std::nullopt;
+    if (by_reference && !buffer.byref)
+        return std::nullopt;
     switch (buffer.vt & ~VT_BYREF) {
-        case VT_I1:
-        case VT_UI1: return ValueBytes(by_reference ? *buffer.pbVal : buffer.bVal);
-        case VT_I2:
-        case VT_UI2: return ValueBytes(by_reference ? *buffer.puiVal : buffer.uiVal);
-        case VT_I4:
-        case VT_UI4:
-        case VT_R4: return ValueBytes(by_reference ? *buffer.pulVal : buffer.ulVal);
-        case VT_I8:
-        case VT_R8: return ValueBytes(by_reference ? *buffer.pullVal : buffer.ullVal);
-        case VT_EMPTY:
-        case VT_NULL: return by_reference ? std::nullopt : std::optional<KrlBytes>(KrlBytes());
-        default: return std::nullopt;
+    case VT_I1:
+    case VT_UI1:
+        return ValueBytes(by_reference ? *buffer.pbVal : buffer.bVal);
+    case VT_I2:
+    case VT_UI2:
+        return ValueBytes(by_reference ? *buffer.puiVal : buffer.uiVal);
+    case VT_I4:
+    case VT_UI4:
+    case VT_R4:
+        return ValueBytes(by_reference ? *buffer.pulVal : buffer.ulVal);
+    case VT_I8:
+    case VT_R8:
+        return ValueBytes(by_reference ? *buffer.pullVal : buffer.ullVal);
+    case VT_EMPTY:
+    case VT_NULL:
+        return by_reference ? std::nullopt : std::optional<KrlBytes>(KrlBytes());
+    default:
+        return std::nullopt;
     }
 }
 
@@ -74,10 +81,17 @@ std::optional<KrlBytes> OidBytesOf(const VARIANT& buffer) {
 HRESULT OidResult(ImdResult result, const char16_t* invalid, const char16_t* too_small,
                   const char16_t* generic) {
     switch (result) {
-        case ImdResult_Success: return S_OK;
-        case ImdResult_InvalidParameter: TraceMessage(2, invalid); return E_INVALIDARG;
-        case ImdResult_BufferTooSmall: TraceMessage(4, too_small); return KrlError_BufferTooSmall;
-        default: TraceMessage(2, generic); return E_FAIL;
+    case ImdResult_Success:
+        return S_OK;
+    case ImdResult_InvalidParameter:
+        TraceMessage(2, invalid);
+        return E_INVALIDARG;
+    case ImdResult_BufferTooSmall:
+        TraceMessage(4, too_small);
+        return KrlError_BufferTooSmall;
+    default:
+        TraceMessage(2, generic);
+        return E_FAIL;
     }
 }
 
@@ -97,7 +111,8 @@ CKrlAdapter* CKrlAdapter::FromInterface(IUnknown* adapter) {
 }
 
 HRESULT CreateKrlAdapter(IImdMain* root, IKrlAdapterInfo* info, IKrlAdapter** adapter) {
-    if (!adapter) return E_POINTER;
+    if (!adapter)
+        return E_POINTER;
     *adapter = nullptr;
     ComPtr<IKrlAdapterInfo2> info2;
     if (!info || FAILED(info->QueryInterface(IidOf<IKrlAdapterInfo2>, info2.PutVoid()))) {
@@ -105,20 +120,25 @@ HRESULT CreateKrlAdapter(IImdMain* root, IKrlAdapterInfo* info, IKrlAdapter** ad
     }
     LONG version = 0;
     const HRESULT read = info2->get_DriverNdisVersion(&version);
-    if (FAILED(read)) return read;
+    if (FAILED(read))
+        return read;
     TraceMessage(4, u"Creating adapter for ndis driver version: %X\n", version);
-    if (static_cast<DWORD>(version) >= kNdis6Version) return E_FAIL;
+    if (static_cast<DWORD>(version) >= kNdis6Version)
+        return E_FAIL;
 
     TraceMessage(3, u"Creating CKrlAdapterNdis5 object\n");
     ComPtr<CKrlAdapterNdis5> created = CKrlAdapterNdis5::Create();
-    if (!created) return E_OUTOFMEMORY;
+    if (!created)
+        return E_OUTOFMEMORY;
     const HRESULT result = created->Initialize(root, info);
-    if (FAILED(result)) return result;
+    if (FAILED(result))
+        return result;
     return created->QueryInterface(IidOf<IKrlAdapter>, reinterpret_cast<void**>(adapter));
 }
 
 HRESULT CKrlAdapter::Initialize(IImdMain* root, IKrlAdapterInfo* info) {
-    if (initialised_) return S_OK;
+    if (initialised_)
+        return S_OK;
     root_ = ComPtr<IImdMain>(root);
     info_ = ComPtr<IKrlAdapterInfo>(info);
     HRESULT result = KrlError_Failure;
@@ -146,16 +166,19 @@ HRESULT CKrlAdapter::Initialize(IImdMain* root, IKrlAdapterInfo* info) {
 ComPtr<IImdAdapterLink> CKrlAdapter::StartLink() {
     ComPtr<IImdAdapterLink> link =
         ComPtr<IImdAdapterLink>::Adopt(root_->CreateAdapterLink(record_.Get()));
-    if (!link) return link;
+    if (!link)
+        return link;
     link->SetTraceLevel(5, 0);
     link->RegisterListener(this);
-    if (link->Initialize()) return link;
+    if (link->Initialize())
+        return link;
     link->UnregisterListener(this);
     return nullptr;
 }
 
 void CKrlAdapter::StopLink(ComPtr<IImdAdapterLink> link) {
-    if (!link) return;
+    if (!link)
+        return;
     link->UnInitialize();
     link->UnregisterListener(this);
 }
@@ -177,7 +200,8 @@ void CKrlAdapter::FinalRelease() {
     connection_reset_->Stop(kResetStopMilliseconds);
     if (initialised_) {
         UnblockUpperProtocols();
-        if (ComPtr<IImdAdapterLink> link = Link()) link->SetImdRouting(0);
+        if (ComPtr<IImdAdapterLink> link = Link())
+            link->SetImdRouting(0);
         SetScBroadcastIEs(nullptr);  // clears the announced elements
         ComPtr<IImdAdapterLink> link;
         {
@@ -197,15 +221,25 @@ ComPtr<IImdAdapterLink> CKrlAdapter::Link() const {
     return link_;
 }
 
-IAdapterInfo* CKrlAdapter::AdapterRecord() const { return record_.Get(); }
+IAdapterInfo* CKrlAdapter::AdapterRecord() const {
+    return record_.Get();
+}
 
-bool CKrlAdapter::IsNdis5Driver() const { return driver_ndis_version_ < kNdis6Version; }
+bool CKrlAdapter::IsNdis5Driver() const {
+    return driver_ndis_version_ < kNdis6Version;
+}
 
-bool CKrlAdapter::IsNdis6() { return IsVistaOrLater(); }
+bool CKrlAdapter::IsNdis6() {
+    return IsVistaOrLater();
+}
 
-void CKrlAdapter::SetLegacyAssociate(bool on) { legacy_associate_ = on; }
+void CKrlAdapter::SetLegacyAssociate(bool on) {
+    legacy_associate_ = on;
+}
 
-bool CKrlAdapter::LegacyAssociate() const { return legacy_associate_; }
+bool CKrlAdapter::LegacyAssociate() const {
+    return legacy_associate_;
+}
 
 bool CKrlAdapter::IsLegacyAssociate() const {
     return LegacyAssociateFeature() || legacy_associate_;
@@ -214,8 +248,10 @@ bool CKrlAdapter::IsLegacyAssociate() const {
 // ---- Listeners ----
 
 HRESULT CKrlAdapter::AddListener(IKrlAdapterListener* pListener, LONG* pCookie) {
-    if (!pListener) return E_INVALIDARG;
-    if (!pCookie) return E_POINTER;
+    if (!pListener)
+        return E_INVALIDARG;
+    if (!pCookie)
+        return E_POINTER;
     *pCookie = 0;
     CWriteLockGuard guard(&listener_lock_, INFINITE);
     const LONG cookie = NextListenerCookie();
@@ -246,20 +282,23 @@ HRESULT CKrlAdapter::AddAdapterListener(IAdapterListener* listener) {
 HRESULT CKrlAdapter::RemoveAdapterListener(IAdapterListener* listener) {
     CWriteLockGuard guard(&listener_lock_, INFINITE);
     const auto found = std::find(adapter_listeners_.begin(), adapter_listeners_.end(), listener);
-    if (found != adapter_listeners_.end()) adapter_listeners_.erase(found);
+    if (found != adapter_listeners_.end())
+        adapter_listeners_.erase(found);
     return S_OK;
 }
 
 void CKrlAdapter::FireAdapterEvent(KrlAdapterEvent event) {
     CReadLockGuard guard(&listener_lock_, INFINITE);
-    for (const ClientListener& entry : client_listeners_) entry.listener->OnKrlAdapterEvent(event);
+    for (const ClientListener& entry : client_listeners_)
+        entry.listener->OnKrlAdapterEvent(event);
 }
 
 // ---- The link's callbacks ----
 
 void CKrlAdapter::OnLinkEapolPacket(const uint8_t* frame, unsigned length) {
     CReadLockGuard guard(&listener_lock_, INFINITE);
-    for (IAdapterListener* listener : adapter_listeners_) listener->OnPacketReceived(frame, length);
+    for (IAdapterListener* listener : adapter_listeners_)
+        listener->OnPacketReceived(frame, length);
 }
 
 void CKrlAdapter::OnLinkVendorLogData(const uint8_t*, unsigned) {}
@@ -274,14 +313,23 @@ void CKrlAdapter::RelayToAdapterListeners(int event, const void* data, unsigned 
 void CKrlAdapter::OnLinkAdapterEvent(int event, const void* data, unsigned length) {
     RelayToAdapterListeners(event, data, length);
     switch (event) {
-        case GavexAdptEvt_MediaConnect: FireAdapterEvent(KrlAdptEvt_MediaConnect); break;
-        case GavexAdptEvt_MediaDisconnect: FireAdapterEvent(KrlAdptEvt_MediaDisconnect); break;
-        case GavexAdptEvt_AdapterUnbound: FireAdapterEvent(KrlAdptEvt_AdapterUnbound); break;
-        default: break;  // reset start and end, indications, acknowledgements: supplicants only
+    case GavexAdptEvt_MediaConnect:
+        FireAdapterEvent(KrlAdptEvt_MediaConnect);
+        break;
+    case GavexAdptEvt_MediaDisconnect:
+        FireAdapterEvent(KrlAdptEvt_MediaDisconnect);
+        break;
+    case GavexAdptEvt_AdapterUnbound:
+        FireAdapterEvent(KrlAdptEvt_AdapterUnbound);
+        break;
+    default:
+        break;  // reset start and end, indications, acknowledgements: supplicants only
     }
 }
 
-void CKrlAdapter::OnLinkTrace(const char16_t* line) { TraceMessage(0, u"KRIMD: %s", line); }
+void CKrlAdapter::OnLinkTrace(const char16_t* line) {
+    TraceMessage(0, u"KRIMD: %s", line);
+}
 
 void CKrlAdapter::OnLinkIappPacket(const uint8_t*, unsigned) {}
 
@@ -289,7 +337,8 @@ void CKrlAdapter::OnLinkIappPacket(const uint8_t*, unsigned) {}
 
 HRESULT CKrlAdapter::SetOid(DWORD oid, const void* data, DWORD length) {
     const ComPtr<IImdAdapterLink> link = Link();
-    if (!link) return initialised_ ? KrlError_InitializedIncorrectly : KrlError_NotInitialized;
+    if (!link)
+        return initialised_ ? KrlError_InitializedIncorrectly : KrlError_NotInitialized;
     return OidResult(link->SetOid(oid, data, length),
                      u"CKrlAdapter::SetOid() : Imd->SetOid returned InvalidParameter...\n",
                      u"CKrlAdapter::SetOid() : Imd->SetOid returned BufferTooSmall...\n",
@@ -298,7 +347,8 @@ HRESULT CKrlAdapter::SetOid(DWORD oid, const void* data, DWORD length) {
 
 HRESULT CKrlAdapter::GetOid(DWORD oid, void* data, DWORD* length) {
     const ComPtr<IImdAdapterLink> link = Link();
-    if (!link) return initialised_ ? KrlError_InitializedIncorrectly : KrlError_NotInitialized;
+    if (!link)
+        return initialised_ ? KrlError_InitializedIncorrectly : KrlError_NotInitialized;
     return OidResult(link->GetOid(oid, data, length),
                      u"CKrlAdapter::GetOid() : Imd->GetOid returned InvalidParameter...\n",
                      u"CKrlAdapter::GetOid() : Imd->GetOid returned BufferTooSmall...\n",
@@ -319,13 +369,15 @@ bool CKrlAdapter::SupportsOid(DWORD oid) {
         length = static_cast<DWORD>(entries.size() * sizeof(DWORD));
         result = GetOid(kOidGenSupportedList, entries.data(), &length);
     }
-    if (FAILED(result)) return false;
+    if (FAILED(result))
+        return false;
     const size_t count = std::min<size_t>(length / sizeof(DWORD), entries.size());
     return std::find(entries.begin(), entries.begin() + count, oid) != entries.begin() + count;
 }
 
 HRESULT CKrlAdapter::GetOID(LONG oid, VARIANT* pBuffer) {
-    if (!pBuffer) return E_INVALIDARG;
+    if (!pBuffer)
+        return E_INVALIDARG;
     KrlBytes buffer;
     SafeArrayToBytes(*pBuffer, &buffer);
     VariantClear(pBuffer);
@@ -333,7 +385,8 @@ HRESULT CKrlAdapter::GetOID(LONG oid, VARIANT* pBuffer) {
     const HRESULT result = GetOid(static_cast<DWORD>(oid), buffer.data(), &length);
     // Only bytes the buffer holds go back: a failed query (the driver may report the length it
     // needs) gives none, a successful one at most the buffer's size.
-    if (SUCCEEDED(result)) BytesToSafeArray(buffer.data(), std::min<size_t>(length, buffer.size()), pBuffer);
+    if (SUCCEEDED(result))
+        BytesToSafeArray(buffer.data(), std::min<size_t>(length, buffer.size()), pBuffer);
     return result;
 }
 
@@ -347,7 +400,8 @@ HRESULT CKrlAdapter::SetOID(LONG oid, VARIANT buffer) {
 }
 
 HRESULT CKrlAdapter::GetAdapterInfo(IKrlAdapterInfo** ppAdapterInfo) {
-    if (!ppAdapterInfo) return E_POINTER;
+    if (!ppAdapterInfo)
+        return E_POINTER;
     info_.CopyTo(ppAdapterInfo);
     return S_OK;
 }
@@ -356,13 +410,16 @@ HRESULT CKrlAdapter::GetAdapterInfo(IKrlAdapterInfo** ppAdapterInfo) {
 
 HRESULT CKrlAdapter::BlockUpperProtocols() {
     std::lock_guard guard(protocol_lock_);
-    if (!protocols_open_) return S_OK;
+    if (!protocols_open_)
+        return S_OK;
     protocols_open_ = false;
     unsigned mask = SupportsWpsIes() ? kRoutingBlockedWithIes : kRoutingBlocked;
-    if (IsVistaOrLater()) mask &= ~kRoutingIndicateBit;
+    if (IsVistaOrLater())
+        mask &= ~kRoutingIndicateBit;
     if (ComPtr<IImdAdapterLink> link = Link()) {
         link->SetImdRouting(mask);
-        if (mask & kRoutingIndicateBit) link->IssueEvent(kIssueDisconnected, 0, 0);
+        if (mask & kRoutingIndicateBit)
+            link->IssueEvent(kIssueDisconnected, 0, 0);
     }
     TraceMessage(3, u"Closed IMD connection to upper level protocols\n");
     return S_OK;
@@ -371,11 +428,13 @@ HRESULT CKrlAdapter::BlockUpperProtocols() {
 HRESULT CKrlAdapter::UnblockUpperProtocols() {
     std::lock_guard guard(protocol_lock_);
     const ComPtr<IImdAdapterLink> link = Link();
-    if (link) link->SetImdRouting(kRoutingOpen);
+    if (link)
+        link->SetImdRouting(kRoutingOpen);
     if (!protocols_open_) {
         protocols_open_ = true;
         const int issue = AdptIsAssociated() ? kIssueConnected : kIssueDisconnected;
-        if (link) link->IssueEvent(issue, 0, 0);
+        if (link)
+            link->IssueEvent(issue, 0, 0);
     }
     TraceMessage(3, u"Opened IMD connection to upper level protocols\n");
     return S_OK;
@@ -383,7 +442,8 @@ HRESULT CKrlAdapter::UnblockUpperProtocols() {
 
 // ---- Connection reset ----
 
-HRESULT CKrlAdapter::ResetConnection(VARIANT_BOOL asynchronous, KrlConnResetMethod connResetMethod) {
+HRESULT CKrlAdapter::ResetConnection(VARIANT_BOOL asynchronous,
+                                     KrlConnResetMethod connResetMethod) {
     KrlConnResetMethod method = connResetMethod;
     if (method == KrlConnResetMethod_Default) {
         method = IsNdis6() ? KrlConnResetMethod_ResetInterface : KrlConnResetMethod_ConnectionMgr;
@@ -391,6 +451,7 @@ HRESULT CKrlAdapter::ResetConnection(VARIANT_BOOL asynchronous, KrlConnResetMeth
     if (method != KrlConnResetMethod_ResetInterface && method != KrlConnResetMethod_ConnectionMgr) {
         return E_INVALIDARG;
     }
-    if (asynchronous == VARIANT_TRUE) return connection_reset_->Start(method);
+    if (asynchronous == VARIANT_TRUE)
+        return connection_reset_->Start(method);
     return ResetConnectionSync(method);
 }

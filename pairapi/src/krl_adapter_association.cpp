@@ -64,7 +64,8 @@ constexpr NdisName kEncryptNames[] = {
 template <size_t N>
 const char16_t* NameOf(const NdisName (&names)[N], DWORD value) {
     for (const NdisName& entry : names) {
-        if (entry.value == value) return entry.name;
+        if (entry.value == value)
+            return entry.name;
     }
     return u"";
 }
@@ -89,24 +90,36 @@ constexpr LegacyRow kLegacyAssociation[] = {
 
 DWORD ToKrlAuthFlag(DWORD mode) {
     switch (mode) {
-        case kAuthWpa2: return KrlAuthType_WPA2;
-        case kAuthWpa2Psk: return KrlAuthType_WPA2PSK;
-        case kAuthWpa: return KrlAuthType_WPA;
-        case kAuthWpaPsk: return KrlAuthType_WPAPSK;
-        case kAuthShared: return KrlAuthType_Shared;
-        case kAuthOpen: return KrlAuthType_Open;
-        default: return 0;
+    case kAuthWpa2:
+        return KrlAuthType_WPA2;
+    case kAuthWpa2Psk:
+        return KrlAuthType_WPA2PSK;
+    case kAuthWpa:
+        return KrlAuthType_WPA;
+    case kAuthWpaPsk:
+        return KrlAuthType_WPAPSK;
+    case kAuthShared:
+        return KrlAuthType_Shared;
+    case kAuthOpen:
+        return KrlAuthType_Open;
+    default:
+        return 0;
     }
 }
 
 // Each stronger status includes the weaker ones.
 DWORD ToKrlEncryptFlags(DWORD status) {
     switch (status) {
-        case kEncryptDisabled: return 1;
-        case kEncryptWep: return 3;
-        case kEncryptTkip: return 7;
-        case kEncryptAes: return 15;
-        default: return 0;
+    case kEncryptDisabled:
+        return 1;
+    case kEncryptWep:
+        return 3;
+    case kEncryptTkip:
+        return 7;
+    case kEncryptAes:
+        return 15;
+    default:
+        return 0;
     }
 }
 
@@ -153,7 +166,8 @@ bool CKrlAdapter::IsVendorDriver() {
 bool CKrlAdapter::GetSsid(std::u16string* ssid) {
     BYTE record[4 + kSsidMaxLength] = {};
     DWORD length = sizeof(record);
-    if (FAILED(GetOid(kOidSsid, record, &length))) return false;
+    if (FAILED(GetOid(kOidSsid, record, &length)))
+        return false;
     const size_t count = std::min<size_t>(ReadU32(record), kSsidMaxLength);
     *ssid = AnsiToUtf16(std::string_view(reinterpret_cast<const char*>(record + 4), count));
     return true;
@@ -164,17 +178,19 @@ bool CKrlAdapter::GetBssid(BYTE* bssid) {
     return SUCCEEDED(GetOid(kOidBssid, bssid, &length));
 }
 
-void CKrlAdapter::QueryDriverCapabilities(DWORD* authentication, DWORD* encryption,
-                                          DWORD* bands) {
+void CKrlAdapter::QueryDriverCapabilities(DWORD* authentication, DWORD* encryption, DWORD* bands) {
     KrlBytes types(kNetworkTypesBufferSize, 0);
     DWORD length = static_cast<DWORD>(types.size());
     if (SUCCEEDED(GetOid(kOidNetworkTypesSupported, types.data(), &length))) {
         const size_t held = std::min<size_t>(length, types.size());
-        const size_t count = held >= 4 ? std::min<size_t>(ReadU32(types.data()), (held - 4) / 4) : 0;
+        const size_t count =
+            held >= 4 ? std::min<size_t>(ReadU32(types.data()), (held - 4) / 4) : 0;
         for (size_t index = 0; index < count; ++index) {
             const DWORD type = ReadU32(types.data() + 4 + index * 4);
-            if (type == 2) *bands |= KrlRFBand_50GHz;
-            if (type == 1 || type == 3) *bands |= KrlRFBand_24GHz;
+            if (type == 2)
+                *bands |= KrlRFBand_50GHz;
+            if (type == 1 || type == 3)
+                *bands |= KrlRFBand_24GHz;
         }
     }
 
@@ -216,11 +232,13 @@ void CKrlAdapter::QueryDriverCapabilities(DWORD* authentication, DWORD* encrypti
 }
 
 HRESULT CKrlAdapter::GetCapabilities(IKrlAttrList** ppAdapterCaps) {
-    if (!ppAdapterCaps) return E_POINTER;
+    if (!ppAdapterCaps)
+        return E_POINTER;
     *ppAdapterCaps = nullptr;
     ComPtr<IKrlAttrList> caps;
     const HRESULT created = CreateKrlAttrList(caps.Put());
-    if (FAILED(created)) return created;
+    if (FAILED(created))
+        return created;
     std::lock_guard guard(capabilities_lock_);
     const bool first = !capabilities_known_;
     if (first) {
@@ -230,7 +248,8 @@ HRESULT CKrlAdapter::GetCapabilities(IKrlAttrList** ppAdapterCaps) {
         QueryDriverCapabilities(&authentication_caps_, &encryption_caps_, &band_caps_);
     }
     AddI2Item(caps.Get(), KrlAttr_RFBand, static_cast<SHORT>(band_caps_));
-    AddI2Item(caps.Get(), KrlAttr_AuthenticationTypeFlags, static_cast<SHORT>(authentication_caps_));
+    AddI2Item(caps.Get(), KrlAttr_AuthenticationTypeFlags,
+              static_cast<SHORT>(authentication_caps_));
     AddI2Item(caps.Get(), KrlAttr_EncryptionTypeFlags, static_cast<SHORT>(encryption_caps_));
     if (first) {
         ComBstr text;
@@ -243,20 +262,26 @@ HRESULT CKrlAdapter::GetCapabilities(IKrlAttrList** ppAdapterCaps) {
 }
 
 HRESULT CKrlAdapter::GetConnectionInfo(IKrlAttrList** ppConnectionInfo) {
-    if (!ppConnectionInfo) return E_POINTER;
+    if (!ppConnectionInfo)
+        return E_POINTER;
     *ppConnectionInfo = nullptr;
     const HRESULT created = CreateKrlAttrList(ppConnectionInfo);
-    if (FAILED(created)) return created;
-    if (!AdptIsAssociated()) return KrlError_NotConnected;
+    if (FAILED(created))
+        return created;
+    if (!AdptIsAssociated())
+        return KrlError_NotConnected;
     std::u16string ssid;
-    if (GetSsid(&ssid)) AddTextItem(*ppConnectionInfo, KrlAttr_SSID, ssid);
+    if (GetSsid(&ssid))
+        AddTextItem(*ppConnectionInfo, KrlAttr_SSID, ssid);
     BYTE bssid[6] = {};
-    if (GetBssid(bssid)) AddBytesItem(*ppConnectionInfo, KrlAttr_MACAddress, bssid, sizeof(bssid));
+    if (GetBssid(bssid))
+        AddBytesItem(*ppConnectionInfo, KrlAttr_MACAddress, bssid, sizeof(bssid));
     return S_OK;
 }
 
 HRESULT CKrlAdapter::IsAssociated(VARIANT_BOOL* pbAssociated) {
-    if (!pbAssociated) return E_POINTER;
+    if (!pbAssociated)
+        return E_POINTER;
     *pbAssociated = AdptIsAssociated() ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
 }
@@ -291,7 +316,8 @@ HRESULT CKrlAdapter::Associate(IKrlAttrList* pApScanInfo) {
     const HRESULT result =
         StartAssociation(authentication & adapter_authentication, encryption & adapter_encryption,
                          bssid.data(), ssid, pApScanInfo);
-    TraceMessage(5, u"AdapterAssociate returning %s\n", SUCCEEDED(result) ? u"Success" : u"Failure");
+    TraceMessage(5, u"AdapterAssociate returning %s\n",
+                 SUCCEEDED(result) ? u"Success" : u"Failure");
     return SUCCEEDED(result) ? S_OK : KrlError_Failure;
 }
 
@@ -299,8 +325,9 @@ HRESULT CKrlAdapter::StartAssociation(DWORD authentication, DWORD encryption, co
                                       const std::u16string& ssid, IKrlAttrList* entry) {
     const DWORD infrastructure = kInfrastructure;
     if (FAILED(SetOid(kOidInfrastructureMode, &infrastructure, sizeof(infrastructure)))) {
-        TraceMessage(2, u"CKrlAdapter::StartAssociation returning FAILURE because setting OID for "
-                        u"OID_802_11_INFRASTRUCTURE_MODE failed\n");
+        TraceMessage(2,
+                     u"CKrlAdapter::StartAssociation returning FAILURE because setting OID for "
+                     u"OID_802_11_INFRASTRUCTURE_MODE failed\n");
         return KrlError_Failure;
     }
     DWORD mode = kAuthOpen;
@@ -321,13 +348,15 @@ HRESULT CKrlAdapter::StartAssociation(DWORD authentication, DWORD encryption, co
     TraceMessage(3, u"Associating with Ndis auth mode: %s, Encrypt Mode: %s\n",
                  NameOf(kAuthNames, mode), NameOf(kEncryptNames, status));
     if (FAILED(SetOid(kOidAuthenticationMode, &mode, sizeof(mode)))) {
-        TraceMessage(2, u"CKrlAdapter::StartAssociation returning FAILURE because setting OID for "
-                        u"OID_802_11_AUTHENTICATION_MODE failed\n");
+        TraceMessage(2,
+                     u"CKrlAdapter::StartAssociation returning FAILURE because setting OID for "
+                     u"OID_802_11_AUTHENTICATION_MODE failed\n");
         return KrlError_Failure;
     }
     if (FAILED(SetOid(kOidEncryptionStatus, &status, sizeof(status)))) {
-        TraceMessage(2, u"CKrlAdapter::StartAssociation returning FAILURE because setting OID for "
-                        u"OID_802_11_ENCRYPTION_STATUS failed\n");
+        TraceMessage(2,
+                     u"CKrlAdapter::StartAssociation returning FAILURE because setting OID for "
+                     u"OID_802_11_ENCRYPTION_STATUS failed\n");
         return KrlError_Failure;
     }
     if (FAILED(SetOid(kOidBssid, bssid, 6))) {
@@ -339,8 +368,9 @@ HRESULT CKrlAdapter::StartAssociation(DWORD authentication, DWORD encryption, co
     const uint32_t characters = static_cast<uint32_t>(std::min(ssid.size(), kSsidMaxLength));
     std::memcpy(record.data(), &characters, sizeof(characters));
     if (FAILED(SetOid(kOidSsid, record.data(), static_cast<DWORD>(record.size())))) {
-        TraceMessage(2, u"CKrlAdapter::StartAssociation returning FAILURE because setting "
-                        u"OID_802_11_SSID failed\n");
+        TraceMessage(2,
+                     u"CKrlAdapter::StartAssociation returning FAILURE because setting "
+                     u"OID_802_11_SSID failed\n");
         return KrlError_Failure;
     }
     return S_OK;
@@ -353,15 +383,20 @@ HRESULT CKrlAdapter::AdptDisassociate() {
     KrlBytes record(4 + kSsidMaxLength);
     const uint32_t length = kSsidMaxLength;
     std::memcpy(record.data(), &length, sizeof(length));
-    for (size_t index = 0; index < kSsidMaxLength; ++index) record[4 + index] = static_cast<BYTE>(index);
+    for (size_t index = 0; index < kSsidMaxLength; ++index)
+        record[4 + index] = static_cast<BYTE>(index);
     SetOid(kOidSsid, record.data(), static_cast<DWORD>(record.size()));
 
     for (int poll = 1; poll <= kDisassociatePolls; ++poll) {
-        if (!AdptIsAssociated()) return S_OK;
-        if (poll < kDisassociatePolls) Sleep(kDisassociatePollMs);
+        if (!AdptIsAssociated())
+            return S_OK;
+        if (poll < kDisassociatePolls)
+            Sleep(kDisassociatePollMs);
     }
     TraceMessage(1, u"AdptDisassociate didn't cause disassociate\n");
     return S_OK;
 }
 
-HRESULT CKrlAdapter::Disassociate() { return AdptDisassociate(); }
+HRESULT CKrlAdapter::Disassociate() {
+    return AdptDisassociate();
+}

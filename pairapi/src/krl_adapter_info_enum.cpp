@@ -15,7 +15,8 @@ std::u16string Description(IKrlAdapterInfo* info) {
 
 std::u16string UpperCase(std::u16string text) {
     for (char16_t& unit : text) {
-        if (unit >= u'a' && unit <= u'z') unit = static_cast<char16_t>(unit - u'a' + u'A');
+        if (unit >= u'a' && unit <= u'z')
+            unit = static_cast<char16_t>(unit - u'a' + u'A');
     }
     return text;
 }
@@ -23,28 +24,35 @@ std::u16string UpperCase(std::u16string text) {
 // The maker's adapters first, then others, then the one maker known to be listed after them.
 int Priority(IKrlAdapterInfo* info) {
     const std::u16string description = UpperCase(Description(info));
-    if (description.find(u"VELTRIX") != std::u16string::npos) return 0;
-    if (description.find(u"INTEL") != std::u16string::npos) return 2;
+    if (description.find(u"VELTRIX") != std::u16string::npos)
+        return 0;
+    if (description.find(u"INTEL") != std::u16string::npos)
+        return 2;
     return 1;
 }
 
 }  // namespace
 
 HRESULT CKrlAdapterInfoEnum::GetNext(IKrlAdapterInfo** ppAdapterInfo) {
-    if (!ppAdapterInfo) return E_POINTER;
+    if (!ppAdapterInfo)
+        return E_POINTER;
     *ppAdapterInfo = nullptr;
-    if (cursor_ >= infos_.size()) return KrlError_NoMoreObjects;
+    if (cursor_ >= infos_.size())
+        return KrlError_NoMoreObjects;
     infos_[cursor_++].CopyTo(ppAdapterInfo);
     return S_OK;
 }
 
 HRESULT CKrlAdapterInfoEnum::GetCount(LONG* pCount) {
-    if (!pCount) return E_POINTER;
+    if (!pCount)
+        return E_POINTER;
     *pCount = static_cast<LONG>(infos_.size());
     return S_OK;
 }
 
-void CKrlAdapterInfoEnum::Add(IKrlAdapterInfo* info) { infos_.emplace_back(info); }
+void CKrlAdapterInfoEnum::Add(IKrlAdapterInfo* info) {
+    infos_.emplace_back(info);
+}
 
 void CKrlAdapterInfoEnum::PrioritizeAdapters() {
     TraceMessage(3, u"Prioritizing the adapter enum order\n");
@@ -58,9 +66,8 @@ void CKrlAdapterInfoEnum::PrioritizeAdapters() {
             const int priority = Priority(info.Get());
             ranked.push_back({priority, std::move(info)});
         }
-        std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
-            return a.priority < b.priority;
-        });
+        std::stable_sort(ranked.begin(), ranked.end(),
+                         [](const Ranked& a, const Ranked& b) { return a.priority < b.priority; });
         for (size_t index = 0; index < ranked.size(); ++index) {
             infos_[index] = std::move(ranked[index].info);
         }

@@ -6,8 +6,14 @@ ComPtr<CKrlAdapterNdis5> CKrlAdapterNdis5::Create() {
     return ComPtr<CKrlAdapterNdis5>::Adopt(new (std::nothrow) CKrlAdapterNdis5());
 }
 
-CKrlAdapterNdis5::~CKrlAdapterNdis5() { FinalRelease(); }
+CKrlAdapterNdis5::~CKrlAdapterNdis5() {
+    FinalRelease();
+}
 
-bool CKrlAdapterNdis5::SupportsWpsIes() { return true; }
+bool CKrlAdapterNdis5::SupportsWpsIes() {
+    return true;
+}
 
-HRESULT CKrlAdapterNdis5::ResetInterface() { return E_NOTIMPL; }
+HRESULT CKrlAdapterNdis5::ResetInterface() {
+    return E_NOTIMPL;
+}

@@ -13,7 +13,8 @@ class CConnectionProperties {
 public:
     CConnectionProperties() = default;
     ~CConnectionProperties() {
-        if (!record_) return;
+        if (!record_)
+            return;
         CoTaskMemFree(record_->pszwName);
         CoTaskMemFree(record_->pszwDeviceName);
         CoTaskMemFree(record_);
@@ -29,7 +30,9 @@ private:
     NETCON_PROPERTIES* record_ = nullptr;
 };
 
-const char16_t* TextOr(const char16_t* text) { return text ? text : u""; }
+const char16_t* TextOr(const char16_t* text) {
+    return text ? text : u"";
+}
 
 // The adapter's network connection: the one whose GUID is the adapter's.
 HRESULT GetConnectionInterface(CKrlAdapter* adapter, ComPtr<INetConnection>* connection) {
@@ -82,9 +85,12 @@ HRESULT GetConnectionInterface(CKrlAdapter* adapter, ComPtr<INetConnection>* con
 
 HRESULT CKrlAdapter::ResetConnectionSync(KrlConnResetMethod method) {
     switch (method) {
-        case KrlConnResetMethod_ConnectionMgr: return ResetThroughConnectionManager();
-        case KrlConnResetMethod_ResetInterface: return ResetInterface();
-        default: return E_FAIL;
+    case KrlConnResetMethod_ConnectionMgr:
+        return ResetThroughConnectionManager();
+    case KrlConnResetMethod_ResetInterface:
+        return ResetInterface();
+    default:
+        return E_FAIL;
     }
 }
 

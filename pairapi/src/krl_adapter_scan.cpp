@@ -32,8 +32,7 @@ KrlBytes AnnouncedElementsBuffer(const KrlBytes& elements) {
 HRESULT ReadBssidList(CKrlAdapter* adapter, KrlBytes* list) {
     HRESULT result = E_FAIL;
     DWORD reported = 0;
-    for (size_t capacity = kBssidListStep; capacity < kBssidListLimit;
-         capacity += kBssidListStep) {
+    for (size_t capacity = kBssidListStep; capacity < kBssidListLimit; capacity += kBssidListStep) {
         list->assign(std::max<size_t>(reported, capacity * kBssidRecordGuess), 0);
         DWORD length = static_cast<DWORD>(list->size());
         result = adapter->GetOid(kOidBssidList, list->data(), &length);
@@ -53,24 +52,30 @@ HRESULT CKrlAdapter::RequestScan() {
     return SetOid(IsVendorDriver() ? kVendorScanOid : kOidBssidListScan, nullptr, 0);
 }
 
-HRESULT CKrlAdapter::RefreshApScanlist() { return RequestScan(); }
+HRESULT CKrlAdapter::RefreshApScanlist() {
+    return RequestScan();
+}
 
 HRESULT CKrlAdapter::FillScanList(bool onlyWps, CKrlAttrListEnum* enumerator, bool trace) {
     KrlBytes list;
     const HRESULT result = ReadBssidList(this, &list);
-    if (FAILED(result)) return result;
+    if (FAILED(result))
+        return result;
     CBssidListWalk walk(list.data(), list.size());
     while (const std::optional<BssRecord> bss = walk.Next(onlyWps)) {
-        if (ComPtr<IKrlAttrList> entry = BuildScanEntry(*bss, trace)) enumerator->Add(entry.Get());
+        if (ComPtr<IKrlAttrList> entry = BuildScanEntry(*bss, trace))
+            enumerator->Add(entry.Get());
     }
     return S_OK;
 }
 
 HRESULT CKrlAdapter::GetApScanlist(VARIANT_BOOL bOnlyWpsAps, IKrlAttrListEnum** ppScanlist) {
-    if (!ppScanlist) return E_INVALIDARG;
+    if (!ppScanlist)
+        return E_INVALIDARG;
     *ppScanlist = nullptr;
     ComPtr<CKrlAttrListEnum> scan_list = CKrlAttrListEnum::Create();
-    if (!scan_list) return E_OUTOFMEMORY;
+    if (!scan_list)
+        return E_OUTOFMEMORY;
     const HRESULT result = FillScanList(bOnlyWpsAps == VARIANT_TRUE, scan_list.Get(), true);
     scan_list->QueryInterface(IidOf<IKrlAttrListEnum>, reinterpret_cast<void**>(ppScanlist));
     return result;

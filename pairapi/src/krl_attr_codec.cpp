@@ -13,7 +13,8 @@ constexpr int kErrorOnly = KrlTraceLevel_ErrorOnly;
 
 DWORD BigEndian(const BYTE* bytes, int width) {
     DWORD value = 0;
-    for (int i = 0; i < width; ++i) value = value << 8 | bytes[i];
+    for (int i = 0; i < width; ++i)
+        value = value << 8 | bytes[i];
     return value;
 }
 
@@ -59,9 +60,11 @@ void AddBytesItem(CKrlAttrList* list, DWORD id, const BYTE* bytes, size_t count)
 // A vendor extension: the 3-byte SMI enterprise number, then either the maker's own attributes
 // as TLVs or the other vendor's data.
 void ReadVendorExtension(const BYTE* bytes, DWORD count, VARIANT* value, int depth) {
-    if (count < 3) return;
+    if (count < 3)
+        return;
     ComPtr<CKrlAttrList> list = CKrlAttrList::Create();
-    if (!list) return;
+    if (!list)
+        return;
     const DWORD vendor = BigEndian(bytes, 3);
     ComVariant id;
     id.Get().vt = VT_I4;
@@ -80,9 +83,11 @@ void ReadVendorExtension(const BYTE* bytes, DWORD count, VARIANT* value, int dep
 // An application extension: the 16-byte application identifier, then its data.
 void ReadApplicationExtension(const BYTE* bytes, DWORD count, VARIANT* value) {
     constexpr DWORD kIdBytes = 16;
-    if (count < kIdBytes) return;
+    if (count < kIdBytes)
+        return;
     ComPtr<CKrlAttrList> list = CKrlAttrList::Create();
-    if (!list) return;
+    if (!list)
+        return;
     AddBytesItem(list.Get(), KrlAttr_ApplicationExtID, bytes, kIdBytes);
     if (count > kIdBytes) {
         AddBytesItem(list.Get(), KrlAttr_Data, bytes + kIdBytes, count - kIdBytes);
@@ -104,7 +109,8 @@ bool WriteInt(const KrlAttrDescriptor& descriptor, const VARIANT& value, KrlByte
 }
 
 bool WriteString(const KrlAttrDescriptor& descriptor, const VARIANT& value, KrlBytes* out) {
-    if (value.vt != VT_BSTR) return false;
+    if (value.vt != VT_BSTR)
+        return false;
     UINT length = SysStringLen(value.bstrVal);
     if (length > descriptor.length) {
         TraceMessage(kErrorOnly, u"GetScTlvItem: string exceeds legal length: %i, truncating\n",
@@ -117,7 +123,8 @@ bool WriteString(const KrlAttrDescriptor& descriptor, const VARIANT& value, KrlB
 }
 
 bool WriteBinary(const VARIANT& value, KrlBytes* out) {
-    if (!(value.vt & VT_ARRAY)) return false;
+    if (!(value.vt & VT_ARRAY))
+        return false;
     KrlBytes bytes;
     SafeArrayToBytes(value, &bytes);
     out->insert(out->end(), bytes.begin(), bytes.end());
@@ -125,9 +132,11 @@ bool WriteBinary(const VARIANT& value, KrlBytes* out) {
 }
 
 bool WriteList(const VARIANT& value, KrlBytes* out, int depth) {
-    if (value.vt != VT_UNKNOWN || !value.punkVal) return false;
+    if (value.vt != VT_UNKNOWN || !value.punkVal)
+        return false;
     CKrlAttrList* list = ImplementationOf<CKrlAttrList, IKrlAttrList>(value.punkVal);
-    if (!list) return false;
+    if (!list)
+        return false;
     if (depth + 1 > kMaxKrlAttrListDepth) {
         TraceMessage(kErrorOnly, u"GetScTlvItem: attribute lists nested deeper than %i levels\n",
                      kMaxKrlAttrListDepth);
@@ -137,7 +146,8 @@ bool WriteList(const VARIANT& value, KrlBytes* out, int depth) {
 }
 
 void PadTo(DWORD length, KrlBytes* out) {
-    if (out->size() < length) out->resize(length, 0);
+    if (out->size() < length)
+        out->resize(length, 0);
 }
 
 }  // namespace
@@ -151,45 +161,44 @@ void GetKrlAttrib2(DWORD id, const BYTE* bytes, DWORD count, VARIANT* value, int
     }
     bool bad_length = false;
     switch (descriptor->type) {
-        case KrlAttrValType_Int:
-            bad_length = count != descriptor->length;
-            ReadInt(bytes, count, value);
-            break;
-        case KrlAttrValType_Bool:
-            bad_length = count != descriptor->length;
-            value->vt = VT_BOOL;
-            value->boolVal = count > 0 && bytes[0] != 0 ? VARIANT_TRUE : VARIANT_FALSE;
-            break;
-        case KrlAttrValType_FixedString:
-        case KrlAttrValType_String:
-            bad_length = descriptor->type == KrlAttrValType_FixedString
-                             ? count != descriptor->length
-                             : count > descriptor->length;
-            ReadString(bytes, count, value);
-            break;
-        case KrlAttrValType_FixedBinary:
-        case KrlAttrValType_Binary:
-            bad_length = descriptor->type == KrlAttrValType_FixedBinary
-                             ? count != descriptor->length
-                             : count > descriptor->length;
-            BytesToSafeArray(bytes, count, value);
-            break;
-        case KrlAttrValType_AttrList: {
-            ComPtr<IKrlAttrList> list;
-            BytesToAttrList(list.Put(), bytes, count, depth + 1);
-            if (list) SetListValue(std::move(list), value);
-            break;
+    case KrlAttrValType_Int:
+        bad_length = count != descriptor->length;
+        ReadInt(bytes, count, value);
+        break;
+    case KrlAttrValType_Bool:
+        bad_length = count != descriptor->length;
+        value->vt = VT_BOOL;
+        value->boolVal = count > 0 && bytes[0] != 0 ? VARIANT_TRUE : VARIANT_FALSE;
+        break;
+    case KrlAttrValType_FixedString:
+    case KrlAttrValType_String:
+        bad_length = descriptor->type == KrlAttrValType_FixedString ? count != descriptor->length
+                                                                    : count > descriptor->length;
+        ReadString(bytes, count, value);
+        break;
+    case KrlAttrValType_FixedBinary:
+    case KrlAttrValType_Binary:
+        bad_length = descriptor->type == KrlAttrValType_FixedBinary ? count != descriptor->length
+                                                                    : count > descriptor->length;
+        BytesToSafeArray(bytes, count, value);
+        break;
+    case KrlAttrValType_AttrList: {
+        ComPtr<IKrlAttrList> list;
+        BytesToAttrList(list.Put(), bytes, count, depth + 1);
+        if (list)
+            SetListValue(std::move(list), value);
+        break;
+    }
+    case KrlAttrValType_Extension:
+        if (id == KrlAttr_VendorExtension) {
+            ReadVendorExtension(bytes, count, value, depth);
+        } else {
+            ReadApplicationExtension(bytes, count, value);
         }
-        case KrlAttrValType_Extension:
-            if (id == KrlAttr_VendorExtension) {
-                ReadVendorExtension(bytes, count, value, depth);
-            } else {
-                ReadApplicationExtension(bytes, count, value);
-            }
-            break;
-        default:
-            TraceMessage(kErrorOnly, u"Unknown var type encountered %x\n", descriptor->type);
-            break;
+        break;
+    default:
+        TraceMessage(kErrorOnly, u"Unknown var type encountered %x\n", descriptor->type);
+        break;
     }
     if (bad_length) {
         TraceMessage(kErrorOnly, u"Invalid Krl length parsed attrib: %x, length: %x\n", id, count);
@@ -205,35 +214,36 @@ bool GetScTlvItem(DWORD id, const VARIANT& value, KrlBytes* out, bool* no_header
     *no_header = IsHeaderless(id);
     bool produced = false;
     switch (descriptor->type) {
-        case KrlAttrValType_Int:
-            produced = WriteInt(*descriptor, value, out);
-            break;
-        case KrlAttrValType_Bool:
-            produced = value.vt == VT_BOOL;
-            if (produced) out->push_back(value.boolVal != 0 ? 1 : 0);
-            break;
-        case KrlAttrValType_String:
-        case KrlAttrValType_FixedString:
-            produced = WriteString(*descriptor, value, out);
-            if (produced && descriptor->type == KrlAttrValType_FixedString) {
-                PadTo(descriptor->length, out);
-            }
-            break;
-        case KrlAttrValType_Binary:
-        case KrlAttrValType_FixedBinary:
-            produced = WriteBinary(value, out);
-            if (produced && descriptor->type == KrlAttrValType_FixedBinary) {
-                PadTo(descriptor->length, out);
-            }
-            break;
-        case KrlAttrValType_AttrList:
-        case KrlAttrValType_Extension:
-            produced = WriteList(value, out, depth);
-            break;
-        default:
-            TraceMessage(kErrorOnly, u"GetScTlvItem, Unknown var type encountered %x\n",
-                         descriptor->type);
-            break;
+    case KrlAttrValType_Int:
+        produced = WriteInt(*descriptor, value, out);
+        break;
+    case KrlAttrValType_Bool:
+        produced = value.vt == VT_BOOL;
+        if (produced)
+            out->push_back(value.boolVal != 0 ? 1 : 0);
+        break;
+    case KrlAttrValType_String:
+    case KrlAttrValType_FixedString:
+        produced = WriteString(*descriptor, value, out);
+        if (produced && descriptor->type == KrlAttrValType_FixedString) {
+            PadTo(descriptor->length, out);
+        }
+        break;
+    case KrlAttrValType_Binary:
+    case KrlAttrValType_FixedBinary:
+        produced = WriteBinary(value, out);
+        if (produced && descriptor->type == KrlAttrValType_FixedBinary) {
+            PadTo(descriptor->length, out);
+        }
+        break;
+    case KrlAttrValType_AttrList:
+    case KrlAttrValType_Extension:
+        produced = WriteList(value, out, depth);
+        break;
+    default:
+        TraceMessage(kErrorOnly, u"GetScTlvItem, Unknown var type encountered %x\n",
+                     descriptor->type);
+        break;
     }
     if (!produced) {
         TraceMessage(kErrorOnly,
@@ -255,7 +265,8 @@ bool AttrListToBytes(IKrlAttrList* list, KrlBytes* out, int depth) {
 bool BytesToAttrList(IKrlAttrList** list, const BYTE* bytes, DWORD count, int depth) {
     *list = nullptr;
     ComPtr<CKrlAttrList> created = CKrlAttrList::Create();
-    if (!created) return false;
+    if (!created)
+        return false;
     // An empty value is refused as RestoreFromBlob refuses an empty blob.
     const bool restored = count > 0 && SUCCEEDED(created->RestoreTlvs(bytes, count, depth));
     *list = created.Detach();
@@ -275,9 +286,11 @@ void SafeArrayToBytes(const VARIANT& value, KrlBytes* out) {
 
 HRESULT BytesToSafeArray(const BYTE* bytes, size_t count, VARIANT* value) {
     VariantClear(value);
-    if (count == 0) return S_OK;
+    if (count == 0)
+        return S_OK;
     SAFEARRAY* array = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(count));
-    if (!array) return E_OUTOFMEMORY;
+    if (!array)
+        return E_OUTOFMEMORY;
     std::copy(bytes, bytes + count, static_cast<BYTE*>(array->pvData));
     value->vt = VT_ARRAY | VT_UI1;
     value->parray = array;
@@ -286,18 +299,27 @@ HRESULT BytesToSafeArray(const BYTE* bytes, size_t count, VARIANT* value) {
 
 bool KrlVariantToInt32(const VARIANT& value, DWORD* number) {
     switch (value.vt) {
-        case VT_I1: case VT_UI1: *number = value.bVal; return true;
-        case VT_I2: case VT_UI2:
-            *number = static_cast<DWORD>(static_cast<LONG>(value.iVal));
-            return true;
-        case VT_I4: case VT_UI4: *number = static_cast<DWORD>(value.lVal); return true;
-        default: return false;
+    case VT_I1:
+    case VT_UI1:
+        *number = value.bVal;
+        return true;
+    case VT_I2:
+    case VT_UI2:
+        *number = static_cast<DWORD>(static_cast<LONG>(value.iVal));
+        return true;
+    case VT_I4:
+    case VT_UI4:
+        *number = static_cast<DWORD>(value.lVal);
+        return true;
+    default:
+        return false;
     }
 }
 
 bool KrlVariantToLow16(const VARIANT& value, LONG* number) {
     DWORD full = 0;
-    if (!KrlVariantToInt32(value, &full)) return false;
+    if (!KrlVariantToInt32(value, &full))
+        return false;
     *number = static_cast<SHORT>(full & 0xFFFF);
     return true;
 }

@@ -114,12 +114,7 @@ constexpr KrlAttrValueName kAssociationStates[] = {
     {4, u"KrlAssocState_IPFailure"},
 };
 constexpr KrlAttrValueName kAuthenticationTypes[] = {
-    {1, u"Open"},
-    {4, u"Shared"},
-    {8, u"WPA"},
-    {2, u"WPAPSK"},
-    {0x10, u"WPA2"},
-    {0x20, u"WPA2PSK"},
+    {1, u"Open"}, {4, u"Shared"}, {8, u"WPA"}, {2, u"WPAPSK"}, {0x10, u"WPA2"}, {0x20, u"WPA2PSK"},
 };
 constexpr KrlAttrValueName kEncryptionTypes[] = {
     {1, u"None"},
@@ -164,29 +159,16 @@ constexpr KrlAttrValueName kConnectionTypes[] = {
     {2, u"Ad-Hoc"},
 };
 constexpr KrlAttrValueName kDevicePasswordIds[] = {
-    {0, u"KrlDevicePasswordID_Default"},
-    {1, u"KrlDevicePasswordID_UserSpecified"},
-    {2, u"KrlDevicePasswordID_MachineSpecified"},
-    {3, u"KrlDevicePasswordID_Rekey"},
-    {4, u"KrlDevicePasswordID_PushButton"},
-    {5, u"KrlDevicePasswordID_RegistrarSpecified"},
+    {0, u"KrlDevicePasswordID_Default"},          {1, u"KrlDevicePasswordID_UserSpecified"},
+    {2, u"KrlDevicePasswordID_MachineSpecified"}, {3, u"KrlDevicePasswordID_Rekey"},
+    {4, u"KrlDevicePasswordID_PushButton"},       {5, u"KrlDevicePasswordID_RegistrarSpecified"},
 };
 constexpr KrlAttrValueName kMessageTypes[] = {
-    {1, u"KrlMsgType_Beacon"},
-    {2, u"KrlMsgType_ProbeRequest"},
-    {3, u"KrlMsgType_ProbeResponse"},
-    {4, u"KrlMsgType_M1"},
-    {5, u"KrlMsgType_M2"},
-    {6, u"KrlMsgType_M2D"},
-    {7, u"KrlMsgType_M3"},
-    {8, u"KrlMsgType_M4"},
-    {9, u"KrlMsgType_M5"},
-    {10, u"KrlMsgType_M6"},
-    {11, u"KrlMsgType_M7"},
-    {12, u"KrlMsgType_M8"},
-    {13, u"KrlMsgType_WSC_ACK"},
-    {14, u"KrlMsgType_WSC_NACK"},
-    {15, u"KrlMsgType_WSC_DONE"},
+    {1, u"KrlMsgType_Beacon"},   {2, u"KrlMsgType_ProbeRequest"}, {3, u"KrlMsgType_ProbeResponse"},
+    {4, u"KrlMsgType_M1"},       {5, u"KrlMsgType_M2"},           {6, u"KrlMsgType_M2D"},
+    {7, u"KrlMsgType_M3"},       {8, u"KrlMsgType_M4"},           {9, u"KrlMsgType_M5"},
+    {10, u"KrlMsgType_M6"},      {11, u"KrlMsgType_M7"},          {12, u"KrlMsgType_M8"},
+    {13, u"KrlMsgType_WSC_ACK"}, {14, u"KrlMsgType_WSC_NACK"},    {15, u"KrlMsgType_WSC_DONE"},
 };
 constexpr KrlAttrValueName kRequestTypes[] = {
     {0, u"KrlRequestType_EnrolleeInfoOnly"},
@@ -245,12 +227,15 @@ bool FindNames(std::span<const NamedAttribute> table, DWORD id, KrlAttrValueName
 
 const KrlAttrDescriptor* FindKrlAttrDescriptor(DWORD id) {
     for (const KrlAttrDescriptor& descriptor : kDescriptors) {
-        if (descriptor.id == id) return &descriptor;
+        if (descriptor.id == id)
+            return &descriptor;
     }
     return nullptr;
 }
 
-std::span<const KrlAttrDescriptor> KrlAttrDescriptors() { return kDescriptors; }
+std::span<const KrlAttrDescriptor> KrlAttrDescriptors() {
+    return kDescriptors;
+}
 
 bool FindKrlAttrValueNames(DWORD id, KrlAttrValueNames* names) {
     return FindNames(kValueNamed, id, names);

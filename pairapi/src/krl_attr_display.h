@@ -11,8 +11,7 @@ constexpr DWORD kKrlAttrStringName = 0x1;   // the descriptor's name and the suf
 constexpr DWORD kKrlAttrStringValue = 0x2;  // the value's text
 
 // The name part (flag bit 0: name, then `suffix` when given) followed by the value part (bit 1).
-std::u16string GetKrlAttrString(DWORD id, const VARIANT& value, DWORD flags,
-                                const WCHAR* suffix);
+std::u16string GetKrlAttrString(DWORD id, const VARIANT& value, DWORD flags, const WCHAR* suffix);
 // A single enumerated value: its name, or "(0x%X) ,UNKNOWN".
 std::u16string FormatKrlAttrValueName(LONG value, KrlAttrValueNames names);
 // A bit mask: "(0x%X) " and the names of its set bits joined by ", ", then ",UNKNOWN MASKS"

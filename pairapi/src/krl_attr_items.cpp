@@ -40,20 +40,23 @@ void AddBoolItem(IKrlAttrList* list, KrlAttr attr, bool value) {
 void AddTextItem(IKrlAttrList* list, KrlAttr attr, std::u16string_view text) {
     ComVariant item;
     item.Get().bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-    if (!item.Get().bstrVal) return;
+    if (!item.Get().bstrVal)
+        return;
     item.Get().vt = VT_BSTR;
     AddItem(list, attr, item);
 }
 
 void AddBytesItem(IKrlAttrList* list, KrlAttr attr, const BYTE* bytes, size_t count) {
     ComVariant item;
-    if (FAILED(BytesToSafeArray(bytes, count, item.Ptr()))) return;
+    if (FAILED(BytesToSafeArray(bytes, count, item.Ptr())))
+        return;
     AddItem(list, attr, item);
 }
 
 void AddUi2ArrayItem(IKrlAttrList* list, KrlAttr attr, const std::vector<USHORT>& values) {
     SAFEARRAY* array = SafeArrayCreateVector(VT_UI2, 0, static_cast<ULONG>(values.size()));
-    if (!array) return;
+    if (!array)
+        return;
     std::copy(values.begin(), values.end(), static_cast<USHORT*>(array->pvData));
     ComVariant item;
     item.Get().vt = VT_ARRAY | VT_UI2;
@@ -71,7 +74,8 @@ void AddUnknownItem(IKrlAttrList* list, KrlAttr attr, IUnknown* value) {
 
 std::u16string TextItem(IKrlAttrList* list, KrlAttr attr) {
     const ComVariant value = ItemOf(list, attr);
-    if (value.Get().vt != VT_BSTR || !value.Get().bstrVal) return {};
+    if (value.Get().vt != VT_BSTR || !value.Get().bstrVal)
+        return {};
     return std::u16string(value.Get().bstrVal, SysStringLen(value.Get().bstrVal));
 }
 

@@ -8,7 +8,9 @@ namespace {
 constexpr int kErrorOnly = KrlTraceLevel_ErrorOnly;
 constexpr DWORD kTlvHeaderBytes = 4;
 
-bool IndexInRange(LONG index, size_t count) { return static_cast<ULONG>(index) < count; }
+bool IndexInRange(LONG index, size_t count) {
+    return static_cast<ULONG>(index) < count;
+}
 
 }  // namespace
 
@@ -19,7 +21,8 @@ CKrlAttrList::Item CKrlAttrList::MakeItem(DWORD id, const VARIANT& value) {
 }
 
 HRESULT CKrlAttrList::GetItem(KrlAttr krlAttribute, VARIANT* pValue) {
-    if (!pValue) return E_POINTER;
+    if (!pValue)
+        return E_POINTER;
     VariantClear(pValue);
     for (const Item& item : items_) {
         if (item.id == static_cast<DWORD>(krlAttribute)) {
@@ -35,30 +38,36 @@ HRESULT CKrlAttrList::AddItem(KrlAttr krlAttribute, VARIANT value) {
 }
 
 HRESULT CKrlAttrList::GetCount(LONG* pCount) {
-    if (!pCount) return E_POINTER;
+    if (!pCount)
+        return E_POINTER;
     *pCount = static_cast<LONG>(items_.size());
     return S_OK;
 }
 
 HRESULT CKrlAttrList::GetIndex(LONG index, KrlAttr* pKrlAttribute, VARIANT* pValue) {
-    if (!pKrlAttribute || !pValue) return E_POINTER;
+    if (!pKrlAttribute || !pValue)
+        return E_POINTER;
     VariantClear(pValue);
-    if (!IndexInRange(index, items_.size())) return KrlError_OutOfBounds;
+    if (!IndexInRange(index, items_.size()))
+        return KrlError_OutOfBounds;
     const Item& item = items_[static_cast<ULONG>(index)];
     *pKrlAttribute = static_cast<KrlAttr>(item.id);
     return VariantCopy(pValue, item.value.Ptr());
 }
 
 HRESULT CKrlAttrList::SetIndex(LONG index, KrlAttr krlAttribute, VARIANT value) {
-    if (!IndexInRange(index, items_.size())) return KrlError_OutOfBounds;
+    if (!IndexInRange(index, items_.size()))
+        return KrlError_OutOfBounds;
     items_[static_cast<ULONG>(index)] = MakeItem(krlAttribute, value);
     return S_OK;
 }
 
 HRESULT CKrlAttrList::FindItemIndex(LONG startIndex, KrlAttr krlAttribute, LONG* pIndex) {
-    if (!pIndex) return E_POINTER;
+    if (!pIndex)
+        return E_POINTER;
     *pIndex = 0;
-    if (!IndexInRange(startIndex, items_.size())) return KrlError_NotFound;
+    if (!IndexInRange(startIndex, items_.size()))
+        return KrlError_NotFound;
     for (size_t i = static_cast<ULONG>(startIndex); i < items_.size(); ++i) {
         if (items_[i].id == static_cast<DWORD>(krlAttribute)) {
             *pIndex = static_cast<LONG>(i);
@@ -69,7 +78,8 @@ HRESULT CKrlAttrList::FindItemIndex(LONG startIndex, KrlAttr krlAttribute, LONG*
 }
 
 HRESULT CKrlAttrList::OutputToString(BSTR* pString) {
-    if (!pString) return E_POINTER;
+    if (!pString)
+        return E_POINTER;
     std::u16string text;
     AppendToString(0, &text);
     *pString = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
@@ -77,7 +87,8 @@ HRESULT CKrlAttrList::OutputToString(BSTR* pString) {
 }
 
 HRESULT CKrlAttrList::SaveToBlob(VARIANT* pBlob) {
-    if (!pBlob) return E_POINTER;
+    if (!pBlob)
+        return E_POINTER;
     VariantClear(pBlob);
     KrlBytes bytes;
     WriteTlvs(&bytes);
@@ -85,7 +96,8 @@ HRESULT CKrlAttrList::SaveToBlob(VARIANT* pBlob) {
 }
 
 HRESULT CKrlAttrList::RestoreFromBlob(VARIANT blob) {
-    if (blob.vt != (VT_ARRAY | VT_UI1)) return E_FAIL;
+    if (blob.vt != (VT_ARRAY | VT_UI1))
+        return E_FAIL;
     KrlBytes bytes;
     SafeArrayToBytes(blob, &bytes);
     return RestoreFromBlob(bytes.data(), static_cast<DWORD>(bytes.size()));
@@ -129,7 +141,8 @@ HRESULT CKrlAttrList::RestoreTlvs(const BYTE* bytes, DWORD count, int depth) {
 }
 
 HRESULT CKrlAttrList::RemoveIndex(DWORD index) {
-    if (index >= items_.size()) return KrlError_NotFound;
+    if (index >= items_.size())
+        return KrlError_NotFound;
     items_.erase(items_.begin() + index);
     return S_OK;
 }
@@ -138,7 +151,8 @@ bool CKrlAttrList::WriteTlvs(KrlBytes* out, int depth) const {
     for (const Item& item : items_) {
         KrlBytes value;
         bool no_header = false;
-        if (!GetScTlvItem(item.id, item.value.Get(), &value, &no_header, depth)) continue;
+        if (!GetScTlvItem(item.id, item.value.Get(), &value, &no_header, depth))
+            continue;
         if (!no_header) {
             if (value.size() > kMaxKrlTlvValueBytes) {
                 TraceMessage(kErrorOnly,
@@ -164,7 +178,8 @@ void CKrlAttrList::AppendToString(int depth, std::u16string* text) const {
         *text += GetKrlAttrString(item.id, item.value.Get(),
                                   kKrlAttrStringName | kKrlAttrStringValue, u" : ");
         *text += u"\n";
-        if (item.value.Get().vt != VT_UNKNOWN) continue;
+        if (item.value.Get().vt != VT_UNKNOWN)
+            continue;
         const CKrlAttrList* nested =
             ImplementationOf<CKrlAttrList, IKrlAttrList>(item.value.Get().punkVal);
         if (!nested) {
@@ -186,9 +201,11 @@ void CKrlAttrList::AppendToString(int depth, std::u16string* text) const {
 }
 
 HRESULT CreateKrlAttrList(IKrlAttrList** list) {
-    if (!list) return E_POINTER;
+    if (!list)
+        return E_POINTER;
     *list = nullptr;
     ComPtr<CKrlAttrList> created = CKrlAttrList::Create();
-    if (!created) return E_OUTOFMEMORY;
+    if (!created)
+        return E_OUTOFMEMORY;
     return created->QueryInterface(IidOf<IKrlAttrList>, reinterpret_cast<void**>(list));
 }

@@ -11,10 +11,8 @@
 namespace {
 
 constexpr KrlCredentialSecurity kPreference[] = {
-    {KrlAuthType_WPA2PSK, KrlEncryptType_AES},
-    {KrlAuthType_WPA2PSK, KrlEncryptType_TKIP},
-    {KrlAuthType_WPAPSK, KrlEncryptType_AES},
-    {KrlAuthType_WPAPSK, KrlEncryptType_TKIP},
+    {KrlAuthType_WPA2PSK, KrlEncryptType_AES}, {KrlAuthType_WPA2PSK, KrlEncryptType_TKIP},
+    {KrlAuthType_WPAPSK, KrlEncryptType_AES},  {KrlAuthType_WPAPSK, KrlEncryptType_TKIP},
     {KrlAuthType_Open, KrlEncryptType_None},
 };
 
@@ -25,10 +23,12 @@ constexpr size_t kNetworkKeyBytes = 32;
 
 // The attribute list behind an interface value (VT_UNKNOWN or VT_DISPATCH), or null.
 ComPtr<IKrlAttrList> ListOf(const VARIANT& value) {
-    if (value.vt != VT_UNKNOWN && value.vt != VT_DISPATCH) return {};
+    if (value.vt != VT_UNKNOWN && value.vt != VT_DISPATCH)
+        return {};
     IUnknown* unknown = value.vt == VT_UNKNOWN ? value.punkVal : value.pdispVal;
     ComPtr<IKrlAttrList> list;
-    if (!unknown || FAILED(unknown->QueryInterface(IidOf<IKrlAttrList>, list.PutVoid()))) return {};
+    if (!unknown || FAILED(unknown->QueryInterface(IidOf<IKrlAttrList>, list.PutVoid())))
+        return {};
     return list;
 }
 
@@ -37,8 +37,9 @@ void WarnIfOutOfOrder(IKrlAttrList* credential) {
     for (KrlAttr attr : kCredentialOrder) {
         LONG found = -1;
         if (credential->FindItemIndex(start, attr, &found) != S_OK) {
-            TraceMessage(2, u"The SetCredential KrlAttrList had credential values out of order or "
-                            u"missing\n");
+            TraceMessage(2,
+                         u"The SetCredential KrlAttrList had credential values out of order or "
+                         u"missing\n");
             return;
         }
         start = found;
@@ -61,29 +62,35 @@ bool RandomBytes(BYTE* bytes, size_t count) {
 
 std::u16string NetworkName(const KrlBytes& mac) {
     uint16_t number = 0;
-    if (!RandomBytes(reinterpret_cast<BYTE*>(&number), sizeof number)) return {};
+    if (!RandomBytes(reinterpret_cast<BYTE*>(&number), sizeof number))
+        return {};
     char digits[8];
     std::snprintf(digits, sizeof digits, "%04u", static_cast<unsigned>(number % 10000));
     const std::u16string mac_text = Hex(mac.data(), mac.size());
-    const std::u16string tail = mac_text.size() >= 4 ? mac_text.substr(mac_text.size() - 4) : mac_text;
+    const std::u16string tail =
+        mac_text.size() >= 4 ? mac_text.substr(mac_text.size() - 4) : mac_text;
     std::u16string name = u"Network-";
-    for (const char* c = digits; *c; ++c) name += static_cast<char16_t>(*c);
+    for (const char* c = digits; *c; ++c)
+        name += static_cast<char16_t>(*c);
     return name + tail;
 }
 
 }  // namespace
 
 bool ValidateCredentialList(IKrlAttrList* list) {
-    if (!list) return true;
+    if (!list)
+        return true;
     LONG count = 0;
     list->GetCount(&count);
     for (LONG i = 0; i < count; ++i) {
         KrlAttr attr{};
         ComVariant value;
-        if (list->GetIndex(i, &attr, value.Ptr()) != S_OK) continue;
+        if (list->GetIndex(i, &attr, value.Ptr()) != S_OK)
+            continue;
         if (attr != KrlAttr_Credential) {
-            TraceMessage(1, u"The SetCredential KrlAttrList had items other than KrlAttr_Credential "
-                            u"at the root level\n");
+            TraceMessage(1,
+                         u"The SetCredential KrlAttrList had items other than KrlAttr_Credential "
+                         u"at the root level\n");
             return false;
         }
         ComPtr<IKrlAttrList> credential = ListOf(value.Get());
@@ -109,7 +116,8 @@ bool ChooseCredentialSecurity(DWORD authentication_flags, DWORD encryption_flags
 }
 
 ComPtr<IKrlAttrList> GenerateCredentialList(IKrlAttrList* m1) {
-    if (!m1) return {};
+    if (!m1)
+        return {};
     KrlCredentialSecurity security{};
     if (!ChooseCredentialSecurity(NumberItem(m1, KrlAttr_AuthenticationTypeFlags),
                                   NumberItem(m1, KrlAttr_EncryptionTypeFlags), &security)) {
@@ -121,11 +129,13 @@ ComPtr<IKrlAttrList> GenerateCredentialList(IKrlAttrList* m1) {
     std::u16string key;
     if (security.encryption != KrlEncryptType_None) {
         BYTE random[kNetworkKeyBytes];
-        if (!RandomBytes(random, sizeof random)) return {};
+        if (!RandomBytes(random, sizeof random))
+            return {};
         key = Hex(random, sizeof random);
     }
     ComPtr<IKrlAttrList> credential;
-    if (name.empty() || FAILED(CreateKrlAttrList(credential.Put()))) return {};
+    if (name.empty() || FAILED(CreateKrlAttrList(credential.Put())))
+        return {};
     AddI2Item(credential.Get(), KrlAttr_NetworkIndex, 1);
     AddTextItem(credential.Get(), KrlAttr_SSID, name);
     AddI2Item(credential.Get(), KrlAttr_AuthenticationType, security.authentication);
@@ -145,13 +155,15 @@ ComPtr<IKrlAttrList> FirstCredential(IKrlAttrList* credentials, const char16_t**
     KrlAttr attr{};
     credentials->GetIndex(index, &attr, value.Ptr());
     ComPtr<IKrlAttrList> credential = ListOf(value.Get());
-    if (!credential) *reason = u"KrlRegistrar, unable to query credential\n";
+    if (!credential)
+        *reason = u"KrlRegistrar, unable to query credential\n";
     return credential;
 }
 
 ComPtr<IKrlAttrList> WrapCredential(IKrlAttrList* credential) {
     ComPtr<IKrlAttrList> root;
-    if (FAILED(CreateKrlAttrList(root.Put()))) return {};
+    if (FAILED(CreateKrlAttrList(root.Put())))
+        return {};
     AddUnknownItem(root.Get(), KrlAttr_Credential, credential);
     return root;
 }

@@ -32,7 +32,8 @@ std::string LocalDeviceName() {
     return Utf16ToAnsi(name);
 }
 
-void FillDeviceDefaults(EnrolleeInfo& info, KrlTextHolder& texts, const char* model_name, const BYTE uuid[16]) {
+void FillDeviceDefaults(EnrolleeInfo& info, KrlTextHolder& texts, const char* model_name,
+                        const BYTE uuid[16]) {
     info.DeviceName = texts.emplace_back(LocalDeviceName()).c_str();
     info.Manufacturer = "Veltrix Communications";
     info.ModelName = model_name;
@@ -51,6 +52,7 @@ void FillDeviceDefaults(EnrolleeInfo& info, KrlTextHolder& texts, const char* mo
 
 std::u16string AttrListText(IKrlAttrList* list) {
     ComBstr text;
-    if (list) list->OutputToString(text.Put());
+    if (list)
+        list->OutputToString(text.Put());
     return std::u16string(text.View());
 }

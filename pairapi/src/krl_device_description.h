@@ -17,6 +17,7 @@ void NewDeviceUuid(BYTE uuid[16]);
 std::string LocalDeviceName();
 // The fixed device description with `model_name`, the local device name (kept in `texts`) and
 // `uuid`; the run's own values are filled in by the caller.
-void FillDeviceDefaults(EnrolleeInfo& info, KrlTextHolder& texts, const char* model_name, const BYTE uuid[16]);
+void FillDeviceDefaults(EnrolleeInfo& info, KrlTextHolder& texts, const char* model_name,
+                        const BYTE uuid[16]);
 // The list's display text (secrets masked); empty for a null list.
 std::u16string AttrListText(IKrlAttrList* list);

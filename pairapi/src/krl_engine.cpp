@@ -2,8 +2,8 @@
 
 #include "eng_fsm_eap.h"
 #include "krl_credential_list.h"
-#include "krl_enrollee.h"
 #include "krl_engine_factory.h"
+#include "krl_enrollee.h"
 #include "trace_message.h"
 #include "win32/com_apartment.h"
 #include "win32/thread.h"
@@ -12,7 +12,8 @@ namespace {
 
 ComPtr<IKrlAttrList> CredentialsOf(IKrlSupplicant2* supplicant) {
     ComPtr<IKrlAttrList> credentials;
-    if (supplicant) supplicant->GetProtocolCredentials(credentials.Put());
+    if (supplicant)
+        supplicant->GetProtocolCredentials(credentials.Put());
     return credentials;
 }
 
@@ -28,12 +29,26 @@ public:
 
 const char16_t* EventName(int event) {
     static constexpr const char16_t* kNames[kEngineEventCount] = {
-        u"TEvt_None", u"TEvt_Exit", u"TEvt_TerminateRunMode", u"TEvt_SelectRunMode",
-        u"TEvt_RestartRunMode", u"MAX_TOPLEVEL_EVENT", u"SEvt_Init", u"SEvt_Start",
-        u"SEvt_GetScanlist", u"SEvt_Associated", u"SEvt_ProtocolSuccess", u"SEvt_ProtocolFailure",
-        u"SEvt_ApProtocolTimeOut", u"SEvt_PinEntered", u"SEvt_AssociateTimeout",
-        u"SEvt_Disassociated", u"SEvt_PushbuttonTimeout", u"SEvt_AssociateTimeout2",
-        u"SEvt_ProtocolTimeout", u"SEvt_ProtocolWillSucceed",
+        u"TEvt_None",
+        u"TEvt_Exit",
+        u"TEvt_TerminateRunMode",
+        u"TEvt_SelectRunMode",
+        u"TEvt_RestartRunMode",
+        u"MAX_TOPLEVEL_EVENT",
+        u"SEvt_Init",
+        u"SEvt_Start",
+        u"SEvt_GetScanlist",
+        u"SEvt_Associated",
+        u"SEvt_ProtocolSuccess",
+        u"SEvt_ProtocolFailure",
+        u"SEvt_ApProtocolTimeOut",
+        u"SEvt_PinEntered",
+        u"SEvt_AssociateTimeout",
+        u"SEvt_Disassociated",
+        u"SEvt_PushbuttonTimeout",
+        u"SEvt_AssociateTimeout2",
+        u"SEvt_ProtocolTimeout",
+        u"SEvt_ProtocolWillSucceed",
     };
     return event >= 0 && event < kEngineEventCount ? kNames[event] : u"?";
 }
@@ -42,12 +57,18 @@ const char16_t* EventName(int event) {
 KrlSupplicantType SupplicantTypeFor(KrlEngineMode mode) {
     switch (mode) {
     case KrlEngMode_JoinNetworkPushbutton:
-    case KrlEngMode_JoinNetworkPin: return KrlSuppType_Enrollee;
-    case KrlEngMode_JoinNetworkApPin: return KrlSuppType_Registrar_GetApCredentialsAutoConfigure;
-    case KrlEngMode_DiscoverAp: return KrlSuppType_Registrar_GetApCredentials;
-    case KrlEngMode_ConfigureAp: return KrlSuppType_Registrar_SetApCredentials;
-    case KrlEngMode_RunExternalRegistrar: return KrlSuppType_Registrar_ExternalRegistrar;
-    default: return KrlSuppType_None;
+    case KrlEngMode_JoinNetworkPin:
+        return KrlSuppType_Enrollee;
+    case KrlEngMode_JoinNetworkApPin:
+        return KrlSuppType_Registrar_GetApCredentialsAutoConfigure;
+    case KrlEngMode_DiscoverAp:
+        return KrlSuppType_Registrar_GetApCredentials;
+    case KrlEngMode_ConfigureAp:
+        return KrlSuppType_Registrar_SetApCredentials;
+    case KrlEngMode_RunExternalRegistrar:
+        return KrlSuppType_Registrar_ExternalRegistrar;
+    default:
+        return KrlSuppType_None;
     }
 }
 
@@ -75,7 +96,8 @@ CKrlEngine::~CKrlEngine() {
         std::lock_guard lock(supplicant_lock_);
         supplicant_.Reset();
         protocol_ap_.Reset();
-        for (ComPtr<IKrlAttrList>& extra : extras_) extra.Reset();
+        for (ComPtr<IKrlAttrList>& extra : extras_)
+            extra.Reset();
     }
     upnp_device_.Reset();
     adapter_.Reset();
@@ -89,12 +111,14 @@ CKrlEngine::~CKrlEngine() {
 
 ULONG CKrlEngine::Release() {
     const ULONG left = Base::Release();
-    if (left != 1 || !thread_started_) return left;
+    if (left != 1 || !thread_started_)
+        return left;
     // Only the engine thread's own reference is left: nobody else can reach the engine now.
     const bool inside_event = t_event_depth > 0 || GetCurrentThreadId() == thread_.ThreadId();
     thread_frees_engine_ = inside_event;
     Shutdown();
-    if (inside_event) return 0;
+    if (inside_event)
+        return 0;
     thread_.Wait(INFINITE);
     timers_.Stop();
     queue_.Clear();
@@ -108,7 +132,8 @@ HRESULT CKrlEngine::Init(KrlEngineMode mode, IKrlAdapter* adapter, IKrlUpnpDevic
     upnp_device_ = ComPtr<IKrlUpnpDevice>(upnpDevice);
     api_ = ComPtr<IKrlApi>(api);
     initial_mode_ = mode;
-    if (!timers_.Start()) return E_FAIL;
+    if (!timers_.Start())
+        return E_FAIL;
     Base::AddRef();  // the engine thread's own reference
     if (!thread_.Start(static_cast<IRunnable*>(this))) {
         Base::Release();
@@ -131,7 +156,8 @@ DWORD CKrlEngine::Run() {
         queue_.Wait(event, INFINITE);
         TraceMessage(4, u"KrlEngine handling Event: %s, EvtData:%i\n", EventName(event.first),
                      event.data);
-        if (event.first == TEvt_Exit) break;
+        if (event.first == TEvt_Exit)
+            break;
         const bool handled = HandleTopLevel(event) || (mode_ && mode_->OnEvent(event));
         if (!handled) {
             TraceMessage(1, u"KrlEngineEvent Unhandled event: %s\n", EventName(event.first));
@@ -140,7 +166,8 @@ DWORD CKrlEngine::Run() {
     SelectRunMode(KrlEngMode_None);
     TraceMessage(4, u"KrlEngine thread exiting\n");
     CoUninitialize();
-    if (thread_frees_engine_) EndEngineThread();
+    if (thread_frees_engine_)
+        EndEngineThread();
     return 0;
 }
 
@@ -153,13 +180,14 @@ void CKrlEngine::EndEngineThread() {
 }
 
 bool CKrlEngine::HandleTopLevel(const KrlEngineEvent& event) {
-    if (event.first != TEvt_SelectRunMode && event.first != TEvt_RestartRunMode) return false;
+    if (event.first != TEvt_SelectRunMode && event.first != TEvt_RestartRunMode)
+        return false;
     FireEvent(KrlEngEvt_Initializing, 0, nullptr);
-    const KrlEngineMode mode = event.first == TEvt_SelectRunMode
-                                   ? static_cast<KrlEngineMode>(event.data)
-                                   : current_mode_;
+    const KrlEngineMode mode =
+        event.first == TEvt_SelectRunMode ? static_cast<KrlEngineMode>(event.data) : current_mode_;
     const HRESULT selected = SelectRunMode(mode);
-    if (selected >= 0) return true;
+    if (selected >= 0)
+        return true;
     FireEvent(selected == KrlError_DeviceInitialize ? KrlEngEvt_FailedDeviceInitialize
                                                     : KrlEngEvt_FailedInitialize,
               0, nullptr);
@@ -173,9 +201,11 @@ HRESULT CKrlEngine::SelectRunMode(KrlEngineMode mode) {
         mode_.reset();
     }
     current_mode_ = mode;
-    const bool registrar_mode = mode >= KrlEngMode_JoinNetworkApPin && mode <= KrlEngMode_ConfigureAp;
+    const bool registrar_mode =
+        mode >= KrlEngMode_JoinNetworkApPin && mode <= KrlEngMode_ConfigureAp;
     std::unique_ptr<IKrlEngMode> created;
-    if (mode == KrlEngMode_None) return S_OK;
+    if (mode == KrlEngMode_None)
+        return S_OK;
     if (mode == KrlEngMode_RunExternalRegistrar || (registrar_mode && upnp_device_)) {
         created = CreateUpnpEngineMode(this);
     } else if (mode == KrlEngMode_JoinNetworkPushbutton || mode == KrlEngMode_JoinNetworkPin ||
@@ -191,7 +221,8 @@ HRESULT CKrlEngine::SelectRunMode(KrlEngineMode mode) {
         }
         created = std::make_unique<CEngFsmEap>(this);
     }
-    if (!created) return E_FAIL;
+    if (!created)
+        return E_FAIL;
     mode_ = std::move(created);
     return mode_->Start();
 }
@@ -203,11 +234,14 @@ HRESULT CKrlEngine::StartSupplicant() {
         return E_FAIL;
     }
     ComPtr<IKrlSupplicant> created;
-    HRESULT result = api_->CreateSupplicant(adapter_.Get(), upnp_device_.Get(), type, created.Put());
-    if (FAILED(result)) return result;
+    HRESULT result =
+        api_->CreateSupplicant(adapter_.Get(), upnp_device_.Get(), type, created.Put());
+    if (FAILED(result))
+        return result;
     ComPtr<IKrlSupplicant2> supplicant;
     result = created->QueryInterface(IidOf<IKrlSupplicant2>, supplicant.PutVoid());
-    if (FAILED(result)) return result;
+    if (FAILED(result))
+        return result;
     // Hooked up before the engine's lock is taken: the supplicant's listener lock comes first.
     // The new supplicant has no run yet, so no event can come before it is kept.
     supplicant->SetListener(&thunk_);
@@ -230,7 +264,8 @@ void CKrlEngine::StopSupplicant() {
         std::lock_guard lock(supplicant_lock_);
         supplicant = std::move(supplicant_);
     }
-    if (!supplicant) return;
+    if (!supplicant)
+        return;
     supplicant->SetListener(nullptr);
     supplicant->StopProtocol();
 }
@@ -274,21 +309,34 @@ HRESULT CKrlEngine::OnSupplicantEvent(KrlSupplicantEvent event, LONG data, BSTR)
         break;
     case KrlSuppEvt_ProtocolFailure:
     case KrlSuppEvt_ProtocolFailurePIN:
-    case KrlSuppEvt_ProtocolFailureTimeout: PostEvent(SEvt_ProtocolFailure, 0); break;
-    case KrlSuppEvt_ReceivedMessage: FireEvent(KrlEngEvt_SupplicantReceivedMsg, data, nullptr); break;
-    case KrlSuppEvt_SentMessage: FireEvent(KrlEngEvt_SupplicantSentMsg, data, nullptr); break;
-    case KrlSuppEvt_ProtocolWillSucceed: PostEvent(SEvt_ProtocolWillSucceed, 0); break;
-    default: TraceMessage(1, u"KrlEngine: Unhandled KrlSuppState\n"); break;
+    case KrlSuppEvt_ProtocolFailureTimeout:
+        PostEvent(SEvt_ProtocolFailure, 0);
+        break;
+    case KrlSuppEvt_ReceivedMessage:
+        FireEvent(KrlEngEvt_SupplicantReceivedMsg, data, nullptr);
+        break;
+    case KrlSuppEvt_SentMessage:
+        FireEvent(KrlEngEvt_SupplicantSentMsg, data, nullptr);
+        break;
+    case KrlSuppEvt_ProtocolWillSucceed:
+        PostEvent(SEvt_ProtocolWillSucceed, 0);
+        break;
+    default:
+        TraceMessage(1, u"KrlEngine: Unhandled KrlSuppState\n");
+        break;
     }
     return S_OK;
 }
 
-void CKrlEngine::PostEvent(int event, int data) { queue_.Post(KrlEngineEvent{event, data}); }
+void CKrlEngine::PostEvent(int event, int data) {
+    queue_.Post(KrlEngineEvent{event, data});
+}
 
 void CKrlEngine::FireEvent(KrlEngineEvents event, LONG data, BSTR text) {
     CEventScope scope;
     std::lock_guard lock(listener_lock_);
-    if (listener_) listener_->OnKrlEngineEvent(event, data, text);
+    if (listener_)
+        listener_->OnKrlEngineEvent(event, data, text);
 }
 
 void CKrlEngine::SetTimer(int timer, DWORD milliseconds) {
@@ -300,16 +348,24 @@ void CKrlEngine::KillTimer(int timer) {
     queue_.RemoveAll(timer);
 }
 
-void CKrlEngine::OnTimer(int timer_id) { PostEvent(timer_id, 0); }
+void CKrlEngine::OnTimer(int timer_id) {
+    PostEvent(timer_id, 0);
+}
 
 std::u16string CKrlEngine::Pin() {
     std::lock_guard lock(values_lock_);
     return pin_;
 }
 
-ComPtr<IKrlAttrList> CKrlEngine::ClientAp() { return Copy(values_lock_, client_ap_); }
-ComPtr<IKrlAttrList> CKrlEngine::Credentials() { return Copy(values_lock_, credentials_); }
-ComPtr<IKrlAttrList> CKrlEngine::DeviceInfo() { return Copy(values_lock_, device_info_); }
+ComPtr<IKrlAttrList> CKrlEngine::ClientAp() {
+    return Copy(values_lock_, client_ap_);
+}
+ComPtr<IKrlAttrList> CKrlEngine::Credentials() {
+    return Copy(values_lock_, credentials_);
+}
+ComPtr<IKrlAttrList> CKrlEngine::DeviceInfo() {
+    return Copy(values_lock_, device_info_);
+}
 
 void CKrlEngine::SetUpnpDeviceName(const std::u16string& name) {
     std::lock_guard lock(values_lock_);
@@ -334,7 +390,8 @@ HRESULT CKrlEngine::Stop() {
 
 HRESULT CKrlEngine::SetListener(IKrlEngineListener* pListener) {
     std::lock_guard lock(listener_lock_);
-    if (listener_ && pListener) return KrlError_Failure;
+    if (listener_ && pListener)
+        return KrlError_Failure;
     listener_ = ComPtr<IKrlEngineListener>(pListener);
     return S_OK;
 }
@@ -350,35 +407,40 @@ HRESULT CKrlEngine::SetPin(BSTR pin) {
 
 HRESULT CKrlEngine::SetAp(IKrlAttrList* pApInfo) {
     // The supplicant takes the access point's address as its peer's: a shorter one is refused.
-    if (pApInfo && !HasFullMacAddress(pApInfo)) return E_INVALIDARG;
+    if (pApInfo && !HasFullMacAddress(pApInfo))
+        return E_INVALIDARG;
     std::lock_guard lock(values_lock_);
     client_ap_ = ComPtr<IKrlAttrList>(pApInfo);
     return S_OK;
 }
 
 HRESULT CKrlEngine::SetCredentials(IKrlAttrList* pApCredentials) {
-    if (!ValidateCredentialList(pApCredentials)) return E_INVALIDARG;
+    if (!ValidateCredentialList(pApCredentials))
+        return E_INVALIDARG;
     std::lock_guard lock(values_lock_);
     credentials_ = ComPtr<IKrlAttrList>(pApCredentials);
     return S_OK;
 }
 
 HRESULT CKrlEngine::GetProtocolAp(IKrlAttrList** ppApInfo) {
-    if (!ppApInfo) return E_POINTER;
+    if (!ppApInfo)
+        return E_POINTER;
     std::lock_guard lock(supplicant_lock_);
     return HandOut(protocol_ap_, ppApInfo);
 }
 
 HRESULT CKrlEngine::GetProtocolCredentials(IKrlAttrList** ppApCredentials) {
-    if (!ppApCredentials) return E_POINTER;
+    if (!ppApCredentials)
+        return E_POINTER;
     return HandOut(Credentials(), ppApCredentials);
 }
 
 HRESULT CKrlEngine::GetProtocolUpnpDeviceName(BSTR* pUniqueDeviceName) {
-    if (!pUniqueDeviceName) return E_POINTER;
+    if (!pUniqueDeviceName)
+        return E_POINTER;
     std::lock_guard lock(values_lock_);
-    *pUniqueDeviceName = SysAllocStringLen(upnp_device_name_.data(),
-                                           static_cast<UINT>(upnp_device_name_.size()));
+    *pUniqueDeviceName =
+        SysAllocStringLen(upnp_device_name_.data(), static_cast<UINT>(upnp_device_name_.size()));
     return *pUniqueDeviceName ? S_OK : E_OUTOFMEMORY;
 }
 
@@ -389,13 +451,16 @@ HRESULT CKrlEngine::SetDeviceInfo(IKrlAttrList* pDeviceInfo) {
 }
 
 HRESULT CKrlEngine::GetProtocolDiscoveryMessage(IKrlAttrList** ppDiscoveryMsg) {
-    if (!ppDiscoveryMsg) return E_POINTER;
+    if (!ppDiscoveryMsg)
+        return E_POINTER;
     return HandOut(Copy(values_lock_, discovery_message_), ppDiscoveryMsg);
 }
 
 HRESULT CKrlEngine::SetFeatureValue(KrlEngineFeatureType featureType, LONG value) {
     switch (featureType) {
-    case KrlEngFeatureType_AutoLegacyAssociate: auto_legacy_associate_ = value != 0; return S_OK;
+    case KrlEngFeatureType_AutoLegacyAssociate:
+        auto_legacy_associate_ = value != 0;
+        return S_OK;
     case KrlEngFeatureType_ProtocolTimeout:
         protocol_timeout_ = static_cast<DWORD>(value);
         TraceMessage(3, u"Protocol timeout set to: %i ms\n", value);
@@ -408,35 +473,50 @@ HRESULT CKrlEngine::SetFeatureValue(KrlEngineFeatureType featureType, LONG value
         ap_protocol_timeout_ = static_cast<DWORD>(value);
         TraceMessage(3, u"AP Protocol timeout set to: %i ms\n", value);
         return S_OK;
-    default: return E_FAIL;
+    default:
+        return E_FAIL;
     }
 }
 
 HRESULT CKrlEngine::GetFeatureValue(KrlEngineFeatureType featureType, LONG* pValue) {
-    if (!pValue) return E_POINTER;
+    if (!pValue)
+        return E_POINTER;
     switch (featureType) {
-    case KrlEngFeatureType_AutoLegacyAssociate: *pValue = auto_legacy_associate_ ? 1 : 0; return S_OK;
-    case KrlEngFeatureType_ProtocolTimeout: *pValue = static_cast<LONG>(protocol_timeout_.load()); return S_OK;
-    case KrlEngFeatureType_ApAssociateTimeout: *pValue = static_cast<LONG>(ap_associate_timeout_.load()); return S_OK;
-    case KrlEngFeatureType_ApProtocolTimeout: *pValue = static_cast<LONG>(ap_protocol_timeout_.load()); return S_OK;
-    default: return E_FAIL;
+    case KrlEngFeatureType_AutoLegacyAssociate:
+        *pValue = auto_legacy_associate_ ? 1 : 0;
+        return S_OK;
+    case KrlEngFeatureType_ProtocolTimeout:
+        *pValue = static_cast<LONG>(protocol_timeout_.load());
+        return S_OK;
+    case KrlEngFeatureType_ApAssociateTimeout:
+        *pValue = static_cast<LONG>(ap_associate_timeout_.load());
+        return S_OK;
+    case KrlEngFeatureType_ApProtocolTimeout:
+        *pValue = static_cast<LONG>(ap_protocol_timeout_.load());
+        return S_OK;
+    default:
+        return E_FAIL;
     }
 }
 
 HRESULT CKrlEngine::GetProtocolMsg(KrlMessageType msgType, IKrlAttrList** ppMsg) {
-    if (!ppMsg) return E_POINTER;
+    if (!ppMsg)
+        return E_POINTER;
     *ppMsg = nullptr;
     std::lock_guard lock(supplicant_lock_);
-    if (!supplicant_) return E_FAIL;
+    if (!supplicant_)
+        return E_FAIL;
     return supplicant_->GetProtocolMsg(msgType, ppMsg);
 }
 
 HRESULT CKrlEngine::SetMsgOtherAttributes(KrlMessageType msgType, VARIANT_BOOL bEncrypted,
                                           IKrlAttrList* pAttributes) {
-    if (msgType < KrlMsgType_M1 || msgType > KrlMsgType_M8) return E_INVALIDARG;
+    if (msgType < KrlMsgType_M1 || msgType > KrlMsgType_M8)
+        return E_INVALIDARG;
     std::lock_guard lock(supplicant_lock_);
     extras_[ExtraIndex(msgType, bEncrypted == VARIANT_TRUE)] = ComPtr<IKrlAttrList>(pAttributes);
-    if (supplicant_) supplicant_->SetMsgOtherAttributes(msgType, bEncrypted, pAttributes);
+    if (supplicant_)
+        supplicant_->SetMsgOtherAttributes(msgType, bEncrypted, pAttributes);
     return S_OK;
 }
 
@@ -444,7 +524,8 @@ HRESULT CreateKrlEngine(KrlEngineMode mode, IKrlAdapter* adapter, IKrlUpnpDevice
                         IKrlApi* api, IKrlEngine** engine) {
     *engine = nullptr;
     ComPtr<CKrlEngine> created = CKrlEngine::Create();
-    if (!created) return E_OUTOFMEMORY;
+    if (!created)
+        return E_OUTOFMEMORY;
     if (HRESULT initialized = created->Init(mode, adapter, upnpDevice, api); FAILED(initialized)) {
         return initialized;
     }

@@ -62,12 +62,13 @@ public:
 
     // Class operations.
     virtual HRESULT OnSupplicantEvent(KrlSupplicantEvent event, LONG data, BSTR text);
-    HRESULT Init(KrlEngineMode mode, IKrlAdapter* adapter, IKrlUpnpDevice* upnpDevice, IKrlApi* api);
+    HRESULT Init(KrlEngineMode mode, IKrlAdapter* adapter, IKrlUpnpDevice* upnpDevice,
+                 IKrlApi* api);
     // Tells the engine thread to end (it stops the mode on its way out).
     HRESULT Shutdown();
 
     // For the engine modes (engine thread unless noted).
-    void PostEvent(int event, int data);  // any thread
+    void PostEvent(int event, int data);                          // any thread
     void FireEvent(KrlEngineEvents event, LONG data, BSTR text);  // any thread
     void SetTimer(int timer, DWORD milliseconds);
     void KillTimer(int timer);
@@ -125,7 +126,7 @@ private:
 
     KrlEngineMode initial_mode_ = KrlEngMode_None;
     KrlEngineMode current_mode_ = KrlEngMode_None;  // engine thread
-    std::unique_ptr<IKrlEngMode> mode_;              // engine thread
+    std::unique_ptr<IKrlEngMode> mode_;             // engine thread
 
     std::atomic<bool> auto_legacy_associate_{true};
     std::atomic<DWORD> ap_protocol_timeout_{120000};

@@ -25,14 +25,12 @@ HRESULT CreateKrlEngine(KrlEngineMode mode, IKrlAdapter* adapter, IKrlUpnpDevice
 // A new enrollee (KrlSuppType_Enrollee) on `adapter` (not null) using the registration-protocol
 // root `root`, as IKrlSupplicant. `root` is held by the CKrlMain for its life; it is null while
 // IKrlApi::Initialize has not created it (then the answer is a failure).
-HRESULT CreateKrlEnrollee(ISupplicantMain* root, IKrlAdapter* adapter,
-                          IKrlSupplicant** supplicant);
+HRESULT CreateKrlEnrollee(ISupplicantMain* root, IKrlAdapter* adapter, IKrlSupplicant** supplicant);
 
 // A new registrar of `type` (KrlSuppType_Registrar_*, or any other type but the enrollee) on
 // `adapter` or `upnpDevice` (not both null), as IKrlSupplicant. `root` as for the enrollee.
-HRESULT CreateKrlRegistrar(ISupplicantMain* root, IKrlAdapter* adapter,
-                           IKrlUpnpDevice* upnpDevice, KrlSupplicantType type,
-                           IKrlSupplicant** supplicant);
+HRESULT CreateKrlRegistrar(ISupplicantMain* root, IKrlAdapter* adapter, IKrlUpnpDevice* upnpDevice,
+                           KrlSupplicantType type, IKrlSupplicant** supplicant);
 
 // A new eight-digit PIN (CKrlEnrollee::GeneratePin) as a BSTR the caller frees. `pin` not null.
 HRESULT GenerateKrlPin(BSTR* pin);

@@ -8,13 +8,13 @@
 #include "krl_attr_codec.h"
 #include "krl_attr_items.h"
 #include "krl_attr_list.h"
-#include "krl_engine_factory.h"
 #include "krl_device_description.h"
+#include "krl_engine_factory.h"
 #include "krl_pin.h"
 #include "supp_link_state.h"
 #include "trace_message.h"
-#include "wscproto/enrollee_info.h"
 #include "win32/text.h"
+#include "wscproto/enrollee_info.h"
 
 namespace {
 
@@ -37,12 +37,15 @@ bool HasFullMacAddress(IKrlAttrList* entry) {
     return entry && BytesItem(entry, KrlAttr_MACAddress).size() >= 6;
 }
 
-CKrlEnrollee::CKrlEnrollee() { NewDeviceUuid(uuid_); }
+CKrlEnrollee::CKrlEnrollee() {
+    NewDeviceUuid(uuid_);
+}
 
 CKrlEnrollee::~CKrlEnrollee() {
     if (adapter_object_) {
         adapter_object_->SetScBroadcastIEs(nullptr);
-        if (adapter_listening_) adapter_object_->RemoveAdapterListener(this);
+        if (adapter_listening_)
+            adapter_object_->RemoveAdapterListener(this);
     }
     if (run_) {
         run_->StopProtocol();
@@ -54,11 +57,14 @@ CKrlEnrollee::~CKrlEnrollee() {
 }
 
 HRESULT CKrlEnrollee::Initialize(ISupplicantMain* root, IKrlAdapter* adapter) {
-    if (initialized_) return S_OK;
+    if (initialized_)
+        return S_OK;
     root_ = ComPtr<ISupplicantMain>(root);
-    if (!adapter) return E_FAIL;
+    if (!adapter)
+        return E_FAIL;
     CKrlAdapter* object = CKrlAdapter::FromInterface(adapter);
-    if (!object || !object->AdapterRecord()) return E_FAIL;
+    if (!object || !object->AdapterRecord())
+        return E_FAIL;
     adapter_object_ = ComPtr<CKrlAdapter>(object);
     if (!root_ || root_->CreateSupplicant(SuppMode_Enrollee, run_.Put()) != 0 || !run_) {
         TraceMessage(1, u"CKrlEnrollee::Initialize() : CreateEnrollee() failed...\n");
@@ -80,25 +86,32 @@ HRESULT CKrlEnrollee::SetPin(BSTR pin) {
         announce = (pin_ == kPushButtonPin) != (new_pin == kPushButtonPin);
         pin_ = new_pin;
     }
-    if (announce) UpdateBroadcastIEs();
+    if (announce)
+        UpdateBroadcastIEs();
     return S_OK;
 }
 
-void CKrlEnrollee::ForgetPin() { SetPin(nullptr); }
+void CKrlEnrollee::ForgetPin() {
+    SetPin(nullptr);
+}
 
 HRESULT CKrlEnrollee::GetProtocolCredentials(IKrlAttrList** ppApCredentials) {
-    if (!ppApCredentials) return E_POINTER;
+    if (!ppApCredentials)
+        return E_POINTER;
     std::lock_guard lock(values_lock_);
     *ppApCredentials = ComPtr<IKrlAttrList>(credentials_).Detach();
     return S_OK;
 }
 
-HRESULT CKrlEnrollee::SetCredentials(IKrlAttrList*) { return S_OK; }
+HRESULT CKrlEnrollee::SetCredentials(IKrlAttrList*) {
+    return S_OK;
+}
 
 HRESULT CKrlEnrollee::SetAp(IKrlAttrList* pApInfo) {
     // The access point's address becomes the run's peer address: a shorter one would be read
     // past its end.
-    if (pApInfo && !HasFullMacAddress(pApInfo)) return E_INVALIDARG;
+    if (pApInfo && !HasFullMacAddress(pApInfo))
+        return E_INVALIDARG;
     std::lock_guard lock(values_lock_);
     ap_ = ComPtr<IKrlAttrList>(pApInfo);
     return S_OK;
@@ -114,7 +127,8 @@ HRESULT CKrlEnrollee::SetDeviceInfo(IKrlAttrList* pDeviceInfo) {
 }
 
 HRESULT CKrlEnrollee::GetDiscoveryMessage(IKrlAttrList** ppDiscoveryMsg) {
-    if (!ppDiscoveryMsg) return E_POINTER;
+    if (!ppDiscoveryMsg)
+        return E_POINTER;
     int type;
     {
         std::lock_guard lock(values_lock_);
@@ -128,7 +142,8 @@ HRESULT CKrlEnrollee::StartProtocol2() {
         std::lock_guard lock(values_lock_);
         discovery_type_ = KrlMsgType_M2;
     }
-    if (HRESULT built = BuildDeviceInfo(); FAILED(built)) return built;
+    if (HRESULT built = BuildDeviceInfo(); FAILED(built))
+        return built;
     PushAllMsgOtherAttributes(true);
     PushMsgOtherAttributes(KrlMsgType_M1, false);
     const INT started = run_->StartProtocol();
@@ -147,7 +162,8 @@ HRESULT CKrlEnrollee::BuildDeviceInfo() {
         ap = ap_;
         device_info = device_info_;
     }
-    if (!HasFullMacAddress(ap.Get())) return E_FAIL;
+    if (!HasFullMacAddress(ap.Get()))
+        return E_FAIL;
     bool wps_eapol_start;
     {
         std::lock_guard lock(message_lock_);
@@ -172,9 +188,11 @@ HRESULT CKrlEnrollee::BuildDeviceInfo() {
 
 void CKrlEnrollee::UpdateBroadcastIEs() {
     ComPtr<IKrlAttrList> ies = BuildBroadcastIEs();
-    if (!ies) return;
+    if (!ies)
+        return;
     TraceMessage(3, u"Simpleconfig IEs to use:\n %s", AttrListText(ies.Get()).c_str());
-    if (adapter_object_) adapter_object_->SetScBroadcastIEs(ies.Get());
+    if (adapter_object_)
+        adapter_object_->SetScBroadcastIEs(ies.Get());
 }
 
 ComPtr<IKrlAttrList> CKrlEnrollee::BuildBroadcastIEs() {
@@ -182,13 +200,15 @@ ComPtr<IKrlAttrList> CKrlEnrollee::BuildBroadcastIEs() {
     ComPtr<IKrlAttrList> device_info, capabilities;
     {
         std::lock_guard lock(values_lock_);
-        if (!capabilities_ && adapter_object_) adapter_object_->GetCapabilities(capabilities_.Put());
+        if (!capabilities_ && adapter_object_)
+            adapter_object_->GetCapabilities(capabilities_.Put());
         pin = pin_;
         device_info = device_info_;
         capabilities = capabilities_;
     }
     ComPtr<IKrlAttrList> ies;
-    if (FAILED(CreateKrlAttrList(ies.Put()))) return {};
+    if (FAILED(CreateKrlAttrList(ies.Put())))
+        return {};
     LONG band = 3;
     if (capabilities) {
         LONG index = -1;
@@ -200,7 +220,8 @@ ComPtr<IKrlAttrList> CKrlEnrollee::BuildBroadcastIEs() {
     AddI2Item(ies.Get(), KrlAttr_RequestType, KrlRequestType_EnrolleeOpen802_1x);
     AddI2Item(ies.Get(), KrlAttr_ConfigMethods, kKrlConfigMethods);
     AddBytesItem(ies.Get(), KrlAttr_UUID_E, uuid_, sizeof uuid_);
-    AddBytesItem(ies.Get(), KrlAttr_PrimaryDeviceType, kPrimaryDeviceType, sizeof kPrimaryDeviceType);
+    AddBytesItem(ies.Get(), KrlAttr_PrimaryDeviceType, kPrimaryDeviceType,
+                 sizeof kPrimaryDeviceType);
     AddI2Item(ies.Get(), KrlAttr_RFBand, static_cast<SHORT>(band));
     AddI2Item(ies.Get(), KrlAttr_AssociationState, 0);
     AddI2Item(ies.Get(), KrlAttr_ConfigurationError, 0);
@@ -225,19 +246,31 @@ INT CKrlEnrollee::OnEvent(SuppEvent kind, INT code, const BYTE* data, UINT lengt
     switch (kind) {
     case SuppEvent_ProtocolResult:
         switch (code) {
-        case SuppResult_Success: FireEvent(KrlSuppEvt_ProtocolSuccess, 0, nullptr); break;
-        case SuppResult_Failure: FireEvent(KrlSuppEvt_ProtocolFailure, 0, nullptr); break;
-        case SuppResult_FailurePIN: FireEvent(KrlSuppEvt_ProtocolFailurePIN, 0, nullptr); break;
+        case SuppResult_Success:
+            FireEvent(KrlSuppEvt_ProtocolSuccess, 0, nullptr);
+            break;
+        case SuppResult_Failure:
+            FireEvent(KrlSuppEvt_ProtocolFailure, 0, nullptr);
+            break;
+        case SuppResult_FailurePIN:
+            FireEvent(KrlSuppEvt_ProtocolFailurePIN, 0, nullptr);
+            break;
         case SuppResult_FailureTimeout:
             FireEvent(KrlSuppEvt_ProtocolFailureTimeout, 0, nullptr);
             break;
-        default: break;
+        default:
+            break;
         }
         break;
-    case SuppEvent_CredentialsRaw: OnCredentials(data, length); break;
+    case SuppEvent_CredentialsRaw:
+        OnCredentials(data, length);
+        break;
     case SuppEvent_MessageSent:
-    case SuppEvent_MessageReceived: OnMessage(kind, code, data, length); break;
-    default: break;
+    case SuppEvent_MessageReceived:
+        OnMessage(kind, code, data, length);
+        break;
+    default:
+        break;
     }
     return 0;
 }
@@ -271,7 +304,8 @@ void CKrlEnrollee::OnMessage(SuppEvent kind, INT code, const BYTE* data, UINT le
         std::lock_guard lock(values_lock_);
         discovery_type_ = code;
     }
-    if (const KrlMessageType type = ToKrlMessageType(static_cast<DWORD>(code)); type != KrlMsgType_None) {
+    if (const KrlMessageType type = ToKrlMessageType(static_cast<DWORD>(code));
+        type != KrlMsgType_None) {
         FireEvent(sent ? KrlSuppEvt_SentMessage : KrlSuppEvt_ReceivedMessage, type, nullptr);
     }
     if (!sent && code >= KrlMsgType_M3 && code <= KrlMsgType_M7) {
@@ -289,14 +323,17 @@ INT CKrlEnrollee::OnPacketReceived(const BYTE* frame, UINT length) {
 
 INT CKrlEnrollee::OnAdapterEvent(int event, const void* data, UINT length) {
     const SuppLink state = ToSuppLinkState(event);
-    if (state == 0 || !run_) return 0;
+    if (state == 0 || !run_)
+        return 0;
     return run_->LinkEvent(state, data, length);
 }
 
-HRESULT CreateKrlEnrollee(ISupplicantMain* root, IKrlAdapter* adapter, IKrlSupplicant** supplicant) {
+HRESULT CreateKrlEnrollee(ISupplicantMain* root, IKrlAdapter* adapter,
+                          IKrlSupplicant** supplicant) {
     *supplicant = nullptr;
     ComPtr<CKrlEnrollee> enrollee = ComPtr<CKrlEnrollee>::Adopt(new (std::nothrow) CKrlEnrollee());
-    if (!enrollee) return E_OUTOFMEMORY;
+    if (!enrollee)
+        return E_OUTOFMEMORY;
     if (HRESULT initialized = enrollee->Initialize(root, adapter); FAILED(initialized)) {
         return initialized;
     }
@@ -306,7 +343,8 @@ HRESULT CreateKrlEnrollee(ISupplicantMain* root, IKrlAdapter* adapter, IKrlSuppl
 
 HRESULT GenerateKrlPin(BSTR* pin) {
     const std::u16string digits = GenerateEnrolleePin();
-    if (digits.empty()) return E_FAIL;
+    if (digits.empty())
+        return E_FAIL;
     *pin = SysAllocString(digits.c_str());
     return *pin ? S_OK : E_OUTOFMEMORY;
 }

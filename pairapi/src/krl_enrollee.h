@@ -66,4 +66,3 @@ private:
 
 // The scan entry's KrlAttr_MACAddress holds at least the six bytes of an address.
 bool HasFullMacAddress(IKrlAttrList* entry);
-

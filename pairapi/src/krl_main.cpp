@@ -32,10 +32,13 @@ constexpr const char16_t* kSupplicantTypeNames[] = {
 };
 
 // drvlink takes trace levels 1 to 5; anything else switches its tracing off.
-int ImdLevel(int level) { return level >= 1 && level <= 5 ? level : 0; }
+int ImdLevel(int level) {
+    return level >= 1 && level <= 5 ? level : 0;
+}
 
 void SetOut(LONG* out, LONG value) {
-    if (out) *out = value;
+    if (out)
+        *out = value;
 }
 
 }  // namespace
@@ -49,7 +52,8 @@ CKrlMain::~CKrlMain() {
     FinalRelease();
     // Only the object that became the trace target may clear it: another one's departure must
     // not leave the process without its target.
-    if (trace_target_) UnregisterKrlTraceTarget(this);
+    if (trace_target_)
+        UnregisterKrlTraceTarget(this);
 }
 
 void CKrlMain::FinalRelease() {
@@ -76,7 +80,8 @@ HRESULT CKrlMain::Shutdown() {
 // ---- Trace ----
 
 void CKrlMain::Trace(int level, const WCHAR* format, va_list args) {
-    if (level > api_level_.load()) return;
+    if (level > api_level_.load())
+        return;
     const WCHAR* prefix = level == 0 ? nullptr : level == 1 ? u"KRLAPI: ERROR: " : u"KRLAPI: ";
     const CutLine line = FormatTraceLine(kTraceLineUnits, ExactFill::Fits, prefix, format, args);
     Deliver(line.text.c_str());
@@ -91,7 +96,8 @@ void CKrlMain::TraceLine(int level, const WCHAR* format, ...) {
 
 void CKrlMain::Deliver(const WCHAR* line) {
     CReadLockGuard guard(&listener_lock_, INFINITE);
-    if (!listener_) return;
+    if (!listener_)
+        return;
     ComBstr message(line);
     listener_->OnKrlApiTraceMessage(static_cast<LONG>(GetCurrentThreadId()), message.Get());
 }
@@ -108,7 +114,8 @@ void CKrlMain::OnSupplicantMainTrace(const WCHAR* line) {
 
 void CKrlMain::FireApiEvent(KrlApiEvent event, const char16_t* text) {
     CReadLockGuard guard(&listener_lock_, INFINITE);
-    if (!listener_) return;
+    if (!listener_)
+        return;
     ComBstr copy(text ? text : u"");
     listener_->OnKrlApiEvent(event, copy.Get());
 }
@@ -116,20 +123,20 @@ void CKrlMain::FireApiEvent(KrlApiEvent event, const char16_t* text) {
 void CKrlMain::OnImdMainEvent(unsigned event, const char16_t* adapterName) {
     const char16_t* name = adapterName ? adapterName : u"";
     switch (event) {
-        case ImdPnpEvt_AdapterRemoved:
-            TraceMessage(3, u"Gavex Event Adapter Removed: %s\n", name);
-            FireApiEvent(KrlApiEvt_AdapterRemoved, name);
-            break;
-        case ImdPnpEvt_AdapterAdded:
-            TraceMessage(3, u"Gavex Event Adapter Added: %s\n", name);
-            FireApiEvent(KrlApiEvt_AdapterAdded, name);
-            break;
-        case 2:
-        case 3:
-            break;
-        default:
-            TraceLine(2, u"Unknown Drvlink Event Received: %i\n", static_cast<int>(event));
-            break;
+    case ImdPnpEvt_AdapterRemoved:
+        TraceMessage(3, u"Gavex Event Adapter Removed: %s\n", name);
+        FireApiEvent(KrlApiEvt_AdapterRemoved, name);
+        break;
+    case ImdPnpEvt_AdapterAdded:
+        TraceMessage(3, u"Gavex Event Adapter Added: %s\n", name);
+        FireApiEvent(KrlApiEvt_AdapterAdded, name);
+        break;
+    case 2:
+    case 3:
+        break;
+    default:
+        TraceLine(2, u"Unknown Drvlink Event Received: %i\n", static_cast<int>(event));
+        break;
     }
 }
 
@@ -138,7 +145,8 @@ void CKrlMain::OnImdMainEvent(unsigned event, const char16_t* adapterName) {
 HRESULT CKrlMain::SetTraceLevel(KrlModule Module, KrlTraceLevel traceLevel) {
     std::lock_guard guard(levels_lock_);
     module_levels_[Module] = traceLevel;
-    if (Module == KrlModule_Main) api_level_ = traceLevel;
+    if (Module == KrlModule_Main)
+        api_level_ = traceLevel;
     return S_OK;
 }
 
@@ -150,7 +158,8 @@ int CKrlMain::ModuleLevel(KrlModule module) {
 
 HRESULT CKrlMain::InitializeSupplicantMain() {
     if (!supplicant_main_) {
-        supplicant_main_ = ComPtr<ISupplicantMain>::Adopt(supplicant_main_factory_(kLibraryVersion));
+        supplicant_main_ =
+            ComPtr<ISupplicantMain>::Adopt(supplicant_main_factory_(kLibraryVersion));
         if (!supplicant_main_) {
             TraceLine(1, u"CreateSupplicantMain() failed ...\n");
             return KrlError_Failure;
@@ -198,13 +207,16 @@ HRESULT CKrlMain::Initialize() {
     TraceLine(3, u"KrlMain::Initialize()\n");
     std::lock_guard guard(roots_lock_);
     const HRESULT supplicant = InitializeSupplicantMain();
-    if (FAILED(supplicant)) return supplicant;
-    if (!banner_traced_) TraceBanner();
+    if (FAILED(supplicant))
+        return supplicant;
+    if (!banner_traced_)
+        TraceBanner();
     return SUCCEEDED(ConnectDriverLink()) ? S_OK : KrlError_ImdInitializeFailed;
 }
 
 HRESULT CKrlMain::ConnectDriverLink() {
-    if (imd_main_) return S_OK;
+    if (imd_main_)
+        return S_OK;
     ComPtr<IImdMain> root = ComPtr<IImdMain>::Adopt(CreateImdMain(kLibraryVersion));
     if (!root) {
         TraceLine(2, u"Unable to Create KRIMDMain\n");
@@ -229,13 +241,15 @@ HRESULT CKrlMain::ConnectDriverLink() {
 }
 
 HRESULT CKrlMain::GetModuleVersion(KrlModule Module, LONG* pVersion) {
-    if (!pVersion) return S_OK;
+    if (!pVersion)
+        return S_OK;
     *pVersion = 0;
     if (Module == KrlModule_Main) {
         *pVersion = kKrlApiVersion;
     } else if (Module == KrlModule_Drvlink) {
         std::lock_guard guard(roots_lock_);
-        if (imd_main_) *pVersion = imd_main_->GetVersion();
+        if (imd_main_)
+            *pVersion = imd_main_->GetVersion();
     }
     return S_OK;
 }
@@ -251,7 +265,8 @@ HRESULT CKrlMain::GetModuleBuildVersion(KrlModule Module, LONG* major, LONG* min
         }
     } else if (Module == KrlModule_Drvlink) {
         std::lock_guard guard(roots_lock_);
-        if (imd_main_) imd_main_->GetBuildVersion(&parts[0], &parts[1], &parts[2], &parts[3]);
+        if (imd_main_)
+            imd_main_->GetBuildVersion(&parts[0], &parts[1], &parts[2], &parts[3]);
     }
     SetOut(major, parts[0]);
     SetOut(minor, parts[1]);
@@ -262,16 +277,19 @@ HRESULT CKrlMain::GetModuleBuildVersion(KrlModule Module, LONG* major, LONG* min
 
 HRESULT CKrlMain::SetListener(IKrlApiListener* pListener) {
     CWriteLockGuard guard(&listener_lock_, INFINITE);
-    if (listener_ && pListener) return KrlError_Failure;
+    if (listener_ && pListener)
+        return KrlError_Failure;
     listener_ = ComPtr<IKrlApiListener>(pListener);
     return S_OK;
 }
 
 HRESULT CKrlMain::EnumerateAdapters(IKrlAdapterInfoEnum** ppAdapterInfoEnum) {
-    if (!ppAdapterInfoEnum) return E_POINTER;
+    if (!ppAdapterInfoEnum)
+        return E_POINTER;
     *ppAdapterInfoEnum = nullptr;
     ComPtr<CKrlAdapterInfoEnum> infos = CKrlAdapterInfoEnum::Create();
-    if (!infos) return KrlError_Failure;
+    if (!infos)
+        return KrlError_Failure;
     ComPtr<IImdMain> root;
     {
         std::lock_guard guard(roots_lock_);
@@ -282,10 +300,13 @@ HRESULT CKrlMain::EnumerateAdapters(IKrlAdapterInfoEnum** ppAdapterInfoEnum) {
         ComPtr<IAdapterInfoIter> records = ComPtr<IAdapterInfoIter>::Adopt(root->EnumAdapters());
         while (records) {
             ComPtr<IAdapterInfo> record = ComPtr<IAdapterInfo>::Adopt(records->Next());
-            if (!record) break;
-            if (record->GetDeviceType() != ImdDeviceType_WiFi) continue;
+            if (!record)
+                break;
+            if (record->GetDeviceType() != ImdDeviceType_WiFi)
+                continue;
             ComPtr<CKrlAdapterInfo> info = CKrlAdapterInfo::Create();
-            if (!info) continue;
+            if (!info)
+                continue;
             info->Attach(record.Get());
             infos->Add(info.Get());
         }
@@ -302,17 +323,21 @@ HRESULT CKrlMain::CreateFirstAdapter(IKrlAdapter** adapter) {
     TraceLine(3, u"Creating First Adapter\n");
     ComPtr<IKrlAdapterInfoEnum> infos;
     HRESULT result = EnumerateAdapters(infos.Put());
-    if (FAILED(result)) return result;
+    if (FAILED(result))
+        return result;
     ComPtr<IKrlAdapterInfo> first;
     result = infos->GetNext(first.Put());
-    if (FAILED(result)) return result;
+    if (FAILED(result))
+        return result;
     return CreateAdapter(first.Get(), adapter);
 }
 
 HRESULT CKrlMain::CreateAdapter(IKrlAdapterInfo* pAdapterInfo, IKrlAdapter** ppAdapter) {
-    if (!ppAdapter) return E_POINTER;
+    if (!ppAdapter)
+        return E_POINTER;
     *ppAdapter = nullptr;
-    if (!pAdapterInfo) return CreateFirstAdapter(ppAdapter);
+    if (!pAdapterInfo)
+        return CreateFirstAdapter(ppAdapter);
     ComBstr description;
     pAdapterInfo->get_Description(description.Put());
     TraceLine(3, u"Creating adapter: %s\n", std::u16string(description.View()).c_str());
@@ -325,7 +350,8 @@ HRESULT CKrlMain::CreateAdapter(IKrlAdapterInfo* pAdapterInfo, IKrlAdapter** ppA
 }
 
 HRESULT CKrlMain::CreateUpnpDevice(BSTR, VARIANT_BOOL, IKrlUpnpDevice** ppUpnpDevice) {
-    if (!ppUpnpDevice) return E_POINTER;
+    if (!ppUpnpDevice)
+        return E_POINTER;
     *ppUpnpDevice = nullptr;
     return E_NOTIMPL;  // the UPnP device is not built yet
 }
@@ -336,33 +362,38 @@ HRESULT CKrlMain::CreateAttrList(IKrlAttrList** ppAttrList) {
 
 HRESULT CKrlMain::CreateEngine(KrlEngineMode mode, IKrlAdapter* pAdapter,
                                IKrlUpnpDevice* pUpnpDevice, IKrlEngine** ppEngine) {
-    if (!ppEngine) return E_POINTER;
+    if (!ppEngine)
+        return E_POINTER;
     *ppEngine = nullptr;
     switch (mode) {
-        case KrlEngMode_JoinNetworkPushbutton:
-        case KrlEngMode_JoinNetworkPin:
-            if (pAdapter) break;
-            TraceLine(1, u"Engine mode requires a KrlAdapter\n");
-            return E_INVALIDARG;
-        case KrlEngMode_RunExternalRegistrar:
-            if (pUpnpDevice) break;
-            TraceLine(1, u"Engine mode requires a KrlUpnpDevice\n");
-            return E_INVALIDARG;
-        case KrlEngMode_JoinNetworkApPin:
-        case KrlEngMode_DiscoverAp:
-        case KrlEngMode_ConfigureAp:
-            if (pAdapter || pUpnpDevice) break;
-            TraceLine(1, u"Engine mode requires a KrlAdapter or KrlUpnpDevice\n");
-            return E_INVALIDARG;
-        default:
-            TraceLine(1, u"Invalid Engine mode:%i\n", static_cast<int>(mode));
-            return E_INVALIDARG;
+    case KrlEngMode_JoinNetworkPushbutton:
+    case KrlEngMode_JoinNetworkPin:
+        if (pAdapter)
+            break;
+        TraceLine(1, u"Engine mode requires a KrlAdapter\n");
+        return E_INVALIDARG;
+    case KrlEngMode_RunExternalRegistrar:
+        if (pUpnpDevice)
+            break;
+        TraceLine(1, u"Engine mode requires a KrlUpnpDevice\n");
+        return E_INVALIDARG;
+    case KrlEngMode_JoinNetworkApPin:
+    case KrlEngMode_DiscoverAp:
+    case KrlEngMode_ConfigureAp:
+        if (pAdapter || pUpnpDevice)
+            break;
+        TraceLine(1, u"Engine mode requires a KrlAdapter or KrlUpnpDevice\n");
+        return E_INVALIDARG;
+    default:
+        TraceLine(1, u"Invalid Engine mode:%i\n", static_cast<int>(mode));
+        return E_INVALIDARG;
     }
     return CreateKrlEngine(mode, pAdapter, pUpnpDevice, this, ppEngine);
 }
 
 HRESULT CKrlMain::GeneratePin(BSTR* pPin) {
-    if (!pPin) return E_POINTER;
+    if (!pPin)
+        return E_POINTER;
     *pPin = nullptr;
     return GenerateKrlPin(pPin);
 }
@@ -370,7 +401,8 @@ HRESULT CKrlMain::GeneratePin(BSTR* pPin) {
 HRESULT CKrlMain::CreateSupplicant(IKrlAdapter* pAdapter, IKrlUpnpDevice* pUpnpDevice,
                                    KrlSupplicantType supplicantType,
                                    IKrlSupplicant** ppSupplicant) {
-    if (!ppSupplicant) return E_POINTER;
+    if (!ppSupplicant)
+        return E_POINTER;
     *ppSupplicant = nullptr;
     // Only types inside the table are named: a negative type must not index before it.
     if (supplicantType >= 0 &&
@@ -383,23 +415,28 @@ HRESULT CKrlMain::CreateSupplicant(IKrlAdapter* pAdapter, IKrlUpnpDevice* pUpnpD
         root = supplicant_main_;
     }
     if (supplicantType == KrlSuppType_Enrollee) {
-        if (!pAdapter) return E_INVALIDARG;
+        if (!pAdapter)
+            return E_INVALIDARG;
         return CreateKrlEnrollee(root.Get(), pAdapter, ppSupplicant);
     }
-    if (!pAdapter && !pUpnpDevice) return E_INVALIDARG;
+    if (!pAdapter && !pUpnpDevice)
+        return E_INVALIDARG;
     return CreateKrlRegistrar(root.Get(), pAdapter, pUpnpDevice, supplicantType, ppSupplicant);
 }
 
 HRESULT CKrlMain::SetFeatureValue(KrlFeatureType featureType, LONG value) {
-    if (featureType != KrlFeatureType_LegacyAssociate) return E_FAIL;
+    if (featureType != KrlFeatureType_LegacyAssociate)
+        return E_FAIL;
     SetLegacyAssociateFeature(value != 0);
     return S_OK;
 }
 
 HRESULT CKrlMain::GetFeatureValue(KrlFeatureType featureType, LONG* pValue) {
-    if (!pValue) return E_POINTER;
+    if (!pValue)
+        return E_POINTER;
     *pValue = 0;
-    if (featureType != KrlFeatureType_LegacyAssociate) return E_FAIL;
+    if (featureType != KrlFeatureType_LegacyAssociate)
+        return E_FAIL;
     *pValue = LegacyAssociateFeature() ? 1 : 0;
     return S_OK;
 }

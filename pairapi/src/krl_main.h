@@ -67,7 +67,7 @@ public:
 private:
     void FinalRelease();
     void TraceLine(int level, const WCHAR* format, ...);  // this object's own lines
-    void Deliver(const WCHAR* line);                       // to the listener, when one is set
+    void Deliver(const WCHAR* line);                      // to the listener, when one is set
     void FireApiEvent(KrlApiEvent event, const char16_t* text);
     HRESULT ConnectDriverLink();
     HRESULT CreateFirstAdapter(IKrlAdapter** adapter);

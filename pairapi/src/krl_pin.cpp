@@ -22,8 +22,10 @@ bool SecureRandomBelow(uint32_t bound, uint32_t* number) {
     for (;;) {
         uint32_t value = 0;
         ssize_t got = getrandom(&value, sizeof value, 0);
-        if (got < 0 && errno == EINTR) continue;
-        if (got != static_cast<ssize_t>(sizeof value)) return false;
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got != static_cast<ssize_t>(sizeof value))
+            return false;
         if (value < limit) {
             *number = value % bound;
             return true;
@@ -35,7 +37,8 @@ bool SecureRandomBelow(uint32_t bound, uint32_t* number) {
 
 std::u16string GenerateEnrolleePin() {
     uint32_t pin7 = 0;
-    if (!SecureRandomBelow(10000000, &pin7)) return {};
+    if (!SecureRandomBelow(10000000, &pin7))
+        return {};
     char digits[9];
     std::snprintf(digits, sizeof digits, "%08u", pin7 * 10 + PinChecksum(pin7));
     return std::u16string(digits, digits + 8);

@@ -14,8 +14,8 @@
 #include "krl_enrollee.h"
 #include "supp_link_state.h"
 #include "trace_message.h"
-#include "wscproto/enrollee_info.h"
 #include "win32/text.h"
+#include "wscproto/enrollee_info.h"
 
 namespace {
 
@@ -30,17 +30,21 @@ constexpr KrlAttr kDiscoveredItems[] = {KrlAttr_SSID,           KrlAttr_Authenti
 // Copies the first item of `attr` from `from` to `to`; false when `from` has none.
 bool CopyItem(IKrlAttrList* from, IKrlAttrList* to, KrlAttr attr) {
     ComVariant value;
-    if (from->GetItem(attr, value.Ptr()) != S_OK) return false;
+    if (from->GetItem(attr, value.Ptr()) != S_OK)
+        return false;
     to->AddItem(attr, value.Get());
     return true;
 }
 
 }  // namespace
 
-CKrlRegistrar::CKrlRegistrar() { NewDeviceUuid(uuid_); }
+CKrlRegistrar::CKrlRegistrar() {
+    NewDeviceUuid(uuid_);
+}
 
 CKrlRegistrar::~CKrlRegistrar() {
-    if (adapter_object_ && adapter_listening_) adapter_object_->RemoveAdapterListener(this);
+    if (adapter_object_ && adapter_listening_)
+        adapter_object_->RemoveAdapterListener(this);
     if (run_) {
         run_->StopProtocol();
         run_->SetListener(nullptr);
@@ -51,7 +55,8 @@ CKrlRegistrar::~CKrlRegistrar() {
 
 HRESULT CKrlRegistrar::Initialize(ISupplicantMain* root, IKrlAdapter* adapter,
                                   IKrlUpnpDevice* upnpDevice, KrlSupplicantType type) {
-    if (initialized_) return S_OK;
+    if (initialized_)
+        return S_OK;
     root_ = ComPtr<ISupplicantMain>(root);
     type_ = type;
     if (upnpDevice) {
@@ -64,7 +69,8 @@ HRESULT CKrlRegistrar::Initialize(ISupplicantMain* root, IKrlAdapter* adapter,
         return E_FAIL;
     }
     CKrlAdapter* object = CKrlAdapter::FromInterface(adapter);
-    if (!object || !object->AdapterRecord()) return E_FAIL;
+    if (!object || !object->AdapterRecord())
+        return E_FAIL;
     adapter_object_ = ComPtr<CKrlAdapter>(object);
     const SuppMode mode =
         type == KrlSuppType_Registrar_ExternalRegistrar ? SuppMode_ExtReg : SuppMode_ConfigAp;
@@ -82,7 +88,8 @@ HRESULT CKrlRegistrar::Initialize(ISupplicantMain* root, IKrlAdapter* adapter,
 
 HRESULT CKrlRegistrar::SetPin(BSTR pin) {
     // An empty PIN would leave the run without a password: it is refused and the PIN stays.
-    if (SysStringLen(pin) == 0) return E_INVALIDARG;
+    if (SysStringLen(pin) == 0)
+        return E_INVALIDARG;
     std::lock_guard lock(values_lock_);
     pin_.assign(pin, SysStringLen(pin));
     return S_OK;
@@ -95,20 +102,23 @@ void CKrlRegistrar::ForgetPin() {
 }
 
 HRESULT CKrlRegistrar::GetProtocolCredentials(IKrlAttrList** ppApCredentials) {
-    if (!ppApCredentials) return E_POINTER;
+    if (!ppApCredentials)
+        return E_POINTER;
     *ppApCredentials = Credentials().Detach();
     return S_OK;
 }
 
 HRESULT CKrlRegistrar::SetCredentials(IKrlAttrList* pApCredentials) {
-    if (!ValidateCredentialList(pApCredentials)) return E_INVALIDARG;
+    if (!ValidateCredentialList(pApCredentials))
+        return E_INVALIDARG;
     std::lock_guard lock(values_lock_);
     credentials_ = ComPtr<IKrlAttrList>(pApCredentials);
     return S_OK;
 }
 
 HRESULT CKrlRegistrar::SetAp(IKrlAttrList* pApInfo) {
-    if (pApInfo && !HasFullMacAddress(pApInfo)) return E_INVALIDARG;
+    if (pApInfo && !HasFullMacAddress(pApInfo))
+        return E_INVALIDARG;
     std::lock_guard lock(values_lock_);
     ap_ = ComPtr<IKrlAttrList>(pApInfo);
     return S_OK;
@@ -131,7 +141,8 @@ ComPtr<IKrlAttrList> CKrlRegistrar::Credentials() {
 
 void CKrlRegistrar::SetRunCredentials(IKrlAttrList* list) {
     KrlBytes bytes;
-    if (list) AttrListToBytes(list, &bytes);
+    if (list)
+        AttrListToBytes(list, &bytes);
     run_->SetCredentials(bytes.empty() ? nullptr : bytes.data(), static_cast<UINT>(bytes.size()));
     std::fill(bytes.begin(), bytes.end(), BYTE{0});
 }
@@ -142,7 +153,8 @@ HRESULT CKrlRegistrar::StartProtocol2() {
         std::lock_guard lock(values_lock_);
         configure_refused_ = false;
     }
-    if (HRESULT built = BuildDeviceInfo(); FAILED(built)) return built;
+    if (HRESULT built = BuildDeviceInfo(); FAILED(built))
+        return built;
     SetRunCredentials(Credentials().Get());
     PushAllMsgOtherAttributes(true);
     PushMsgOtherAttributes(KrlMsgType_M2, false);
@@ -163,7 +175,8 @@ HRESULT CKrlRegistrar::BuildDeviceInfo() {
         ap = ap_;
         device_info = device_info_;
     }
-    if (!HasFullMacAddress(ap.Get())) return E_FAIL;
+    if (!HasFullMacAddress(ap.Get()))
+        return E_FAIL;
     bool wps_eapol_start;
     {
         std::lock_guard lock(message_lock_);
@@ -194,15 +207,22 @@ HRESULT CKrlRegistrar::BuildDeviceInfo() {
 
 INT CKrlRegistrar::OnEvent(SuppEvent kind, INT code, const BYTE* data, UINT length) {
     switch (kind) {
-    case SuppEvent_ProtocolResult: OnResult(code); break;
+    case SuppEvent_ProtocolResult:
+        OnResult(code);
+        break;
     case SuppEvent_UpdateCredentials:
         TraceMessage(3, u"KrlRegistrar SuppEvent_UpdateCredentials\n");
         OnUpdateCredentials(data, length);
         break;
-    case SuppEvent_CredentialsRaw: OnRawCredentials(data, length); break;
+    case SuppEvent_CredentialsRaw:
+        OnRawCredentials(data, length);
+        break;
     case SuppEvent_MessageSent:
-    case SuppEvent_MessageReceived: OnMessage(kind, code, data, length); break;
-    default: break;
+    case SuppEvent_MessageReceived:
+        OnMessage(kind, code, data, length);
+        break;
+    default:
+        break;
     }
     return 0;
 }
@@ -219,22 +239,32 @@ void CKrlRegistrar::OnResult(INT code) {
         // was to be configured, so the client hears of a failure.
         FireEvent(refused ? KrlSuppEvt_ProtocolFailure : KrlSuppEvt_ProtocolSuccess, 0, nullptr);
         break;
-    case SuppResult_Failure: FireEvent(KrlSuppEvt_ProtocolFailure, 0, nullptr); break;
-    case SuppResult_FailurePIN: FireEvent(KrlSuppEvt_ProtocolFailurePIN, 0, nullptr); break;
-    case SuppResult_FailureTimeout: FireEvent(KrlSuppEvt_ProtocolFailureTimeout, 0, nullptr); break;
-    case SuppResult_WillSucceed:
-        if (!refused) FireEvent(KrlSuppEvt_ProtocolWillSucceed, 0, nullptr);
+    case SuppResult_Failure:
+        FireEvent(KrlSuppEvt_ProtocolFailure, 0, nullptr);
         break;
-    default: break;
+    case SuppResult_FailurePIN:
+        FireEvent(KrlSuppEvt_ProtocolFailurePIN, 0, nullptr);
+        break;
+    case SuppResult_FailureTimeout:
+        FireEvent(KrlSuppEvt_ProtocolFailureTimeout, 0, nullptr);
+        break;
+    case SuppResult_WillSucceed:
+        if (!refused)
+            FireEvent(KrlSuppEvt_ProtocolWillSucceed, 0, nullptr);
+        break;
+    default:
+        break;
     }
 }
 
 bool CKrlRegistrar::ApIsConfigured() {
     ComPtr<IKrlAttrList> m1;
     GetProtocolMsg(KrlMsgType_M1, m1.Put());
-    if (!m1) return false;
+    if (!m1)
+        return false;
     LONG index = -1;
-    if (m1->FindItemIndex(0, KrlAttr_SimpleConfigState, &index) != S_OK) return true;
+    if (m1->FindItemIndex(0, KrlAttr_SimpleConfigState, &index) != S_OK)
+        return true;
     return NumberItem(m1.Get(), KrlAttr_SimpleConfigState) != KrlSimpleConfigState_NotConfigured;
 }
 
@@ -242,12 +272,16 @@ void CKrlRegistrar::OnUpdateCredentials(const BYTE* data, UINT length) {
     const bool configured = ApIsConfigured();
     bool discover = false, configure = false;
     switch (type_) {
-    case KrlSuppType_Registrar_GetApCredentials: discover = configured; break;
+    case KrlSuppType_Registrar_GetApCredentials:
+        discover = configured;
+        break;
     case KrlSuppType_Registrar_GetApCredentialsAutoConfigure:
         discover = configured;
         configure = !configured;
         break;
-    case KrlSuppType_Registrar_SetApCredentials: configure = true; break;
+    case KrlSuppType_Registrar_SetApCredentials:
+        configure = true;
+        break;
     default:
         TraceMessage(1, u"KrlRegistrar, Invalid M7 Update with Supp Type: %i\n",
                      static_cast<int>(type_));
@@ -260,20 +294,25 @@ void CKrlRegistrar::OnUpdateCredentials(const BYTE* data, UINT length) {
     } else {
         SetRunCredentials(nullptr);
     }
-    if (received) FireEvent(KrlSuppEvt_ReceivedCredentials, 0, nullptr);
+    if (received)
+        FireEvent(KrlSuppEvt_ReceivedCredentials, 0, nullptr);
 }
 
 bool CKrlRegistrar::DiscoverCredentials(const BYTE* data, UINT length, bool configuring) {
     ComPtr<IKrlAttrList> settings;
-    if (!data || length == 0 || !BytesToAttrList(settings.Put(), data, length)) return false;
+    if (!data || length == 0 || !BytesToAttrList(settings.Put(), data, length))
+        return false;
     ComPtr<IKrlAttrList> credential;
-    if (FAILED(CreateKrlAttrList(credential.Put()))) return false;
+    if (FAILED(CreateKrlAttrList(credential.Put())))
+        return false;
     if (!CopyItem(settings.Get(), credential.Get(), KrlAttr_NetworkIndex)) {
         AddI2Item(credential.Get(), KrlAttr_NetworkIndex, 1);
     }
-    for (KrlAttr attr : kDiscoveredItems) CopyItem(settings.Get(), credential.Get(), attr);
+    for (KrlAttr attr : kDiscoveredItems)
+        CopyItem(settings.Get(), credential.Get(), attr);
     ComPtr<IKrlAttrList> credentials = WrapCredential(credential.Get());
-    if (!credentials) return false;
+    if (!credentials)
+        return false;
     {
         std::lock_guard lock(values_lock_);
         credentials_ = credentials;
@@ -340,7 +379,8 @@ void CKrlRegistrar::OnMessage(SuppEvent kind, INT code, const BYTE* data, UINT l
         TraceMessage(3, sent ? u"KrlRegistrar Msg sent:\n %s" : u"KrlRegistrar Msg received:\n %s",
                      AttrListText(message.Get()).c_str());
     }
-    if (const KrlMessageType type = ToKrlMessageType(static_cast<DWORD>(code)); type != KrlMsgType_None) {
+    if (const KrlMessageType type = ToKrlMessageType(static_cast<DWORD>(code));
+        type != KrlMsgType_None) {
         FireEvent(sent ? KrlSuppEvt_SentMessage : KrlSuppEvt_ReceivedMessage, type, nullptr);
     }
     if (!sent && (code == KrlMsgType_M3 || code == KrlMsgType_M5 || code == KrlMsgType_M7)) {
@@ -358,7 +398,8 @@ INT CKrlRegistrar::OnPacketReceived(const BYTE* frame, UINT length) {
 
 INT CKrlRegistrar::OnAdapterEvent(int event, const void* data, UINT length) {
     const SuppLink state = ToSuppLinkState(event);
-    if (state == 0 || !run_) return 0;
+    if (state == 0 || !run_)
+        return 0;
     return run_->LinkEvent(state, data, length);
 }
 
@@ -367,7 +408,8 @@ HRESULT CreateKrlRegistrar(ISupplicantMain* root, IKrlAdapter* adapter, IKrlUpnp
     *supplicant = nullptr;
     ComPtr<CKrlRegistrar> registrar =
         ComPtr<CKrlRegistrar>::Adopt(new (std::nothrow) CKrlRegistrar());
-    if (!registrar) return E_OUTOFMEMORY;
+    if (!registrar)
+        return E_OUTOFMEMORY;
     if (HRESULT initialized = registrar->Initialize(root, adapter, upnpDevice, type);
         FAILED(initialized)) {
         return initialized;

@@ -2,4 +2,6 @@
 // this file and its line in pairapi/CMakeLists.txt.
 #include "krl_eng_mode.h"
 
-std::unique_ptr<IKrlEngMode> CreateUpnpEngineMode(CKrlEngine*) { return nullptr; }
+std::unique_ptr<IKrlEngMode> CreateUpnpEngineMode(CKrlEngine*) {
+    return nullptr;
+}

@@ -6,6 +6,10 @@ namespace {
 std::atomic<bool> legacy_associate{false};
 }
 
-void SetLegacyAssociateFeature(bool on) { legacy_associate = on; }
+void SetLegacyAssociateFeature(bool on) {
+    legacy_associate = on;
+}
 
-bool LegacyAssociateFeature() { return legacy_associate; }
+bool LegacyAssociateFeature() {
+    return legacy_associate;
+}

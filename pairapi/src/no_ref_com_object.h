@@ -10,7 +10,8 @@ template <class Interface>
 class NoRefComObject : public Interface {
 public:
     HRESULT QueryInterface(REFIID iid, void** object) override {
-        if (!object) return E_POINTER;
+        if (!object)
+            return E_POINTER;
         if (IsEqualGUID(iid, IidOf<IUnknown>) || IsEqualGUID(iid, IidOf<Interface>)) {
             *object = static_cast<Interface*>(this);
             return S_OK;

@@ -10,16 +10,21 @@ namespace {
 
 // The module registers its class and type library every time it is loaded, whether or not
 // DllRegisterServer was ever called, and does not look at the result.
-[[gnu::constructor]] void RegisterOnLoad() { RegisterPairapiServer(); }
+[[gnu::constructor]] void RegisterOnLoad() {
+    RegisterPairapiServer();
+}
 
 }  // namespace
 
 KRL_SERVER_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, LPVOID* object) {
-    if (!object) return E_POINTER;
+    if (!object)
+        return E_POINTER;
     *object = nullptr;
-    if (!IsEqualGUID(clsid, CLSID_KrlApi)) return CLASS_E_CLASSNOTAVAILABLE;
+    if (!IsEqualGUID(clsid, CLSID_KrlApi))
+        return CLASS_E_CLASSNOTAVAILABLE;
     ComPtr<ClassFactory<CKrlMain>> factory = ClassFactory<CKrlMain>::Create();
-    if (!factory) return E_OUTOFMEMORY;
+    if (!factory)
+        return E_OUTOFMEMORY;
     return factory->QueryInterface(iid, object);
 }
 
@@ -27,6 +32,10 @@ KRL_SERVER_EXPORT HRESULT DllCanUnloadNow() {
     return ComModuleLockCount() == 0 ? S_OK : S_FALSE;
 }
 
-KRL_SERVER_EXPORT HRESULT DllRegisterServer() { return RegisterPairapiServer(); }
+KRL_SERVER_EXPORT HRESULT DllRegisterServer() {
+    return RegisterPairapiServer();
+}
 
-KRL_SERVER_EXPORT HRESULT DllUnregisterServer() { return UnregisterPairapiServer(); }
+KRL_SERVER_EXPORT HRESULT DllUnregisterServer() {
+    return UnregisterPairapiServer();
+}

@@ -31,8 +31,8 @@ constexpr TypeLibInterface kInterfaces[] = {
 
 std::u16string ModulePath() {
     std::u16string path(4096, u'\0');
-    const DWORD length = GetModuleFileNameW(KrlThisModule(), path.data(),
-                                            static_cast<DWORD>(path.size()));
+    const DWORD length =
+        GetModuleFileNameW(KrlThisModule(), path.data(), static_cast<DWORD>(path.size()));
     path.resize(length < path.size() ? length : 0);
     return path;
 }
@@ -40,23 +40,27 @@ std::u16string ModulePath() {
 }  // namespace
 
 const TypeLibDescription kPairapiTypeLibrary = {
-    LIBID_PAIRAPILib,         kPairapiLibMajorVersion, kPairapiLibMinorVersion,
-    kPairapiLibLocale,        u"pairapi 1.0 Type Library", kInterfaces,
+    LIBID_PAIRAPILib,       kPairapiLibMajorVersion,     kPairapiLibMinorVersion,
+    kPairapiLibLocale,      u"pairapi 1.0 Type Library", kInterfaces,
     std::size(kInterfaces),
 };
 
 HRESULT RegisterPairapiServer() {
     const std::u16string path = ModulePath();
-    if (path.empty()) return E_FAIL;
+    if (path.empty())
+        return E_FAIL;
     HRESULT hr = RegistrarRegister(kKrlApiRegistrationScript, {{u"MODULE", path}});
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     return RegisterTypeLibDescription(kPairapiTypeLibrary, path.c_str());
 }
 
 HRESULT UnregisterPairapiServer() {
     const std::u16string path = ModulePath();
-    if (path.empty()) return E_FAIL;
+    if (path.empty())
+        return E_FAIL;
     HRESULT hr = RegistrarUnregister(kKrlApiRegistrationScript, {{u"MODULE", path}});
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     return UnRegisterTypeLibDescription(kPairapiTypeLibrary);
 }

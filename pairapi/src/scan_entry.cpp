@@ -14,7 +14,8 @@ constexpr DWORD kNetworkTypeOfdm5 = 2;
 constexpr DWORD kNetworkTypeOfdm24 = 3;
 
 SHORT BandOf(DWORD network_type) {
-    if (network_type == kNetworkTypeOfdm5) return KrlRFBand_50GHz;
+    if (network_type == kNetworkTypeOfdm5)
+        return KrlRFBand_50GHz;
     if (network_type == kNetworkTypeDs || network_type == kNetworkTypeOfdm24) {
         return KrlRFBand_24GHz;
     }
@@ -23,8 +24,10 @@ SHORT BandOf(DWORD network_type) {
 
 SHORT ChannelOf(SHORT band, DWORD ds_config_khz) {
     const unsigned mhz = ds_config_khz / 1000;
-    if (band == KrlRFBand_50GHz) return static_cast<SHORT>((mhz - 5000) / 5);
-    if (band == KrlRFBand_24GHz) return static_cast<SHORT>(ChannelFromFrequency(mhz));
+    if (band == KrlRFBand_50GHz)
+        return static_cast<SHORT>((mhz - 5000) / 5);
+    if (band == KrlRFBand_24GHz)
+        return static_cast<SHORT>(ChannelFromFrequency(mhz));
     return 0;
 }
 
@@ -32,10 +35,12 @@ SHORT ChannelOf(SHORT band, DWORD ds_config_khz) {
 std::vector<USHORT> RatesOf(const BYTE (&rates)[kRateCount]) {
     std::vector<USHORT> values;
     for (BYTE rate : rates) {
-        if (rate == 0) break;
+        if (rate == 0)
+            break;
         values.push_back(rate);
     }
-    if (values.empty()) values.push_back(0);
+    if (values.empty())
+        values.push_back(0);
     return values;
 }
 
@@ -43,12 +48,14 @@ std::vector<USHORT> RatesOf(const BYTE (&rates)[kRateCount]) {
 
 ComPtr<IKrlAttrList> BuildScanEntry(const BssRecord& bss, bool trace) {
     ComPtr<IKrlAttrList> entry;
-    if (FAILED(CreateKrlAttrList(entry.Put()))) return entry;
+    if (FAILED(CreateKrlAttrList(entry.Put())))
+        return entry;
     const std::u16string ssid = AnsiToUtf16(bss.ssid);
     const DWORD authentication = bss.elements.authentication;
     const bool privacy = (bss.privacy & 1) != 0;
     DWORD encryption = bss.elements.encryption;
-    if (authentication == 0) encryption = privacy ? KrlEncryptType_WEP : KrlEncryptType_None;
+    if (authentication == 0)
+        encryption = privacy ? KrlEncryptType_WEP : KrlEncryptType_None;
     const SHORT band = BandOf(bss.networkTypeInUse);
 
     AddTextItem(entry.Get(), KrlAttr_SSID, ssid);
@@ -58,7 +65,8 @@ ComPtr<IKrlAttrList> BuildScanEntry(const BssRecord& bss, bool trace) {
     AddI4Item(entry.Get(), KrlAttr_EncryptionTypeFlags, static_cast<LONG>(encryption));
     AddBoolItem(entry.Get(), KrlAttr_PrivacyBitSet, privacy);
     AddI4Item(entry.Get(), KrlAttr_ConnectionType,
-              static_cast<LONG>(bss.infrastructureMode != 0 ? KrlConnectionType_ESS : KrlConnectionType_IBSS));
+              static_cast<LONG>(bss.infrastructureMode != 0 ? KrlConnectionType_ESS
+                                                            : KrlConnectionType_IBSS));
     AddI4Item(entry.Get(), KrlAttr_Rssi, bss.rssi);
     AddUi2ArrayItem(entry.Get(), KrlAttr_SupportedRates, RatesOf(bss.supportedRates));
     AddI2Item(entry.Get(), KrlAttr_RFBand, band);
@@ -68,7 +76,8 @@ ComPtr<IKrlAttrList> BuildScanEntry(const BssRecord& bss, bool trace) {
         ComPtr<IKrlAttrList> nested;
         BytesToAttrList(nested.Put(), bss.elements.simpleConfig.data(),
                         static_cast<DWORD>(bss.elements.simpleConfig.size()));
-        if (nested) AddUnknownItem(entry.Get(), KrlAttr_SimpleConfigIEs, nested.Get());
+        if (nested)
+            AddUnknownItem(entry.Get(), KrlAttr_SimpleConfigIEs, nested.Get());
     }
     if (trace) {
         ComBstr text;
@@ -77,4 +86,3 @@ ComPtr<IKrlAttrList> BuildScanEntry(const BssRecord& bss, bool trace) {
     }
     return entry;
 }
-

@@ -19,7 +19,8 @@ ProcessTrace& Trace() {
 bool RegisterKrlTraceTarget(CKrlTraceTarget* target) {
     ProcessTrace& trace = Trace();
     std::lock_guard guard(trace.lock);
-    if (trace.target) return false;
+    if (trace.target)
+        return false;
     trace.target = target;
     return true;
 }
@@ -27,13 +28,15 @@ bool RegisterKrlTraceTarget(CKrlTraceTarget* target) {
 void UnregisterKrlTraceTarget(CKrlTraceTarget* target) {
     ProcessTrace& trace = Trace();
     std::lock_guard guard(trace.lock);
-    if (trace.target == target) trace.target = nullptr;
+    if (trace.target == target)
+        trace.target = nullptr;
 }
 
 void TraceMessage(int level, const WCHAR* format, ...) {
     ProcessTrace& trace = Trace();
     std::lock_guard guard(trace.lock);
-    if (!trace.target) return;
+    if (!trace.target)
+        return;
     va_list args;
     va_start(args, format);
     trace.target->Trace(level, format, args);

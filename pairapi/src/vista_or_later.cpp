@@ -2,4 +2,6 @@
 
 #include "runtime/version_helpers.h"
 
-bool IsVistaOrLater() { return GetOsCode() >= OsCode_Vista; }
+bool IsVistaOrLater() {
+    return GetOsCode() >= OsCode_Vista;
+}

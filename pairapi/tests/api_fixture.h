@@ -27,8 +27,8 @@ public:
     }
     INT OnAdapterEvent(int event, const void* data, UINT length) override {
         const BYTE* bytes = static_cast<const BYTE*>(data);
-        calls.Add({false, event, bytes ? std::vector<BYTE>(bytes, bytes + length)
-                                       : std::vector<BYTE>()});
+        calls.Add(
+            {false, event, bytes ? std::vector<BYTE>(bytes, bytes + length) : std::vector<BYTE>()});
         return 0;
     }
 
@@ -57,7 +57,8 @@ protected:
         driver_.emplace("device ZUZORERI\n" + adapters);
         api_ = CKrlMain::Create(factory);
         ASSERT_TRUE(api_);
-        for (KrlModule module : {KrlModule_Main, KrlModule_Supplicant, KrlModule_IMD, KrlModule_Drvlink}) {
+        for (KrlModule module :
+             {KrlModule_Main, KrlModule_Supplicant, KrlModule_IMD, KrlModule_Drvlink}) {
             api_->SetTraceLevel(module, KrlTraceLevel_Verbose);
         }
         ASSERT_EQ(api_->SetListener(recorder_.Get()), S_OK);

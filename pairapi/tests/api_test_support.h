@@ -94,7 +94,8 @@ class CClientRecorder final
 public:
     HRESULT OnKrlApiTraceMessage(LONG, BSTR message) override {
         traces.Add(message ? std::u16string(message, SysStringLen(message)) : std::u16string());
-        if (on_trace) on_trace();
+        if (on_trace)
+            on_trace();
         return S_OK;
     }
     HRESULT OnKrlApiEvent(KrlApiEvent event, BSTR evtString) override {
@@ -103,15 +104,15 @@ public:
     }
     HRESULT OnKrlAdapterEvent(KrlAdapterEvent event) override {
         adapter_events.Add(event);
-        if (on_adapter_event) on_adapter_event(event);
+        if (on_adapter_event)
+            on_adapter_event(event);
         return S_OK;
     }
 
     bool HasTraceStartingWith(const std::u16string& prefix) const {
         const std::vector<std::u16string> lines = traces.Items();
-        return std::any_of(lines.begin(), lines.end(), [&](const std::u16string& line) {
-            return line.starts_with(prefix);
-        });
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::u16string& line) { return line.starts_with(prefix); });
     }
     bool WaitForTraceStartingWith(const std::u16string& prefix) const {
         return traces.WaitForItem(
@@ -122,7 +123,7 @@ public:
     Recorded<ApiEvent> api_events;
     Recorded<KrlAdapterEvent> adapter_events;
     std::function<void(KrlAdapterEvent)> on_adapter_event;  // set before the adapter is used
-    std::function<void()> on_trace;                          // set before the root is used
+    std::function<void()> on_trace;                         // set before the root is used
 };
 
 // ---- The driver's request log ----
@@ -140,8 +141,10 @@ inline std::vector<driver::test::LoggedRequest> ControlRequests(uint32_t code) {
 inline std::vector<uint32_t> RoutingMasks() {
     std::vector<uint32_t> masks;
     for (const auto& request : ControlRequests(driver::IOCTL_GAVEX_SET_ROUTING)) {
-        if (request.adapter.empty()) continue;
-        if (auto mask = driver::DecodeU32(request.input)) masks.push_back(*mask);
+        if (request.adapter.empty())
+            continue;
+        if (auto mask = driver::DecodeU32(request.input))
+            masks.push_back(*mask);
     }
     return masks;
 }
@@ -150,7 +153,8 @@ inline std::vector<uint32_t> RoutingMasks() {
 inline std::vector<uint32_t> IssuedEvents() {
     std::vector<uint32_t> types;
     for (const auto& request : ControlRequests(driver::IOCTL_GAVEX_ISSUE_EVENT)) {
-        if (auto issue = driver::DecodeIssueEvent(request.input)) types.push_back(issue->eventType);
+        if (auto issue = driver::DecodeIssueEvent(request.input))
+            types.push_back(issue->eventType);
     }
     return types;
 }
@@ -160,7 +164,8 @@ inline std::vector<driver::Bytes> OidSets(uint32_t oid) {
     std::vector<driver::Bytes> sets;
     for (const auto& request : ControlRequests(driver::IOCTL_GAVEX_SET_OID)) {
         const auto set = driver::DecodeOidSetRequest(request.input);
-        if (set && set->header.oid == oid) sets.emplace_back(set->data.begin(), set->data.end());
+        if (set && set->header.oid == oid)
+            sets.emplace_back(set->data.begin(), set->data.end());
     }
     return sets;
 }
@@ -169,11 +174,12 @@ inline std::vector<driver::Bytes> OidSets(uint32_t oid) {
 inline std::vector<std::u16string> OpenedDevices() {
     std::vector<std::u16string> names;
     for (const auto& request : driver::test::RequestLog()) {
-        if (request.kind != driver::test::RequestKind::Open) continue;
+        if (request.kind != driver::test::RequestKind::Open)
+            continue;
         std::u16string name(request.input.size() / 2, u'\0');
         for (size_t index = 0; index < name.size(); ++index) {
-            name[index] = static_cast<char16_t>(request.input[2 * index] |
-                                                request.input[2 * index + 1] << 8);
+            name[index] =
+                static_cast<char16_t>(request.input[2 * index] | request.input[2 * index + 1] << 8);
         }
         names.push_back(name);
     }

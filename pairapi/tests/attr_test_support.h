@@ -19,10 +19,14 @@ inline KrlBytes Hex(std::string_view text) {
     int high = -1;
     for (char c : text) {
         int digit = -1;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-        if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-        if (digit < 0) continue;  // spaces separate fields for the reader of the test
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        if (digit < 0)
+            continue;  // spaces separate fields for the reader of the test
         if (high < 0) {
             high = digit;
         } else {
@@ -43,7 +47,9 @@ inline std::string ToHex(const KrlBytes& bytes) {
     return text;
 }
 
-inline std::string Narrow(std::u16string_view text) { return Utf16ToUtf8(text); }
+inline std::string Narrow(std::u16string_view text) {
+    return Utf16ToUtf8(text);
+}
 
 inline ComVariant I2(SHORT value) {
     ComVariant v;
@@ -84,41 +90,48 @@ inline ComVariant Unknown(IUnknown* object) {
     ComVariant v;
     v.Get().vt = VT_UNKNOWN;
     v.Get().punkVal = object;
-    if (object) object->AddRef();
+    if (object)
+        object->AddRef();
     return v;
 }
 
 // "I2 1", "I4 305419896", "BOOL -1", "BSTR abc", "UI1[] 0A0B", "EMPTY", "{NAME=..., ...}".
 inline std::string Describe(const VARIANT& value) {
     switch (value.vt) {
-        case VT_EMPTY: return "EMPTY";
-        case VT_I2: return "I2 " + std::to_string(value.iVal);
-        case VT_I4: return "I4 " + std::to_string(value.lVal);
-        case VT_BOOL: return "BOOL " + std::to_string(value.boolVal);
-        case VT_BSTR: return "BSTR " + Narrow(std::u16string_view(value.bstrVal, SysStringLen(value.bstrVal)));
-        case VT_ARRAY | VT_UI1: {
-            KrlBytes bytes;
-            SafeArrayToBytes(value, &bytes);
-            return "UI1[] " + ToHex(bytes);
+    case VT_EMPTY:
+        return "EMPTY";
+    case VT_I2:
+        return "I2 " + std::to_string(value.iVal);
+    case VT_I4:
+        return "I4 " + std::to_string(value.lVal);
+    case VT_BOOL:
+        return "BOOL " + std::to_string(value.boolVal);
+    case VT_BSTR:
+        return "BSTR " + Narrow(std::u16string_view(value.bstrVal, SysStringLen(value.bstrVal)));
+    case VT_ARRAY | VT_UI1: {
+        KrlBytes bytes;
+        SafeArrayToBytes(value, &bytes);
+        return "UI1[] " + ToHex(bytes);
+    }
+    case VT_UNKNOWN: {
+        CKrlAttrList* list = ImplementationOf<CKrlAttrList, IKrlAttrList>(value.punkVal);
+        if (!list)
+            return "UNKNOWN";
+        std::string text = "{";
+        LONG count = 0;
+        list->GetCount(&count);
+        for (LONG i = 0; i < count; ++i) {
+            KrlAttr id{};
+            ComVariant item;
+            list->GetIndex(i, &id, item.Ptr());
+            const KrlAttrDescriptor* descriptor = FindKrlAttrDescriptor(id);
+            text += (i ? ", " : "") + (descriptor ? Narrow(descriptor->name) : std::to_string(id)) +
+                    "=" + Describe(item.Get());
         }
-        case VT_UNKNOWN: {
-            CKrlAttrList* list = ImplementationOf<CKrlAttrList, IKrlAttrList>(value.punkVal);
-            if (!list) return "UNKNOWN";
-            std::string text = "{";
-            LONG count = 0;
-            list->GetCount(&count);
-            for (LONG i = 0; i < count; ++i) {
-                KrlAttr id{};
-                ComVariant item;
-                list->GetIndex(i, &id, item.Ptr());
-                const KrlAttrDescriptor* descriptor = FindKrlAttrDescriptor(id);
-                text += (i ? ", " : "") +
-                        (descriptor ? Narrow(descriptor->name) : std::to_string(id)) + "=" +
-                        Describe(item.Get());
-            }
-            return text + "}";
-        }
-        default: return "VT " + std::to_string(value.vt);
+        return text + "}";
+    }
+    default:
+        return "VT " + std::to_string(value.vt);
     }
 }
 

@@ -14,7 +14,8 @@ std::vector<BYTE> Hex(const std::string& text) {
     std::vector<BYTE> bytes;
     std::string digits;
     for (char c : text) {
-        if (c != ' ') digits += c;
+        if (c != ' ')
+            digits += c;
     }
     for (size_t index = 0; index + 1 < digits.size(); index += 2) {
         bytes.push_back(static_cast<BYTE>(std::stoul(digits.substr(index, 2), nullptr, 16)));
@@ -46,26 +47,30 @@ TEST_P(InformationElements, GiveTheirFlagsAndSimpleConfigData) {
 INSTANTIATE_TEST_SUITE_P(
     Table, InformationElements,
     ::testing::Values(
-        ElementCase{"RsnCcmpPsk", "30 14 0100 000FAC04 0100 000FAC04 0100 000FAC02 0000", 0x20, 8, ""},
+        ElementCase{"RsnCcmpPsk", "30 14 0100 000FAC04 0100 000FAC04 0100 000FAC02 0000", 0x20, 8,
+                    ""},
         ElementCase{"RsnGroupSuiteStandsForTheGroupCipher",
                     "30 12 0100 000FAC02 0100 000FAC00 0100 000FAC01", 0x10, 4, ""},
         ElementCase{"RsnTwoPairwiseAndTwoKeyManagement",
-                    "30 1A 0100 000FAC04 0200 000FAC02 000FAC04 0200 000FAC01 000FAC02", 0x30, 0x0C, ""},
-        ElementCase{"RsnPairwiseOverrunIgnoresTheElement", "30 0C 0100 000FAC04 0200 000FAC04", 0, 0, ""},
+                    "30 1A 0100 000FAC04 0200 000FAC02 000FAC04 0200 000FAC01 000FAC02", 0x30, 0x0C,
+                    ""},
+        ElementCase{"RsnPairwiseOverrunIgnoresTheElement", "30 0C 0100 000FAC04 0200 000FAC04", 0,
+                    0, ""},
         ElementCase{"RsnKeyManagementOverrunKeepsTheCiphers",
                     "30 10 0100 000FAC04 0100 000FAC04 0300 0000", 0, 8, ""},
         ElementCase{"RsnKeyManagementCountCut", "30 0D 0100 000FAC04 0100 000FAC04 01", 0, 8, ""},
         ElementCase{"RsnCountCut", "30 07 0100 000FAC04 01", 0, 0, ""},
         ElementCase{"RsnVersionOnly", "30 02 0100", 0, 0, ""},
         ElementCase{"RsnHugeCount", "30 0A 0100 000FAC04 FFFF 0000", 0, 0, ""},
-        ElementCase{"WpaTkipPsk", "DD 16 0050F2 01 0100 0050F202 0100 0050F202 0100 0050F202", 2, 4, ""},
-        ElementCase{"WpaSuitesReadAsFarAsHeld", "DD 13 0050F2 01 0100 0050F202 0300 0050F204 0050F2",
-                    0, 8, ""},
+        ElementCase{"WpaTkipPsk", "DD 16 0050F2 01 0100 0050F202 0100 0050F202 0100 0050F202", 2, 4,
+                    ""},
+        ElementCase{"WpaSuitesReadAsFarAsHeld",
+                    "DD 13 0050F2 01 0100 0050F202 0300 0050F204 0050F2", 0, 8, ""},
         ElementCase{"WpaKeyManagementCut", "DD 14 0050F2 01 0100 0050F202 0100 0050F202 0500 0050",
                     0, 4, ""},
         ElementCase{"WpaGroupOnly", "DD 0A 0050F2 01 0100 0050F202", 0, 0, ""},
-        ElementCase{"WpaOtherVersionIgnored", "DD 16 0050F2 01 0200 0050F202 0100 0050F202 0100 0050F202",
-                    0, 0, ""},
+        ElementCase{"WpaOtherVersionIgnored",
+                    "DD 16 0050F2 01 0200 0050F202 0100 0050F202 0100 0050F202", 0, 0, ""},
         ElementCase{"UnknownSuitesAddNothing",
                     "30 14 0100 000FAC04 0100 00112203 0100 000FAC09 0000", 0, 0, ""},
         ElementCase{"TwoSimpleConfigElementsConcatenated",
@@ -73,11 +78,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "104A000110 1044000102"},
         ElementCase{"SimpleConfigWithoutData", "DD 04 0050F204", 0, 0, ""},
         ElementCase{"ShortVendorElement", "DD 03 0050F2", 0, 0, ""},
-        ElementCase{"OverrunningElementEndsTheWalk", "DD 09 0050F204 104A000110 DD 20 0050F204 10", 0, 0,
-                    "104A000110"},
+        ElementCase{"OverrunningElementEndsTheWalk", "DD 09 0050F204 104A000110 DD 20 0050F204 10",
+                    0, 0, "104A000110"},
         ElementCase{"LoneIdByte", "30", 0, 0, ""},
-        ElementCase{"OtherElementsSkipped", "00 04 486F6D65 01 02 8284 30 14 0100 000FAC04 0100 000FAC04 "
-                                            "0100 000FAC01 0000",
+        ElementCase{"OtherElementsSkipped",
+                    "00 04 486F6D65 01 02 8284 30 14 0100 000FAC04 0100 000FAC04 "
+                    "0100 000FAC01 0000",
                     0x10, 8, ""}),
     [](const ::testing::TestParamInfo<ElementCase>& info) { return std::string(info.param.name); });
 
@@ -97,7 +103,8 @@ TEST(SimpleConfigVendorIes, SplitTheStreamIntoElementsOfAtMost250Bytes) {
     EXPECT_EQ(empty, Hex("DD04 0050F204"));
 
     std::vector<BYTE> stream(300);
-    for (size_t index = 0; index < stream.size(); ++index) stream[index] = static_cast<BYTE>(index);
+    for (size_t index = 0; index < stream.size(); ++index)
+        stream[index] = static_cast<BYTE>(index);
     const std::vector<BYTE> elements = BuildSimpleConfigVendorIes(stream);
     ASSERT_EQ(elements.size(), 2 * 6 + 300u);
     EXPECT_EQ(elements[0], 0xDD);
@@ -116,8 +123,8 @@ struct Record {
     std::string ssid = "Net";
     DWORD privacy = 0;
     DWORD infrastructure = 1;
-    std::vector<BYTE> elements;  // after the 12 fixed bytes
-    uint32_t length_delta = 0;    // added to the record's Length field
+    std::vector<BYTE> elements;    // after the 12 fixed bytes
+    uint32_t length_delta = 0;     // added to the record's Length field
     uint32_t ie_length_delta = 0;  // added to its IELength field
 };
 
@@ -158,7 +165,8 @@ std::vector<BYTE> Walk(const std::vector<BYTE>& list, bool only_wps) {
     std::vector<BYTE> exact(list);
     CBssidListWalk walk(exact.data(), exact.size());
     std::vector<BYTE> found;
-    while (const std::optional<BssRecord> bss = walk.Next(only_wps)) found.push_back(bss->macAddress[5]);
+    while (const std::optional<BssRecord> bss = walk.Next(only_wps))
+        found.push_back(bss->macAddress[5]);
     return found;
 }
 
@@ -227,7 +235,8 @@ TEST(BssidListWalk, ChecksEveryCountAndLengthBeforeItReads) {
         {"elements past the record", EncodeList(2, {long_elements, good}), {}},
         {"huge element length", EncodeList(1, {huge_elements}), {}},
     };
-    for (const Case& c : cases) EXPECT_EQ(Walk(c.list, false), c.found) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(Walk(c.list, false), c.found) << c.name;
 }
 
 }  // namespace

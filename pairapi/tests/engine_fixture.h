@@ -10,7 +10,8 @@ protected:
         ComPtr<IKrlEngine> engine;
         EXPECT_EQ(api_->CreateEngine(mode, adapter_.Get(), nullptr, engine.Put()), S_OK);
         ComPtr<IKrlEngine2> engine2;
-        if (engine) engine->QueryInterface(IidOf<IKrlEngine2>, engine2.PutVoid());
+        if (engine)
+            engine->QueryInterface(IidOf<IKrlEngine2>, engine2.PutVoid());
         if (engine2) {
             EXPECT_EQ(engine2->SetListener(events_.Get()), S_OK);
         }

@@ -26,9 +26,11 @@ struct EngineEvent {
 class CEngineRecorder final : public ComObject<CEngineRecorder, IKrlEngineListener> {
 public:
     HRESULT OnKrlEngineEvent(KrlEngineEvents event, LONG evtData, BSTR evtString) override {
-        events.Add({event, evtData, evtString ? std::u16string(evtString, SysStringLen(evtString))
-                                              : std::u16string()});
-        if (on_event) on_event(event, evtData);
+        events.Add(
+            {event, evtData,
+             evtString ? std::u16string(evtString, SysStringLen(evtString)) : std::u16string()});
+        if (on_event)
+            on_event(event, evtData);
         return S_OK;
     }
 
@@ -38,11 +40,13 @@ public:
         for (const EngineEvent& item : events.Items()) {
             const bool message = item.event == KrlEngEvt_SupplicantReceivedMsg ||
                                  item.event == KrlEngEvt_SupplicantSentMsg;
-            if (messages || !message) numbers.push_back(item.event);
+            if (messages || !message)
+                numbers.push_back(item.event);
         }
         return numbers;
     }
-    bool WaitForEvent(KrlEngineEvents event, std::chrono::milliseconds limit = std::chrono::seconds(30)) const {
+    bool WaitForEvent(KrlEngineEvents event,
+                      std::chrono::milliseconds limit = std::chrono::seconds(30)) const {
         return events.WaitFor(
             [&](const std::vector<EngineEvent>& items) {
                 return std::any_of(items.begin(), items.end(),
@@ -54,9 +58,9 @@ public:
     bool WaitForCount(KrlEngineEvents event, size_t count) const {
         return events.WaitFor(
             [&](const std::vector<EngineEvent>& items) {
-                return static_cast<size_t>(std::count_if(items.begin(), items.end(), [&](const EngineEvent& item) {
-                           return item.event == event;
-                       })) >= count;
+                return static_cast<size_t>(std::count_if(
+                           items.begin(), items.end(),
+                           [&](const EngineEvent& item) { return item.event == event; })) >= count;
             },
             std::chrono::seconds(30));
     }
@@ -76,9 +80,13 @@ struct ScElement {
 
 inline std::string ScElementHex(const ScElement& sc) {
     char body[256];
-    std::string tlvs = "104A000110" "1044000102";
-    if (sc.setup_locked) tlvs += "1057000101";
-    if (sc.selected_registrar) tlvs += "1041000101";
+    std::string tlvs =
+        "104A000110"
+        "1044000102";
+    if (sc.setup_locked)
+        tlvs += "1057000101";
+    if (sc.selected_registrar)
+        tlvs += "1041000101";
     if (sc.password_id >= 0) {
         std::snprintf(body, sizeof body, "10120002%04X", sc.password_id);
         tlvs += body;
@@ -95,16 +103,18 @@ inline std::string AccessPointSection(const std::string& bssid, const std::strin
     std::string section = "access_point " + bssid + "\n  ssid " + ssid + "\n  channel " +
                           std::to_string(channel) + "\n  privacy yes\n" +
                           "  ie hex:30140100000FAC040100000FAC040100000FAC020000\n";
-    if (sc) section += "  ie hex:" + ScElementHex(*sc) + "\n";
+    if (sc)
+        section += "  ie hex:" + ScElementHex(*sc) + "\n";
     return section;
 }
 
 // The maker's wireless adapter (below NDIS 6), simulated or bridged to `bridge` in `netns`.
 inline std::string EngineAdapterSection(const std::string& mac, const std::string& bridge = "",
                                         const std::string& netns = "") {
-    std::string section = "adapter {" + kEngineAdapterGuid + "}\ndescription Veltrix Wireless\nmac " + mac +
-                          "\ndriver_id 0x17EC\n";
-    section += bridge.empty() ? "backend simulated\n" : "backend bridge " + bridge + "\nnetns " + netns + "\n";
+    std::string section = "adapter {" + kEngineAdapterGuid +
+                          "}\ndescription Veltrix Wireless\nmac " + mac + "\ndriver_id 0x17EC\n";
+    section += bridge.empty() ? "backend simulated\n"
+                              : "backend bridge " + bridge + "\nnetns " + netns + "\n";
     return section +
            "oid 0xFF00001D hex:EC17\n"
            "oid 0x00010110 u32:0x0501\n"

@@ -25,9 +25,9 @@ EnrolleeInfo Defaults() {
 void ExpectSame(const EnrolleeInfo& a, const EnrolleeInfo& b) {
     EXPECT_EQ(std::memcmp(a.MacAddress, b.MacAddress, 6), 0);
     EXPECT_EQ(std::memcmp(a.Uuid, b.Uuid, 16), 0);
-    for (auto field : {&EnrolleeInfo::Manufacturer, &EnrolleeInfo::ModelName,
-                       &EnrolleeInfo::ModelNumber, &EnrolleeInfo::SerialNumber,
-                       &EnrolleeInfo::DeviceName, &EnrolleeInfo::DevicePassword}) {
+    for (auto field :
+         {&EnrolleeInfo::Manufacturer, &EnrolleeInfo::ModelName, &EnrolleeInfo::ModelNumber,
+          &EnrolleeInfo::SerialNumber, &EnrolleeInfo::DeviceName, &EnrolleeInfo::DevicePassword}) {
         EXPECT_EQ(a.*field, b.*field);
     }
     for (auto field : {&EnrolleeInfo::DevicePasswordID, &EnrolleeInfo::RFBand,

@@ -67,11 +67,12 @@ TEST_F(KrlAdapterRadioTest, ScanListHoldsTheInfrastructureNetworksAsEntries) {
     const std::vector<ComPtr<IKrlAttrList>> entries = ScanList(false);
     ASSERT_EQ(entries.size(), 2u);  // the ad hoc network is left out
     IKrlAttrList* home = entries[0].Get();
-    EXPECT_EQ(Attributes(home),
-              (std::vector<KrlAttr>{KrlAttr_SSID, KrlAttr_MACAddress, KrlAttr_AuthenticationTypeFlags,
-                                    KrlAttr_EncryptionTypeFlags, KrlAttr_PrivacyBitSet,
-                                    KrlAttr_ConnectionType, KrlAttr_Rssi, KrlAttr_SupportedRates,
-                                    KrlAttr_RFBand, KrlAttr_APChannel, KrlAttr_SimpleConfigIEs}));
+    EXPECT_EQ(
+        Attributes(home),
+        (std::vector<KrlAttr>{KrlAttr_SSID, KrlAttr_MACAddress, KrlAttr_AuthenticationTypeFlags,
+                              KrlAttr_EncryptionTypeFlags, KrlAttr_PrivacyBitSet,
+                              KrlAttr_ConnectionType, KrlAttr_Rssi, KrlAttr_SupportedRates,
+                              KrlAttr_RFBand, KrlAttr_APChannel, KrlAttr_SimpleConfigIEs}));
     EXPECT_EQ(TextItem(home, KrlAttr_SSID), u"Home");
     EXPECT_EQ(BytesItem(home, KrlAttr_MACAddress), (KrlBytes{2, 0, 0, 0, 1, 1}));
     EXPECT_EQ(NumberItem(home, KrlAttr_AuthenticationTypeFlags), 0x20u);
@@ -87,8 +88,10 @@ TEST_F(KrlAdapterRadioTest, ScanListHoldsTheInfrastructureNetworksAsEntries) {
     ASSERT_EQ(nested.Get().vt, VT_UNKNOWN);
     ComPtr<IKrlAttrList> ies;
     ASSERT_EQ(nested.Get().punkVal->QueryInterface(IidOf<IKrlAttrList>, ies.PutVoid()), S_OK);
-    EXPECT_EQ(Attributes(ies.Get()), (std::vector<KrlAttr>{KrlAttr_Version, KrlAttr_SimpleConfigState}));
-    EXPECT_TRUE(recorder_->HasTraceStartingWith(u"KRLAPI: Scan found AP with WPS ies bssid: Home\n"));
+    EXPECT_EQ(Attributes(ies.Get()),
+              (std::vector<KrlAttr>{KrlAttr_Version, KrlAttr_SimpleConfigState}));
+    EXPECT_TRUE(
+        recorder_->HasTraceStartingWith(u"KRLAPI: Scan found AP with WPS ies bssid: Home\n"));
 
     IKrlAttrList* cafe = entries[1].Get();
     EXPECT_EQ(TextItem(cafe, KrlAttr_SSID), u"Cafe");
@@ -124,7 +127,8 @@ TEST_F(KrlAdapterRadioTest, AListLargerThanTheFirstBufferIsReadWhole) {
     std::string section = RadioSection();
     for (int index = 0; index < 60; ++index) {
         char ap[96];
-        std::snprintf(ap, sizeof ap, "access_point 02:00:00:00:10:%02x\n  ssid Net%02d\n", index, index);
+        std::snprintf(ap, sizeof ap, "access_point 02:00:00:00:10:%02x\n  ssid Net%02d\n", index,
+                      index);
         section += ap;
     }
     StartRadio(section);
@@ -136,9 +140,11 @@ TEST_F(KrlAdapterRadioTest, AnnouncedElementsAreSplitIntoVendorElements) {
     ComPtr<IKrlAttrList> list;
     ASSERT_EQ(CreateKrlAttrList(list.Put()), S_OK);
     const BYTE uuid[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
-    for (int count = 0; count < 15; ++count) AddBytesItem(list.Get(), KrlAttr_UUID_E, uuid, 16);
+    for (int count = 0; count < 15; ++count)
+        AddBytesItem(list.Get(), KrlAttr_UUID_E, uuid, 16);
     EXPECT_EQ(adapter_->SetScBroadcastIEs(list.Get()), S_OK);  // 15 x 20 = 300 bytes of TLVs
-    std::optional<driver::Bytes> announced = driver::test::GetRadioStatus(kAdapterName)->announcedIes;
+    std::optional<driver::Bytes> announced =
+        driver::test::GetRadioStatus(kAdapterName)->announcedIes;
     ASSERT_TRUE(announced);
     ASSERT_EQ(announced->size(), 312u);
     EXPECT_EQ((*announced)[1], 254);
@@ -155,7 +161,8 @@ ComPtr<IKrlAttrList> EntryFor(const std::u16string& ssid, const KrlBytes& mac, L
     ComPtr<IKrlAttrList> entry;
     CreateKrlAttrList(entry.Put());
     AddTextItem(entry.Get(), KrlAttr_SSID, ssid);
-    if (!mac.empty()) AddBytesItem(entry.Get(), KrlAttr_MACAddress, mac.data(), mac.size());
+    if (!mac.empty())
+        AddBytesItem(entry.Get(), KrlAttr_MACAddress, mac.data(), mac.size());
     AddI4Item(entry.Get(), KrlAttr_AuthenticationTypeFlags, auth);
     AddI4Item(entry.Get(), KrlAttr_EncryptionTypeFlags, enc);
     AddBoolItem(entry.Get(), KrlAttr_PrivacyBitSet, privacy);
@@ -197,7 +204,8 @@ TEST_F(KrlAdapterRadioTest, AssociationForASetupRunIsOpenWithWepEnabledWhenTheAp
 }
 
 TEST_F(KrlAdapterRadioTest, LegacyAssociationTakesTheFirstMatchingRow) {
-    StartRadio(RadioSection("driver_id 0x17EC\ncapabilities open/disabled wpa2psk/aes wpapsk/tkip\n"));
+    StartRadio(
+        RadioSection("driver_id 0x17EC\ncapabilities open/disabled wpa2psk/aes wpapsk/tkip\n"));
     ASSERT_EQ(api_->SetFeatureValue(KrlFeatureType_LegacyAssociate, 1), S_OK);
     const ComPtr<IKrlAttrList> home = EntryFor(u"Home", {2, 0, 0, 0, 1, 1}, 0x22, 0x0C, true);
     EXPECT_EQ(adapter_->Associate(home.Get()), S_OK);
@@ -230,8 +238,9 @@ TEST_F(KrlAdapterRadioTest, CapabilitiesComeFromTheCapabilityList) {
     StartRadio(RadioSection("driver_id 0x17EC\ncapabilities open/disabled wpa2psk/aes\n"));
     ComPtr<IKrlAttrList> caps;
     ASSERT_EQ(adapter_->GetCapabilities(caps.Put()), S_OK);
-    EXPECT_EQ(Attributes(caps.Get()), (std::vector<KrlAttr>{KrlAttr_RFBand, KrlAttr_AuthenticationTypeFlags,
-                                                            KrlAttr_EncryptionTypeFlags}));
+    EXPECT_EQ(Attributes(caps.Get()),
+              (std::vector<KrlAttr>{KrlAttr_RFBand, KrlAttr_AuthenticationTypeFlags,
+                                    KrlAttr_EncryptionTypeFlags}));
     EXPECT_EQ(Item(caps.Get(), KrlAttr_AuthenticationTypeFlags).Get().vt, VT_I2);
     EXPECT_EQ(NumberItem(caps.Get(), KrlAttr_AuthenticationTypeFlags), 0x21u);
     EXPECT_EQ(NumberItem(caps.Get(), KrlAttr_EncryptionTypeFlags), 15u);

@@ -32,10 +32,11 @@ protected:
     }
 
     bool WaitForResetComplete(size_t count = 1) {
-        return recorder_->adapter_events.WaitFor([count](const std::vector<KrlAdapterEvent>& events) {
-            return static_cast<size_t>(std::count(events.begin(), events.end(),
-                                                  KrlAdptEvt_ConnectionResetComplete)) >= count;
-        });
+        return recorder_->adapter_events.WaitFor(
+            [count](const std::vector<KrlAdapterEvent>& events) {
+                return static_cast<size_t>(std::count(events.begin(), events.end(),
+                                                      KrlAdptEvt_ConnectionResetComplete)) >= count;
+            });
     }
 
     HRESULT QueryMediaState() {
@@ -50,9 +51,10 @@ TEST_F(KrlAdapterResetTest, ConnectionManagerDisablesAndEnablesTheConnectionAndT
     RegisterConnectionManager();
     StartAdapter();
     EXPECT_EQ(adapter2_->ResetConnection(VARIANT_FALSE, KrlConnResetMethod_ConnectionMgr), S_OK);
-    EXPECT_TRUE(recorder_->HasTraceStartingWith(
-        u"KRLAPI: Adapter guid to reset connection: " + kWirelessName + u"\n"));
-    EXPECT_TRUE(recorder_->HasTraceStartingWith(u"KRLAPI: Found connection for adapter: Veltrix Wireless"));
+    EXPECT_TRUE(recorder_->HasTraceStartingWith(u"KRLAPI: Adapter guid to reset connection: " +
+                                                kWirelessName + u"\n"));
+    EXPECT_TRUE(
+        recorder_->HasTraceStartingWith(u"KRLAPI: Found connection for adapter: Veltrix Wireless"));
     EXPECT_TRUE(recorder_->HasTraceStartingWith(u"KRLAPI: Adapter rebind state: success\n"));
     EXPECT_TRUE(recorder_->api_events.WaitForItem(
         [](const ApiEvent& event) { return event.event == KrlApiEvt_AdapterAdded; }));
@@ -70,8 +72,9 @@ TEST_F(KrlAdapterResetTest, MethodsAreChosenAndCheckedBeforeAnyWork) {
                           Case{KrlConnResetMethod_ResetInterface, E_NOTIMPL},
                           Case{KrlConnResetMethod_None, E_INVALIDARG}, Case{4, E_INVALIDARG},
                           Case{-1, E_INVALIDARG}}) {
-        EXPECT_EQ(adapter2_->ResetConnection(VARIANT_FALSE, static_cast<KrlConnResetMethod>(c.method)),
-                  c.result)
+        EXPECT_EQ(
+            adapter2_->ResetConnection(VARIANT_FALSE, static_cast<KrlConnResetMethod>(c.method)),
+            c.result)
             << c.method;
     }
     EXPECT_EQ(adapter2_->ResetConnection(VARIANT_TRUE, KrlConnResetMethod_None), E_INVALIDARG);
@@ -83,7 +86,8 @@ TEST_F(KrlAdapterResetTest, AsynchronousResetCompletesAlsoWhenTheConnectionIsNot
     EXPECT_TRUE(WaitForResetComplete());
     EXPECT_TRUE(recorder_->HasTraceStartingWith(
         u"KRLAPI: ERROR: CreateInstance of CLSID_ConnectionManager failed.\n"));
-    EXPECT_TRUE(recorder_->HasTraceStartingWith(u"KRLAPI: ERROR: Unable to find adapter connection.\n"));
+    EXPECT_TRUE(
+        recorder_->HasTraceStartingWith(u"KRLAPI: ERROR: Unable to find adapter connection.\n"));
     EXPECT_EQ(QueryMediaState(), S_OK);  // the link was left alone
 }
 
@@ -100,8 +104,9 @@ TEST_F(KrlAdapterResetTest, ReleasingTheAdapterFromTheCompletionEventDoesNotHang
     ASSERT_EQ(adapter2_->ResetConnection(VARIANT_TRUE, KrlConnResetMethod_ConnectionMgr), S_OK);
     EXPECT_TRUE(recorder_->traces.WaitForItem(
         [](const std::u16string& line) { return line == u"KRLAPI: ~CKrlAdapter completed\n"; }));
-    EXPECT_TRUE(recorder_->traces.WaitForItem(
-        [](const std::u16string& line) { return line == u"KRLAPI: Exiting CConnectionReset thread\n"; }));
+    EXPECT_TRUE(recorder_->traces.WaitForItem([](const std::u16string& line) {
+        return line == u"KRLAPI: Exiting CConnectionReset thread\n";
+    }));
 }
 
 TEST_F(KrlAdapterResetTest, ASecondResetWhileTheFirstStillRunsIsRefused) {
@@ -131,13 +136,15 @@ TEST_F(KrlAdapterResetTest, OidCallsDuringARebindDoNotRaceTheLinkReplacement) {
     std::thread caller([&] {
         while (!done) {
             const HRESULT result = QueryMediaState();
-            EXPECT_TRUE(result == S_OK || result == KrlError_InitializedIncorrectly || FAILED(result));
+            EXPECT_TRUE(result == S_OK || result == KrlError_InitializedIncorrectly ||
+                        FAILED(result));
             const BYTE frame[18] = {0x02, 0, 0, 0, 0, 9, 0x02, 0, 0, 0, 0, 1, 0x88, 0x8E};
             object_->SendLinkPacket(frame, sizeof(frame), 0);
         }
     });
     for (int round = 0; round < 3; ++round) {
-        EXPECT_EQ(adapter2_->ResetConnection(VARIANT_FALSE, KrlConnResetMethod_ConnectionMgr), S_OK);
+        EXPECT_EQ(adapter2_->ResetConnection(VARIANT_FALSE, KrlConnResetMethod_ConnectionMgr),
+                  S_OK);
     }
     done = true;
     caller.join();

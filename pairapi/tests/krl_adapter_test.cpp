@@ -17,7 +17,8 @@ constexpr uint32_t kSetupOid = 0xFF240001;
 class RecordingOids final : public driver::OidHandler {
 public:
     std::optional<driver::Bytes> Query(uint32_t oid) override {
-        if (oid == kTestOid) return driver::Bytes{1, 2, 3, 4, 5, 6, 7, 8};
+        if (oid == kTestOid)
+            return driver::Bytes{1, 2, 3, 4, 5, 6, 7, 8};
         return std::nullopt;
     }
     bool Set(uint32_t, driver::ByteView data) override {
@@ -81,9 +82,11 @@ TEST_F(KrlAdapterTest, CookiesFollowEachOtherAndAreUniqueAcrossThreadsAndAdapter
             }
         });
     }
-    for (std::thread& thread : threads) thread.join();
+    for (std::thread& thread : threads)
+        thread.join();
     std::set<LONG> unique;
-    for (const auto& list : cookies) unique.insert(list.begin(), list.end());
+    for (const auto& list : cookies)
+        unique.insert(list.begin(), list.end());
     EXPECT_EQ(unique.size(), static_cast<size_t>(kThreads * kPerThread));
     EXPECT_FALSE(unique.count(0));
 }
@@ -194,14 +197,14 @@ TEST_F(KrlAdapterTest, LinkFramesAndEventsReachTheInternalListenersAndMediaEvent
     EXPECT_TRUE(internal.calls.WaitFor([](const std::vector<InternalCall>& calls) {
         std::vector<int> events;
         for (const InternalCall& call : calls) {
-            if (!call.packet) events.push_back(call.event);
+            if (!call.packet)
+                events.push_back(call.event);
         }
         return events == std::vector<int>{3, 4, 0, 1};
     }));
     // Reset start and end reach no client listener; media events do, in order.
-    EXPECT_TRUE(recorder_->adapter_events.WaitFor([](const std::vector<KrlAdapterEvent>& events) {
-        return events.size() >= 2;
-    }));
+    EXPECT_TRUE(recorder_->adapter_events.WaitFor(
+        [](const std::vector<KrlAdapterEvent>& events) { return events.size() >= 2; }));
     EXPECT_EQ(recorder_->adapter_events.Items(),
               (std::vector<KrlAdapterEvent>{KrlAdptEvt_MediaConnect, KrlAdptEvt_MediaDisconnect}));
 
@@ -213,14 +216,16 @@ TEST_F(KrlAdapterTest, LinkStatesForTheSupplicants) {
     EXPECT_EQ(ToSuppLinkState(0), SuppLink_Up);
     EXPECT_EQ(ToSuppLinkState(1), SuppLink_Down);
     EXPECT_EQ(ToSuppLinkState(5), SuppLink_Unbound);
-    for (int other : {2, 3, 4, 6, -1}) EXPECT_EQ(static_cast<int>(ToSuppLinkState(other)), 0);
+    for (int other : {2, 3, 4, 6, -1})
+        EXPECT_EQ(static_cast<int>(ToSuppLinkState(other)), 0);
 }
 
 TEST_F(KrlAdapterTest, SupplicantFramesGoOutThroughTheLink) {
     StartWithAdapter();
     Recorded<driver::Bytes> written;
-    ASSERT_TRUE(driver::test::SetFrameSink(
-        kWirelessName, [&](driver::ByteView frame) { written.Add({frame.begin(), frame.end()}); }));
+    ASSERT_TRUE(driver::test::SetFrameSink(kWirelessName, [&](driver::ByteView frame) {
+        written.Add({frame.begin(), frame.end()});
+    }));
     const BYTE frame[] = {0x02, 0, 0, 0, 0, 9, 0x02, 0, 0, 0, 0, 1, 0x88, 0x8E, 1, 1, 0, 0};
     CInternalRecorder internal;
     object_->AddAdapterListener(&internal);

@@ -18,7 +18,8 @@
 namespace {
 
 bool Check(bool condition, const char* what) {
-    if (!condition) std::fprintf(stderr, "krl_api_client: %s\n", what);
+    if (!condition)
+        std::fprintf(stderr, "krl_api_client: %s\n", what);
     return condition;
 }
 
@@ -30,8 +31,8 @@ std::string RegisteredServerPath(REFCLSID clsid) {
     }
     WCHAR path[4096] = {};
     DWORD bytes = sizeof(path) - sizeof(WCHAR);
-    const LSTATUS status = RegQueryValueExW(handle, nullptr, nullptr, nullptr,
-                                            reinterpret_cast<BYTE*>(path), &bytes);
+    const LSTATUS status =
+        RegQueryValueExW(handle, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(path), &bytes);
     RegCloseKey(handle);
     return status == ERROR_SUCCESS ? Utf16ToUtf8(path) : std::string();
 }
@@ -39,7 +40,8 @@ std::string RegisteredServerPath(REFCLSID clsid) {
 // The file of the library whose code implements `object` (its table of virtual functions).
 std::string LibraryOf(IUnknown* object) {
     Dl_info info{};
-    if (!dladdr(*reinterpret_cast<void**>(object), &info) || !info.dli_fname) return {};
+    if (!dladdr(*reinterpret_cast<void**>(object), &info) || !info.dli_fname)
+        return {};
     return info.dli_fname;
 }
 
@@ -50,25 +52,28 @@ bool Run() {
         return false;
     }
     const std::string server = RegisteredServerPath(clsid);
-    if (!Check(!server.empty(), "no InprocServer32 registered")) return false;
+    if (!Check(!server.empty(), "no InprocServer32 registered"))
+        return false;
     if (!Check(dlopen(server.c_str(), RTLD_NOW | RTLD_NOLOAD) == nullptr,
                "the server was loaded before CoCreateInstance")) {
         return false;
     }
 
     ComPtr<IKrlApi> api;
-    if (!Check(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IKrlApi,
-                                api.PutVoid()) == S_OK,
+    if (!Check(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IKrlApi, api.PutVoid()) ==
+                   S_OK,
                "CoCreateInstance failed")) {
         return false;
     }
     bool ok = Check(LibraryOf(api.Get()) == server, "the object does not come from the server");
     void* library = dlopen(server.c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (!Check(library != nullptr, "the server is not loaded")) return false;
+    if (!Check(library != nullptr, "the server is not loaded"))
+        return false;
     auto can_unload = reinterpret_cast<DllCanUnloadNowFunction>(dlsym(library, "DllCanUnloadNow"));
     auto get_class_object =
         reinterpret_cast<DllGetClassObjectFunction>(dlsym(library, "DllGetClassObject"));
-    if (!Check(can_unload && get_class_object, "entry points missing")) return false;
+    if (!Check(can_unload && get_class_object, "entry points missing"))
+        return false;
     ok &= Check(can_unload() == S_FALSE, "DllCanUnloadNow answers S_OK while the object lives");
 
     // The object is a working one: it makes attribute lists of its module.

@@ -15,10 +15,11 @@ namespace {
 
 std::string Adapter(int index, const std::string& description) {
     char text[160];
-    std::snprintf(text, sizeof text,
-                  "adapter {00000000-0000-0000-0000-%012d}\ndescription %s\nmac 02:00:00:00:00:%02d\n"
-                  "backend simulated\n",
-                  index, description.c_str(), index);
+    std::snprintf(
+        text, sizeof text,
+        "adapter {00000000-0000-0000-0000-%012d}\ndescription %s\nmac 02:00:00:00:00:%02d\n"
+        "backend simulated\n",
+        index, description.c_str(), index);
     return text;
 }
 
@@ -47,9 +48,9 @@ TEST_P(KrlApiClient, DrivesTheSimulatedDriverThroughTheRegisteredServer) {
     const std::string config =
         "/tmp/pairapi-client-" + system + "-" + std::to_string(getpid()) + ".conf";
     std::ofstream(config) << DriverConfig();
-    ChildProcess client(KRL_API_DRIVER_CLIENT, {system},
-                        {{"KRL_DRIVER_CONFIG", config},
-                         {"KRL_WINVER", system == "xp" ? "5.1.2600" : "6.0.6000"}});
+    ChildProcess client(
+        KRL_API_DRIVER_CLIENT, {system},
+        {{"KRL_DRIVER_CONFIG", config}, {"KRL_WINVER", system == "xp" ? "5.1.2600" : "6.0.6000"}});
     ASSERT_TRUE(client.Started());
     EXPECT_EQ(client.Wait(), 0);
     std::remove(config.c_str());

@@ -15,7 +15,8 @@
 namespace {
 
 bool Check(bool condition, const std::string& what) {
-    if (!condition) std::fprintf(stderr, "krl_api_driver_client: %s\n", what.c_str());
+    if (!condition)
+        std::fprintf(stderr, "krl_api_driver_client: %s\n", what.c_str());
     return condition;
 }
 
@@ -50,11 +51,13 @@ bool ChecksArrivalAndRemoval(CClientRecorder* recorder) {
     bool ok = Check(driver::test::AddAdapter(added, error), "AddAdapter: " + error);
     ok &= Check(recorder->api_events.WaitForItem([&](const ApiEvent& event) {
         return event.event == KrlApiEvt_AdapterAdded && event.text == added.name;
-    }), "no KrlApiEvt_AdapterAdded");
+    }),
+                "no KrlApiEvt_AdapterAdded");
     ok &= Check(driver::test::RemoveAdapter(added.name), "RemoveAdapter");
     ok &= Check(recorder->api_events.WaitForItem([&](const ApiEvent& event) {
         return event.event == KrlApiEvt_AdapterRemoved && event.text == added.name;
-    }), "no KrlApiEvt_AdapterRemoved");
+    }),
+                "no KrlApiEvt_AdapterRemoved");
     return ok;
 }
 
@@ -65,21 +68,23 @@ bool ChecksBlocking(IKrlAdapter* adapter, bool vista) {
         return Check(RoutingMasks() == std::vector<uint32_t>{0x76} && IssuedEvents().empty(),
                      "Vista blocking: not mask 0x76 without an issued event");
     }
-    return Check(RoutingMasks() == std::vector<uint32_t>{0x77} &&
-                     IssuedEvents() == std::vector<uint32_t>{1},
-                 "XP blocking: not mask 0x77 with issued event 1");
+    return Check(
+        RoutingMasks() == std::vector<uint32_t>{0x77} && IssuedEvents() == std::vector<uint32_t>{1},
+        "XP blocking: not mask 0x77 with issued event 1");
 }
 
 bool ChecksMediaEvents(IKrlAdapter* adapter, CClientRecorder* recorder) {
     LONG cookie = 0;
     bool ok = Check(adapter->AddListener(recorder, &cookie) == S_OK, "AddListener failed");
-    for (uint32_t event : {3u, 0u, 4u, 5u}) driver::test::RaiseAdapterEvent(kVendorName, event);
-    ok &= Check(recorder->adapter_events.WaitFor([](const std::vector<KrlAdapterEvent>& events) {
-        return events.size() >= 2;
-    }), "media events did not arrive");
-    ok &= Check(recorder->adapter_events.Items() ==
-                    std::vector<KrlAdapterEvent>{KrlAdptEvt_MediaConnect, KrlAdptEvt_AdapterUnbound},
-                "wrong client adapter events");
+    for (uint32_t event : {3u, 0u, 4u, 5u})
+        driver::test::RaiseAdapterEvent(kVendorName, event);
+    ok &= Check(recorder->adapter_events.WaitFor(
+                    [](const std::vector<KrlAdapterEvent>& events) { return events.size() >= 2; }),
+                "media events did not arrive");
+    ok &=
+        Check(recorder->adapter_events.Items() ==
+                  std::vector<KrlAdapterEvent>{KrlAdptEvt_MediaConnect, KrlAdptEvt_AdapterUnbound},
+              "wrong client adapter events");
     ok &= Check(adapter->RemoveListener(cookie) == S_OK, "RemoveListener failed");
     return ok;
 }
@@ -108,11 +113,13 @@ bool Run(bool vista) {
         return false;
     }
     ComPtr<CClientRecorder> recorder = CClientRecorder::Create();
-    for (KrlModule module : {KrlModule_Main, KrlModule_Supplicant, KrlModule_IMD, KrlModule_Drvlink}) {
+    for (KrlModule module :
+         {KrlModule_Main, KrlModule_Supplicant, KrlModule_IMD, KrlModule_Drvlink}) {
         api->SetTraceLevel(module, KrlTraceLevel_Verbose);
     }
     api->SetListener(recorder.Get());
-    if (!Check(api->Initialize() == S_OK, "Initialize failed")) return false;
+    if (!Check(api->Initialize() == S_OK, "Initialize failed"))
+        return false;
     const std::vector<std::u16string> devices = OpenedDevices();
     bool ok = Check(!devices.empty() && devices[0] == (vista ? u"ZUZORERI" : u"DRVLINK"),
                     "the driver was not opened under the system's device name");
@@ -120,7 +127,8 @@ bool Run(bool vista) {
     std::vector<ComPtr<IKrlAdapterInfo>> infos;
     ok &= ChecksEnumeration(api.Get(), &infos);
     ok &= ChecksArrivalAndRemoval(recorder.Get());
-    if (infos.size() != 4) return false;
+    if (infos.size() != 4)
+        return false;
 
     ComPtr<IKrlAdapter> refused;
     ok &= Check(api->CreateAdapter(infos[2].Get(), refused.Put()) == E_FAIL && !refused,
@@ -145,7 +153,8 @@ bool Run(bool vista) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!Check(argc == 2, "usage: krl_api_driver_client xp|vista")) return 1;
+    if (!Check(argc == 2, "usage: krl_api_driver_client xp|vista"))
+        return 1;
     if (!Check(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)), "CoInitializeEx failed")) {
         return 1;
     }

@@ -25,7 +25,8 @@ std::optional<std::u16string> ReadText(const std::u16string& path, const char16_
     const LSTATUS status =
         RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(text), &bytes);
     RegCloseKey(key);
-    if (status != ERROR_SUCCESS) return std::nullopt;
+    if (status != ERROR_SUCCESS)
+        return std::nullopt;
     return std::u16string(text);
 }
 
@@ -33,7 +34,8 @@ class Server {
 public:
     Server() : library_(dlopen(PAIRAPI_LIBRARY, RTLD_NOW)) {}
     ~Server() {
-        if (library_) dlclose(library_);
+        if (library_)
+            dlclose(library_);
     }
     bool Loaded() const { return library_ != nullptr; }
     HRESULT Call(const char* entry) {
@@ -68,8 +70,7 @@ void ExpectRegistered(const std::u16string& path) {
 }
 
 TEST(PairapiServer, LoadingRegistersAndAClientProcessCreatesKrlApiByProgId) {
-    const std::u16string path =
-        Utf8ToUtf16(std::filesystem::canonical(PAIRAPI_LIBRARY).string());
+    const std::u16string path = Utf8ToUtf16(std::filesystem::canonical(PAIRAPI_LIBRARY).string());
     {
         Server server;
         ASSERT_TRUE(server.Loaded()) << dlerror();

@@ -23,36 +23,54 @@ TEST(KrlAttrCodec, ReaderCases) {
         {KrlAttr_APChannel, "0006", "I2 6", {}},
         {KrlAttr_APChannel, "FFFF", "I2 -1", {}},
         {KrlAttr_FeatureID, "12345678", "I4 305419896", {}},
-        {KrlAttr_ConfigMethods, "010203", "I2 1",
+        {KrlAttr_ConfigMethods,
+         "010203",
+         "I2 1",
          {"Invalid Krl length parsed attrib: 1008, length: 3\n"}},
         {KrlAttr_NetworkIndex, "", "I2 0", {"Invalid Krl length parsed attrib: 1026, length: 0\n"}},
         {KrlAttr_RadioEnabled, "01", "BOOL -1", {}},
         {KrlAttr_RadioEnabled, "02", "BOOL -1", {}},
         {KrlAttr_RadioEnabled, "00", "BOOL 0", {}},
-        {KrlAttr_RadioEnabled, "", "BOOL 0", {"Invalid Krl length parsed attrib: 1033, length: 0\n"}},
+        {KrlAttr_RadioEnabled,
+         "",
+         "BOOL 0",
+         {"Invalid Krl length parsed attrib: 1033, length: 0\n"}},
         {KrlAttr_SSID, "616263", "BSTR abc", {}},
         {KrlAttr_SSID, "6162006364", "BSTR ab", {}},
         {KrlAttr_SSID, "80E9", "BSTR \xE2\x82\xAC\xC3\xA9", {}},  // Windows-1252
-        {KrlAttr_SSID, std::string(66, '6'), "BSTR " + std::string(33, 'f'),
+        {KrlAttr_SSID,
+         std::string(66, '6'),
+         "BSTR " + std::string(33, 'f'),
          {"Invalid Krl length parsed attrib: 1045, length: 21\n"}},
         {KrlAttr_MACAddress, "001122334455", "UI1[] 001122334455", {}},
-        {KrlAttr_MACAddress, "0011223344556677", "UI1[] 0011223344556677",
+        {KrlAttr_MACAddress,
+         "0011223344556677",
+         "UI1[] 0011223344556677",
          {"Invalid Krl length parsed attrib: 1020, length: 8\n"}},
-        {KrlAttr_IdentityProof, "AB", "UI1[] AB",
+        {KrlAttr_IdentityProof,
+         "AB",
+         "UI1[] AB",
          {"Invalid Krl length parsed attrib: 101d, length: 1\n"}},
         {KrlAttr_IdentityProof, "", "EMPTY", {}},
         {0x0003, "00000001", "EMPTY", {"Unknown Krl Attrib in GetKrlAttrib2: 3\n"}},
-        {KrlAttr_Credential, "1026000101 1045000378797A",
-         "{KrlAttr_NetworkIndex=I2 1, KrlAttr_SSID=BSTR xyz}", {}},
+        {KrlAttr_Credential,
+         "1026000101 1045000378797A",
+         "{KrlAttr_NetworkIndex=I2 1, KrlAttr_SSID=BSTR xyz}",
+         {}},
         {KrlAttr_Credential, "", "{}", {}},
         // The maker's vendor extension holds its own attributes; another vendor's is data.
-        {KrlAttr_VendorExtension, "0BE7A1 600100020001",
-         "{KrlAttr_VendorExtID=I4 780193, KrlAttr_VlxDeviceType=I2 1}", {}},
-        {KrlAttr_VendorExtension, "00372A 100120",
-         "{KrlAttr_VendorExtID=I4 14122, KrlAttr_Data=UI1[] 100120}", {}},
+        {KrlAttr_VendorExtension,
+         "0BE7A1 600100020001",
+         "{KrlAttr_VendorExtID=I4 780193, KrlAttr_VlxDeviceType=I2 1}",
+         {}},
+        {KrlAttr_VendorExtension,
+         "00372A 100120",
+         "{KrlAttr_VendorExtID=I4 14122, KrlAttr_Data=UI1[] 100120}",
+         {}},
         {KrlAttr_VendorExtension, "00372A", "{KrlAttr_VendorExtID=I4 14122}", {}},
         {KrlAttr_VendorExtension, "0037", "EMPTY", {}},
-        {KrlAttr_ApplicationExtension, "000102030405060708090A0B0C0D0E0F 7172",
+        {KrlAttr_ApplicationExtension,
+         "000102030405060708090A0B0C0D0E0F 7172",
          "{KrlAttr_ApplicationExtID=UI1[] 000102030405060708090A0B0C0D0E0F, "
          "KrlAttr_Data=UI1[] 7172}",
          {}},
@@ -92,21 +110,37 @@ TEST(KrlAttrCodec, WriterCases) {
         {KrlAttr_VendorExtID, I4(0x0BE7A1), "0BE7A1", true, {}},
         {KrlAttr_RadioEnabled, Bool(VARIANT_TRUE), "01", false, {}},
         {KrlAttr_RadioEnabled, Bool(VARIANT_FALSE), "00", false, {}},
-        {KrlAttr_RadioEnabled, I2(1), std::nullopt, false, {invalid + "2, for attrib: KrlAttr_RadioEnabled\n"}},
+        {KrlAttr_RadioEnabled,
+         I2(1),
+         std::nullopt,
+         false,
+         {invalid + "2, for attrib: KrlAttr_RadioEnabled\n"}},
         {KrlAttr_SSID, Text(u"\u20ACab"), "806162", false, {}},
-        {KrlAttr_SSID, Text(forty), [] {
+        {KrlAttr_SSID,
+         Text(forty),
+         [] {
              std::string hex;
-             for (int i = 0; i < 32; ++i) hex += "73";
+             for (int i = 0; i < 32; ++i)
+                 hex += "73";
              return hex;
-         }(), false,
+         }(),
+         false,
          {"GetScTlvItem: string exceeds legal length: 40, truncating\n"}},
         {KrlAttr_SSID, I4(5), std::nullopt, false, {invalid + "3, for attrib: KrlAttr_SSID\n"}},
         {KrlAttr_MACAddress, Bytes(Hex("01020304")), "010203040000", false, {}},
         {KrlAttr_MACAddress, Bytes(Hex("0102030405060708")), "0102030405060708", false, {}},
         {KrlAttr_IdentityProof, Bytes(Hex("AA")), "AA", false, {}},
         {KrlAttr_Data, Bytes(Hex("AABB")), "AABB", true, {}},
-        {KrlAttr_Credential, Unknown(static_cast<IKrlAttrList*>(list.Get())), "1026000101", false, {}},
-        {KrlAttr_Credential, Text(u"x"), std::nullopt, false, {invalid + "8, for attrib: KrlAttr_Credential\n"}},
+        {KrlAttr_Credential,
+         Unknown(static_cast<IKrlAttrList*>(list.Get())),
+         "1026000101",
+         false,
+         {}},
+        {KrlAttr_Credential,
+         Text(u"x"),
+         std::nullopt,
+         false,
+         {invalid + "8, for attrib: KrlAttr_Credential\n"}},
         {0x0003, I4(1), std::nullopt, false, {"Unknown Krl Attrib in GetScTlvItem: 3\n"}},
     };
     for (Case& c : cases) {
@@ -180,7 +214,8 @@ KrlBytes NestedCredentials(int levels) {
 
 int NestingOf(IKrlAttrList* list) {
     ComVariant value;
-    if (list->GetItem(KrlAttr_Credential, value.Ptr()) != S_OK) return 0;
+    if (list->GetItem(KrlAttr_Credential, value.Ptr()) != S_OK)
+        return 0;
     ComPtr<IKrlAttrList> nested;
     value.Get().punkVal->QueryInterface(IID_IKrlAttrList, nested.PutVoid());
     return 1 + NestingOf(nested.Get());

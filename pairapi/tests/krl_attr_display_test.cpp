@@ -71,7 +71,8 @@ TEST(KrlAttrDisplay, DisplayCases) {
         EXPECT_EQ(Narrow(GetKrlAttrString(c.id, c.value.Get(), 2, nullptr)), Narrow(c.expected));
     }
     EXPECT_EQ(GetKrlAttrString(KrlAttr_SSID, Text(u"x").Get(), 1, nullptr), u"KrlAttr_SSID");
-    EXPECT_EQ(GetKrlAttrString(3, I2(0).Get(), 3, u" : "), u"GetKrlAttrString:: Unknown Attrib: 0x3");
+    EXPECT_EQ(GetKrlAttrString(3, I2(0).Get(), 3, u" : "),
+              u"GetKrlAttrString:: Unknown Attrib: 0x3");
 }
 
 }  // namespace

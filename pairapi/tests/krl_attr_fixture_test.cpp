@@ -71,7 +71,8 @@ TEST(KrlAttrFixtures, M1RoundTripsByteExact) {
     // hostapd's Wi-Fi Alliance vendor extension is another vendor's: kept as data.
     ComVariant extension;
     ASSERT_EQ(m1->GetItem(KrlAttr_VendorExtension, extension.Ptr()), S_OK);
-    EXPECT_EQ(Describe(extension.Get()).rfind("{KrlAttr_VendorExtID=I4 14122, KrlAttr_Data=", 0), 0u);
+    EXPECT_EQ(Describe(extension.Get()).rfind("{KrlAttr_VendorExtID=I4 14122, KrlAttr_Data=", 0),
+              0u);
     ComVariant name;
     ASSERT_EQ(m1->GetItem(KrlAttr_DeviceName, name.Ptr()), S_OK);
     EXPECT_EQ(Describe(name.Get()), "BSTR Fixture AP");

@@ -15,7 +15,9 @@ ComPtr<IKrlAttrList> NewList() {
     return list;
 }
 
-ComVariant Blob(const KrlBytes& bytes) { return Bytes(bytes); }
+ComVariant Blob(const KrlBytes& bytes) {
+    return Bytes(bytes);
+}
 
 LONG Count(IKrlAttrList* list) {
     LONG count = -1;
@@ -94,19 +96,27 @@ TEST(KrlAttrList, RestoreCases) {
         Lines traces;
     };
     const Case cases[] = {
-        {"1045 0004 61626364 FF", S_OK, 1,
+        {"1045 0004 61626364 FF",
+         S_OK,
+         1,
          {"CKrlAttrList::RestoreFromBlob, error tlv buffer has bytes left : 1\n"}},
-        {"1045 0008 61626364", E_FAIL, 0,
+        {"1045 0008 61626364",
+         E_FAIL,
+         0,
          {"CKrlAttrList::RestoreFromBlob, error tlv item overflows input buffer, attr: 4165, "
           "length: 8\n"}},
         // The items before an overrun stay.
-        {"1026 0001 01 1045 0008 6162", E_FAIL, 1,
+        {"1026 0001 01 1045 0008 6162",
+         E_FAIL,
+         1,
          {"CKrlAttrList::RestoreFromBlob, error tlv item overflows input buffer, attr: 4165, "
           "length: 8\n"}},
         {"1045 0000", S_OK, 1, {}},
         {"10", S_OK, 0, {"CKrlAttrList::RestoreFromBlob, error tlv buffer has bytes left : 1\n"}},
         // An overrun inside a nested list fails only that list.
-        {"100E 0005 1045 0008 61", S_OK, 1,
+        {"100E 0005 1045 0008 61",
+         S_OK,
+         1,
          {"CKrlAttrList::RestoreFromBlob, error tlv item overflows input buffer, attr: 4165, "
           "length: 8\n"}},
     };
@@ -128,7 +138,9 @@ TEST(KrlAttrList, RestoringTwiceDoublesTheItems) {
     EXPECT_EQ(Count(list.Get()), 4);
     ComVariant saved;
     EXPECT_EQ(list->SaveToBlob(saved.Ptr()), S_OK);
-    EXPECT_EQ(Describe(saved.Get()), "UI1[] 10260001011045000161102600010110450001" "61");
+    EXPECT_EQ(Describe(saved.Get()),
+              "UI1[] 10260001011045000161102600010110450001"
+              "61");
 }
 
 TEST(KrlAttrList, CredentialTextForm) {
@@ -165,7 +177,8 @@ TEST(KrlAttrList, AForeignObjectPrintsItsLineOnly) {
     ComBstr text;
     ASSERT_EQ(list->OutputToString(text.Put()), S_OK);
     EXPECT_EQ(Narrow(text.View()), "\tKrlAttr_Credential : {\n");
-    EXPECT_EQ(traces.Take(), Lines{"CKrlAttrList::OutputToString, IUnknown queryinterface failed\n"});
+    EXPECT_EQ(traces.Take(),
+              Lines{"CKrlAttrList::OutputToString, IUnknown queryinterface failed\n"});
     // ...and is left out of the blob.
     ComVariant blob;
     EXPECT_EQ(list->SaveToBlob(blob.Ptr()), S_OK);

@@ -23,8 +23,8 @@ using wsctest::PeerNetwork;
 std::string DerivedPsk(const ApNetwork& ap) {
     unsigned char psk[32];
     PKCS5_PBKDF2_HMAC_SHA1(ap.passphrase.data(), static_cast<int>(ap.passphrase.size()),
-                           reinterpret_cast<const unsigned char*>(ap.ssid.data()), static_cast<int>(ap.ssid.size()),
-                           4096, sizeof psk, psk);
+                           reinterpret_cast<const unsigned char*>(ap.ssid.data()),
+                           static_cast<int>(ap.ssid.size()), 4096, sizeof psk, psk);
     std::string hex;
     char digits[3];
     for (unsigned char byte : psk) {
@@ -34,12 +34,15 @@ std::string DerivedPsk(const ApNetwork& ap) {
     return hex;
 }
 
-std::string Narrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
+std::string Narrow(const std::u16string& text) {
+    return std::string(text.begin(), text.end());
+}
 
 class KrlEnginePeerTest : public EngineFixture {
 protected:
     void SetUp() override {
-        if (!wsctest::PeerTestsPossible() && !wsctest::UnderCi()) GTEST_SKIP() << "needs root";
+        if (!wsctest::PeerTestsPossible() && !wsctest::UnderCi())
+            GTEST_SKIP() << "needs root";
         network_ = std::make_unique<PeerNetwork>("e");
         ASSERT_TRUE(network_->Ready());
         hostapd_ = std::make_unique<HostapdPeer>(*network_, ap_);
@@ -57,7 +60,8 @@ protected:
         ScElement sc;
         sc.password_id = password_id;
         StartWithAdapter(EngineAdapterSection(wsctest::MacText(wsctest::RandomMacAddress()),
-                                              network_->StationInterface(), network_->StationNamespace()) +
+                                              network_->StationInterface(),
+                                              network_->StationNamespace()) +
                          AccessPointSection(wsctest::MacText(network_->ApMac()), ap_.ssid, &sc));
     }
 
@@ -81,7 +85,8 @@ protected:
         }
         ComPtr<IKrlAttrList> credential;
         item.Get().punkVal->QueryInterface(IidOf<IKrlAttrList>, credential.PutVoid());
-        return {Narrow(TextItem(credential.Get(), KrlAttr_SSID)), Narrow(TextItem(credential.Get(), KrlAttr_NetworkKey))};
+        return {Narrow(TextItem(credential.Get(), KrlAttr_SSID)),
+                Narrow(TextItem(credential.Get(), KrlAttr_NetworkKey))};
     }
 
     ApNetwork ap_;
@@ -97,20 +102,34 @@ TEST_F(KrlEnginePeerTest, PinRunReceivesTheNetworkInTheEventOrder) {
     ASSERT_EQ(engine->Start(), S_OK);
     ASSERT_TRUE(events_->WaitForEvent(KrlEngEvt_ProtocolSuccess)) << Failure();
 
-    const std::vector<int> expected = {
-        KrlEngEvt_Initializing, KrlEngEvt_Starting, KrlEngEvt_ScanningForAps, KrlEngEvt_SelectedAp,
-        KrlEngEvt_Associating, KrlEngEvt_StartProtocol,
-        15, 14, 15, 14, 15, 14, 15, 14,  // M1 to M8
-        KrlEngEvt_ReceivedCredentials, 15, KrlEngEvt_ProtocolSuccess};
+    const std::vector<int> expected = {KrlEngEvt_Initializing,
+                                       KrlEngEvt_Starting,
+                                       KrlEngEvt_ScanningForAps,
+                                       KrlEngEvt_SelectedAp,
+                                       KrlEngEvt_Associating,
+                                       KrlEngEvt_StartProtocol,
+                                       15,
+                                       14,
+                                       15,
+                                       14,
+                                       15,
+                                       14,
+                                       15,
+                                       14,  // M1 to M8
+                                       KrlEngEvt_ReceivedCredentials,
+                                       15,
+                                       KrlEngEvt_ProtocolSuccess};
     EXPECT_EQ(events_->Numbers(), expected);
     std::vector<LONG> messages;
     for (const EngineEvent& item : events_->events.Items()) {
-        if (item.event == KrlEngEvt_SupplicantSentMsg || item.event == KrlEngEvt_SupplicantReceivedMsg) {
+        if (item.event == KrlEngEvt_SupplicantSentMsg ||
+            item.event == KrlEngEvt_SupplicantReceivedMsg) {
             messages.push_back(item.data);
         }
     }
-    EXPECT_EQ(messages, (std::vector<LONG>{KrlMsgType_M1, KrlMsgType_M2, KrlMsgType_M3, KrlMsgType_M4, KrlMsgType_M5,
-                                           KrlMsgType_M6, KrlMsgType_M7, KrlMsgType_M8, KrlMsgType_WSC_DONE}));
+    EXPECT_EQ(messages, (std::vector<LONG>{KrlMsgType_M1, KrlMsgType_M2, KrlMsgType_M3,
+                                           KrlMsgType_M4, KrlMsgType_M5, KrlMsgType_M6,
+                                           KrlMsgType_M7, KrlMsgType_M8, KrlMsgType_WSC_DONE}));
     ExpectHostapdsNetwork(engine.Get());
     ComPtr<IKrlAttrList> protocol_ap;
     ASSERT_EQ(engine->GetProtocolAp(protocol_ap.Put()), S_OK);
@@ -129,10 +148,11 @@ TEST_F(KrlEnginePeerTest, PushButtonRunUsesThePushButtonPasswordWhateverPinWasSe
     ASSERT_EQ(engine->Start(), S_OK);
     ASSERT_TRUE(events_->WaitForEvent(KrlEngEvt_ProtocolSuccess)) << Failure();
     ExpectHostapdsNetwork(engine.Get());
-    EXPECT_EQ(events_->Numbers(false),
-              (std::vector<int>{KrlEngEvt_Initializing, KrlEngEvt_Starting, KrlEngEvt_ScanningForAps,
-                                KrlEngEvt_SelectedAp, KrlEngEvt_Associating, KrlEngEvt_StartProtocol,
-                                KrlEngEvt_ReceivedCredentials, KrlEngEvt_ProtocolSuccess}));
+    EXPECT_EQ(
+        events_->Numbers(false),
+        (std::vector<int>{KrlEngEvt_Initializing, KrlEngEvt_Starting, KrlEngEvt_ScanningForAps,
+                          KrlEngEvt_SelectedAp, KrlEngEvt_Associating, KrlEngEvt_StartProtocol,
+                          KrlEngEvt_ReceivedCredentials, KrlEngEvt_ProtocolSuccess}));
 }
 
 TEST_F(KrlEnginePeerTest, WrongPinFailsTheAttemptAndTriesAgain) {
@@ -146,8 +166,9 @@ TEST_F(KrlEnginePeerTest, WrongPinFailsTheAttemptAndTriesAgain) {
     ASSERT_EQ(engine->Stop(), S_OK);
     ASSERT_TRUE(events_->WaitForCount(KrlEngEvt_Initializing, 2));
     std::vector<int> seen = events_->Numbers(false);
-    const std::vector<int> expected = {KrlEngEvt_Initializing, KrlEngEvt_Starting, KrlEngEvt_ScanningForAps,
-                                       KrlEngEvt_SelectedAp, KrlEngEvt_Associating, KrlEngEvt_StartProtocol,
+    const std::vector<int> expected = {KrlEngEvt_Initializing,          KrlEngEvt_Starting,
+                                       KrlEngEvt_ScanningForAps,        KrlEngEvt_SelectedAp,
+                                       KrlEngEvt_Associating,           KrlEngEvt_StartProtocol,
                                        KrlEngEvt_ProtocolAttemptFailed, KrlEngEvt_ScanningForAps};
     seen.resize(std::min(seen.size(), expected.size()));
     EXPECT_EQ(seen, expected);
@@ -166,7 +187,8 @@ TEST_F(KrlEnginePeerTest, ReleasingTheLastReferenceInsideASupplicantEventEndsThe
     std::atomic<IKrlEngine2*> last{engine.Detach()};
     events_->on_event = [&](KrlEngineEvents event, LONG) {
         if (event == KrlEngEvt_SupplicantSentMsg) {
-            if (IKrlEngine2* engine_now = last.exchange(nullptr)) engine_now->Release();
+            if (IKrlEngine2* engine_now = last.exchange(nullptr))
+                engine_now->Release();
         }
     };
     ASSERT_EQ(last.load()->Start(), S_OK);

@@ -36,7 +36,8 @@ protected:
         EXPECT_EQ(adapter_->RefreshApScanlist(), S_OK);
         ComPtr<IKrlAttrListEnum> scan;
         EXPECT_EQ(adapter_->GetApScanlist(VARIANT_TRUE, scan.Put()), S_OK);
-        ComPtr<IKrlAttrListEnum> ordered = CEngFsmEap::OrderCandidates(scan.Get(), password_id, matching);
+        ComPtr<IKrlAttrListEnum> ordered =
+            CEngFsmEap::OrderCandidates(scan.Get(), password_id, matching);
         std::vector<std::u16string> ssids;
         for (ComPtr<IKrlAttrList> entry; ordered->GetNext(entry.Put()) == S_OK && entry;) {
             ssids.push_back(TextItem(entry.Get(), KrlAttr_SSID));
@@ -61,8 +62,9 @@ TEST_F(KrlEngineTest, ScanWithoutActiveRegistrarFindsNoCandidateAndScansAgain) {
     ComPtr<IKrlEngine2> engine = CreateEngine(KrlEngMode_JoinNetworkPin);
     ASSERT_EQ(engine->Start(), S_OK);
     ASSERT_TRUE(events_->WaitForCount(KrlEngEvt_ScanningForAps, 2));
-    const std::vector<int> expected = {KrlEngEvt_Initializing, KrlEngEvt_Starting, KrlEngEvt_ScanningForAps,
-                                       KrlEngEvt_NoCandidateApsFound, KrlEngEvt_ScanningForAps};
+    const std::vector<int> expected = {KrlEngEvt_Initializing, KrlEngEvt_Starting,
+                                       KrlEngEvt_ScanningForAps, KrlEngEvt_NoCandidateApsFound,
+                                       KrlEngEvt_ScanningForAps};
     std::vector<int> seen = events_->Numbers();
     seen.resize(std::min(seen.size(), expected.size()));
     EXPECT_EQ(seen, expected);
@@ -86,9 +88,10 @@ TEST_F(KrlEngineTest, AccessPointThatNeverAssociatesFailsAndIsTriedAgain) {
     ASSERT_EQ(engine->SetAp(scan[0].Get()), S_OK);
     ASSERT_EQ(engine->Start(), S_OK);
     ASSERT_TRUE(events_->WaitForCount(KrlEngEvt_Associating, 2));
-    const std::vector<int> expected = {KrlEngEvt_Initializing, KrlEngEvt_Starting, KrlEngEvt_SelectedAp,
-                                       KrlEngEvt_Associating, KrlEngEvt_AssociationFailed,
-                                       KrlEngEvt_SelectedAp, KrlEngEvt_Associating};
+    const std::vector<int> expected = {KrlEngEvt_Initializing,      KrlEngEvt_Starting,
+                                       KrlEngEvt_SelectedAp,        KrlEngEvt_Associating,
+                                       KrlEngEvt_AssociationFailed, KrlEngEvt_SelectedAp,
+                                       KrlEngEvt_Associating};
     std::vector<int> seen = events_->Numbers(false);
     seen.resize(std::min(seen.size(), expected.size()));
     EXPECT_EQ(seen, expected);
@@ -120,7 +123,8 @@ TEST_F(KrlEngineTest, PushButtonAccessPointOnTwoBandsCountsOnce) {
         int matching;
     };
     const std::string uuid = ScElement().uuid_e;
-    for (const Case& row : {Case{36, uuid, 1}, Case{1, uuid, 2}, Case{36, std::string(32, '2'), 2}}) {
+    for (const Case& row :
+         {Case{36, uuid, 1}, Case{1, uuid, 2}, Case{36, std::string(32, '2'), 2}}) {
         SCOPED_TRACE(row.second_channel);
         ScElement first, second;
         first.password_id = second.password_id = KrlDevicePasswordID_PushButton;
@@ -144,7 +148,8 @@ TEST_F(KrlEngineTest, AccessPointEntryWithShortMacIsRefused) {
     ComPtr<IKrlEngine2> engine = CreateEngine(KrlEngMode_JoinNetworkPin);
     EXPECT_EQ(engine->SetAp(entry.Get()), E_INVALIDARG);
     ComPtr<IKrlSupplicant> enrollee;
-    ASSERT_EQ(api_->CreateSupplicant(adapter_.Get(), nullptr, KrlSuppType_Enrollee, enrollee.Put()), S_OK);
+    ASSERT_EQ(api_->CreateSupplicant(adapter_.Get(), nullptr, KrlSuppType_Enrollee, enrollee.Put()),
+              S_OK);
     EXPECT_EQ(enrollee->SetAp(entry.Get()), E_INVALIDARG);
     // Without an access point the enrollee starts nothing.
     EXPECT_EQ(enrollee->StartProtocol(), E_FAIL);
@@ -155,7 +160,8 @@ TEST_F(KrlEngineTest, ReleasingTheLastReferenceInsideAnEngineEventEndsTheEngine)
     ComPtr<IKrlEngine2> engine = CreateEngine(KrlEngMode_JoinNetworkPin);
     IKrlEngine2* last = engine.Detach();
     events_->on_event = [&](KrlEngineEvents event, LONG) {
-        if (event == KrlEngEvt_Initializing) last->Release();  // on the engine thread
+        if (event == KrlEngEvt_Initializing)
+            last->Release();  // on the engine thread
     };
     ASSERT_EQ(last->Start(), S_OK);
     EXPECT_TRUE(recorder_->WaitForTraceStartingWith(u"KRLAPI: ~KrlEngine completed"));
@@ -180,7 +186,8 @@ TEST_F(KrlEngineTest, EngineArgumentChecks) {
 
     ComPtr<IKrlAttrList> message;
     EXPECT_EQ(engine->GetProtocolMsg(KrlMsgType_M1, message.Put()), E_FAIL);  // no run yet
-    EXPECT_EQ(engine->SetMsgOtherAttributes(KrlMsgType_WSC_ACK, VARIANT_FALSE, nullptr), E_INVALIDARG);
+    EXPECT_EQ(engine->SetMsgOtherAttributes(KrlMsgType_WSC_ACK, VARIANT_FALSE, nullptr),
+              E_INVALIDARG);
     EXPECT_EQ(engine->SetMsgOtherAttributes(KrlMsgType_M1, VARIANT_TRUE, nullptr), S_OK);
     ComBstr name;
     ASSERT_EQ(engine->GetProtocolUpnpDeviceName(name.Put()), S_OK);
@@ -190,7 +197,8 @@ TEST_F(KrlEngineTest, EngineArgumentChecks) {
 TEST_F(KrlEngineTest, EnrolleeArgumentChecks) {
     StartRadio("");
     ComPtr<IKrlSupplicant> created;
-    ASSERT_EQ(api_->CreateSupplicant(adapter_.Get(), nullptr, KrlSuppType_Enrollee, created.Put()), S_OK);
+    ASSERT_EQ(api_->CreateSupplicant(adapter_.Get(), nullptr, KrlSuppType_Enrollee, created.Put()),
+              S_OK);
     ComPtr<IKrlSupplicant2> enrollee;
     ASSERT_EQ(created->QueryInterface(IidOf<IKrlSupplicant2>, enrollee.PutVoid()), S_OK);
     struct CSupplicantSink final : ComObject<CSupplicantSink, IKrlSupplicantListener> {
@@ -205,7 +213,8 @@ TEST_F(KrlEngineTest, EnrolleeArgumentChecks) {
     EXPECT_EQ(enrollee->GetProtocolMsg(KrlMsgType_WSC_ACK, message.Put()), E_INVALIDARG);
     EXPECT_EQ(enrollee->GetProtocolMsg(KrlMsgType_M2, message.Put()), S_OK);
     EXPECT_FALSE(message);
-    EXPECT_EQ(enrollee->SetMsgOtherAttributes(KrlMsgType_ProbeResponse, VARIANT_FALSE, nullptr), E_INVALIDARG);
+    EXPECT_EQ(enrollee->SetMsgOtherAttributes(KrlMsgType_ProbeResponse, VARIANT_FALSE, nullptr),
+              E_INVALIDARG);
 
     LONG value = -1;
     EXPECT_EQ(enrollee->SetFeatureValue(KrlSuppFeatureType_LegacyAssociate, 1), S_OK);
@@ -223,7 +232,8 @@ TEST(KrlPinTest, ChecksumDigitOfKnownPins) {
         DWORD pin7;
         DWORD digit;
     };
-    for (const Case& row : {Case{1234567, 0}, Case{0, 0}, Case{1, 7}, Case{9999999, 5}, Case{4714812, 3}}) {
+    for (const Case& row :
+         {Case{1234567, 0}, Case{0, 0}, Case{1, 7}, Case{9999999, 5}, Case{4714812, 3}}) {
         EXPECT_EQ(PinChecksum(row.pin7), row.digit) << row.pin7;
     }
 }

@@ -27,7 +27,8 @@ public:
     ULONG AddRef() override { return ++references_; }
     ULONG Release() override {
         const ULONG left = --references_;
-        if (left == 0) delete this;
+        if (left == 0)
+            delete this;
         return left;
     }
     INT SetListener(ISupplicantMainListener* listener) override {
@@ -41,7 +42,8 @@ public:
     }
     INT GetVersion() override { return 0x1001; }
     INT Initialize() override {
-        if (listener_) listener_->OnSupplicantMainTrace(u"Initialize called\n");
+        if (listener_)
+            listener_->OnSupplicantMainTrace(u"Initialize called\n");
         if (failures_left > 0) {
             --failures_left;
             return 1;
@@ -72,7 +74,8 @@ TEST_F(KrlMainTest, InitializeRetriesAProtocolLibraryWhoseInitializeFailed) {
     EXPECT_EQ(CFlakySupplicantMain::created, 1);  // the root stays
     EXPECT_EQ(CFlakySupplicantMain::initialized, 1);
     EXPECT_TRUE(recorder_->HasTraceStartingWith(u"WSCPROTO: Initialize called"));
-    EXPECT_TRUE(recorder_->HasTraceStartingWith(u"KrSupplicant Version: 1001, Build Version: 1.2.3.4"));
+    EXPECT_TRUE(
+        recorder_->HasTraceStartingWith(u"KrSupplicant Version: 1001, Build Version: 1.2.3.4"));
 
     // A third call neither initialises the library again nor repeats the banner.
     recorder_->traces.Clear();
@@ -195,9 +198,9 @@ TEST_F(KrlMainTest, CreateEngineChecksTheModeAgainstItsArguments) {
     for (const Case& c : cases) {
         recorder_->traces.Clear();
         ComPtr<IKrlEngine> engine;
-        const HRESULT result = api_->CreateEngine(static_cast<KrlEngineMode>(c.mode),
-                                                  c.adapter ? adapter.Get() : nullptr, nullptr,
-                                                  engine.Put());
+        const HRESULT result =
+            api_->CreateEngine(static_cast<KrlEngineMode>(c.mode),
+                               c.adapter ? adapter.Get() : nullptr, nullptr, engine.Put());
         if (c.trace) {
             EXPECT_EQ(result, E_INVALIDARG) << c.mode;
             EXPECT_TRUE(recorder_->HasTraceStartingWith(c.trace)) << c.mode;
@@ -220,7 +223,8 @@ TEST_F(KrlMainTest, CreateSupplicantNamesOnlyTypesItKnows) {
     recorder_->traces.Clear();
     EXPECT_EQ(api_->CreateSupplicant(nullptr, nullptr, KrlSuppType_Enrollee, supplicant.Put()),
               E_INVALIDARG);
-    EXPECT_TRUE(recorder_->HasTraceStartingWith(u"KRLAPI: Creating Supplicant Type: KrlSuppType_Enrollee\n"));
+    EXPECT_TRUE(recorder_->HasTraceStartingWith(
+        u"KRLAPI: Creating Supplicant Type: KrlSuppType_Enrollee\n"));
     EXPECT_EQ(api_->CreateSupplicant(nullptr, nullptr, KrlSuppType_Registrar_SetApCredentials,
                                      supplicant.Put()),
               E_INVALIDARG);
@@ -246,10 +250,12 @@ std::u16string Text(IKrlAdapterInfo* info, HRESULT (IKrlAdapterInfo::*read)(BSTR
 
 TEST_F(KrlMainTest, EnumerationKeepsWirelessAdaptersInTheMakersOrder) {
     StartInitialised(
-        AdapterSection("00000000-0000-0000-0000-000000000001", "intel(R) Wireless", "02:00:00:00:00:01") +
+        AdapterSection("00000000-0000-0000-0000-000000000001", "intel(R) Wireless",
+                       "02:00:00:00:00:01") +
         AdapterSection("00000000-0000-0000-0000-000000000002", "Wired Card", "02:00:00:00:00:02") +
         "wireless no\n" +
-        AdapterSection("00000000-0000-0000-0000-000000000003", "Other Wireless", "02:00:00:00:00:03") +
+        AdapterSection("00000000-0000-0000-0000-000000000003", "Other Wireless",
+                       "02:00:00:00:00:03") +
         AdapterSection("00000000-0000-0000-0000-000000000004", "VeltriX 11n", "02:00:00:00:00:04") +
         "ndis_version 0x0600\n");
     ComPtr<IKrlAdapterInfoEnum> infos;
@@ -261,7 +267,8 @@ TEST_F(KrlMainTest, EnumerationKeepsWirelessAdaptersInTheMakersOrder) {
     EXPECT_EQ(count, 3);
 
     std::vector<ComPtr<IKrlAdapterInfo>> order;
-    for (ComPtr<IKrlAdapterInfo> info; infos->GetNext(info.Put()) == S_OK;) order.push_back(info);
+    for (ComPtr<IKrlAdapterInfo> info; infos->GetNext(info.Put()) == S_OK;)
+        order.push_back(info);
     ComPtr<IKrlAdapterInfo> none;
     EXPECT_EQ(infos->GetNext(none.Put()), KrlError_NoMoreObjects);
     EXPECT_FALSE(none);

@@ -29,7 +29,8 @@ const std::u16string kNewPassphrase = u"new-Passphrase-5512";
 std::string ConfigValue(const std::string& config, const std::string& name) {
     std::istringstream lines(config);
     for (std::string line; std::getline(lines, line);) {
-        if (line.rfind(name + "=", 0) == 0) return line.substr(name.size() + 1);
+        if (line.rfind(name + "=", 0) == 0)
+            return line.substr(name.size() + 1);
     }
     return std::string();
 }
@@ -37,7 +38,8 @@ std::string ConfigValue(const std::string& config, const std::string& name) {
 class KrlRegistrarPeerTest : public RegistrarFixture {
 protected:
     void SetUp() override {
-        if (!wsctest::PeerTestsPossible() && !wsctest::UnderCi()) GTEST_SKIP() << "needs root";
+        if (!wsctest::PeerTestsPossible() && !wsctest::UnderCi())
+            GTEST_SKIP() << "needs root";
     }
     void TearDown() override {
         RegistrarFixture::TearDown();
@@ -67,7 +69,8 @@ protected:
         sc.password_id = -1;
         sc.setup_locked = announce_locked;
         StartWithAdapter(EngineAdapterSection(wsctest::MacText(wsctest::RandomMacAddress()),
-                                              network_->StationInterface(), network_->StationNamespace()) +
+                                              network_->StationInterface(),
+                                              network_->StationNamespace()) +
                          AccessPointSection(wsctest::MacText(network_->ApMac()), ap_.ssid, &sc));
     }
 
@@ -91,7 +94,8 @@ protected:
         std::string config;
         for (int attempt = 0; attempt < 100; ++attempt) {
             config = hostapd_->GetConfig();
-            if (ConfigValue(config, "ssid") == Narrow(ssid)) break;
+            if (ConfigValue(config, "ssid") == Narrow(ssid))
+                break;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return config;
@@ -122,7 +126,8 @@ TEST_F(KrlRegistrarPeerTest, ReadsHostapdsSettings) {
 TEST_F(KrlRegistrarPeerTest, SetsNewSettings) {
     StartHostapd(true);
     ComPtr<IKrlSupplicant2> registrar = CreateRegistrar(KrlSuppType_Registrar_SetApCredentials);
-    ASSERT_EQ(registrar->SetCredentials(CredentialListFor(kNewSsid, kNewPassphrase, ApMac()).Get()), S_OK);
+    ASSERT_EQ(registrar->SetCredentials(CredentialListFor(kNewSsid, kNewPassphrase, ApMac()).Get()),
+              S_OK);
     Run(registrar.Get(), kApPin);
     // Nothing was received from the access point: its settings are not reported.
     EXPECT_EQ(supplicant_events_->Outcome(),
@@ -137,7 +142,8 @@ TEST_F(KrlRegistrarPeerTest, SetsNewSettings) {
 // reads back.
 TEST_F(KrlRegistrarPeerTest, ConfiguresAnUnconfiguredHostapdWithAGeneratedNetwork) {
     StartHostapd(false);
-    ComPtr<IKrlSupplicant2> registrar = CreateRegistrar(KrlSuppType_Registrar_GetApCredentialsAutoConfigure);
+    ComPtr<IKrlSupplicant2> registrar =
+        CreateRegistrar(KrlSuppType_Registrar_GetApCredentialsAutoConfigure);
     Run(registrar.Get(), kApPin);
     EXPECT_EQ(supplicant_events_->Outcome(),
               (std::vector<int>{KrlSuppEvt_ProtocolWillSucceed, KrlSuppEvt_ProtocolSuccess}));
@@ -175,10 +181,12 @@ TEST_F(KrlRegistrarPeerTest, WrongPinEndsWithThePinFailure) {
 TEST_F(KrlRegistrarPeerTest, ThreeWrongPinsLockTheAccessPoint) {
     StartHostapd(true);
     for (int attempt = 1; attempt <= 3; ++attempt) {
-        if (attempt > 1) StartRadio();
+        if (attempt > 1)
+            StartRadio();
         ComPtr<IKrlSupplicant2> registrar = CreateRegistrar(KrlSuppType_Registrar_GetApCredentials);
         Run(registrar.Get(), kWrongPin);
-        EXPECT_EQ(supplicant_events_->Outcome(), std::vector<int>{KrlSuppEvt_ProtocolFailurePIN}) << attempt;
+        EXPECT_EQ(supplicant_events_->Outcome(), std::vector<int>{KrlSuppEvt_ProtocolFailurePIN})
+            << attempt;
     }
     StartRadio();
     ComPtr<IKrlSupplicant2> registrar = CreateRegistrar(KrlSuppType_Registrar_GetApCredentials);
@@ -194,10 +202,11 @@ TEST_F(KrlRegistrarPeerTest, EngineReadsHostapdsSettings) {
     EngineFixture::SetPin(engine.Get(), kApPin);
     ASSERT_EQ(engine->Start(), S_OK);
     ASSERT_TRUE(events_->WaitForEvent(KrlEngEvt_ProtocolSuccess)) << Failure();
-    EXPECT_EQ(events_->Numbers(false),
-              (std::vector<int>{KrlEngEvt_Initializing, KrlEngEvt_Starting, KrlEngEvt_ScanningForAps,
-                                KrlEngEvt_SelectedAp, KrlEngEvt_Associating, KrlEngEvt_StartProtocol,
-                                KrlEngEvt_ReceivedCredentials, KrlEngEvt_ProtocolSuccess}));
+    EXPECT_EQ(
+        events_->Numbers(false),
+        (std::vector<int>{KrlEngEvt_Initializing, KrlEngEvt_Starting, KrlEngEvt_ScanningForAps,
+                          KrlEngEvt_SelectedAp, KrlEngEvt_Associating, KrlEngEvt_StartProtocol,
+                          KrlEngEvt_ReceivedCredentials, KrlEngEvt_ProtocolSuccess}));
     ComPtr<IKrlAttrList> credentials;
     ASSERT_EQ(engine->GetProtocolCredentials(credentials.Put()), S_OK);
     const auto [ssid, key] = CredentialText(credentials.Get());
@@ -209,7 +218,8 @@ TEST_F(KrlRegistrarPeerTest, EngineSetsNewSettings) {
     StartHostapd(true);
     ComPtr<IKrlEngine2> engine = CreateEngine(KrlEngMode_ConfigureAp);
     EngineFixture::SetPin(engine.Get(), kApPin);
-    ASSERT_EQ(engine->SetCredentials(CredentialListFor(kNewSsid, kNewPassphrase, ApMac()).Get()), S_OK);
+    ASSERT_EQ(engine->SetCredentials(CredentialListFor(kNewSsid, kNewPassphrase, ApMac()).Get()),
+              S_OK);
     ASSERT_EQ(engine->Start(), S_OK);
     ASSERT_TRUE(events_->WaitForEvent(KrlEngEvt_ProtocolSuccess)) << Failure();
     const std::string config = ConfigWithSsid(kNewSsid);
@@ -227,7 +237,8 @@ TEST_F(KrlRegistrarPeerTest, EngineConfiguresAnUnconfiguredHostapd) {
     std::string config;
     for (int attempt = 0; attempt < 100; ++attempt) {
         config = hostapd_->GetConfig();
-        if (ConfigValue(config, "wps_state") == "configured") break;
+        if (ConfigValue(config, "wps_state") == "configured")
+            break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EXPECT_EQ(ConfigValue(config, "wps_state"), "configured") << config;
@@ -269,14 +280,17 @@ TEST_F(KrlRegistrarPeerTest, EngineAttemptsFailOnceHostapdLockedItsSetup) {
     const auto attempts_failed = [&](size_t count) {
         return events_->events.WaitFor(
             [&](const std::vector<EngineEvent>& items) {
-                return static_cast<size_t>(std::count_if(items.begin(), items.end(), [](const EngineEvent& item) {
-                           return item.event == KrlEngEvt_ProtocolAttemptFailed;
-                       })) >= count;
+                return static_cast<size_t>(
+                           std::count_if(items.begin(), items.end(), [](const EngineEvent& item) {
+                               return item.event == KrlEngEvt_ProtocolAttemptFailed;
+                           })) >= count;
             },
             std::chrono::seconds(60));
     };
     ASSERT_TRUE(attempts_failed(3)) << Failure();
-    for (int attempt = 0; attempt < 100 && hostapd_->Log().find("WPS-AP-SETUP-LOCKED") == std::string::npos; ++attempt) {
+    for (int attempt = 0;
+         attempt < 100 && hostapd_->Log().find("WPS-AP-SETUP-LOCKED") == std::string::npos;
+         ++attempt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EngineFixture::SetPin(engine.Get(), kApPin);  // used from the next attempt on
@@ -301,13 +315,15 @@ TEST_F(KrlRegistrarPeerTest, EngineReportsAnAccessPointAnnouncingSetupLocked) {
         }
         ASSERT_EQ(engine->Start(), S_OK);
         std::vector<int> expected = {KrlEngEvt_Initializing, KrlEngEvt_Starting};
-        if (!client_ap) expected.push_back(KrlEngEvt_ScanningForAps);
+        if (!client_ap)
+            expected.push_back(KrlEngEvt_ScanningForAps);
         expected.insert(expected.end(), {KrlEngEvt_SelectedAp, KrlEngEvt_ApInSetupLockedState});
         if (client_ap) {
             expected.push_back(KrlEngEvt_ProtocolFailed);
             ASSERT_TRUE(events_->WaitForEvent(KrlEngEvt_ProtocolFailed)) << Failure();
         } else {
-            expected.insert(expected.end(), {KrlEngEvt_ProtocolAttemptFailed, KrlEngEvt_ScanningForAps});
+            expected.insert(expected.end(),
+                            {KrlEngEvt_ProtocolAttemptFailed, KrlEngEvt_ScanningForAps});
             ASSERT_TRUE(events_->WaitForCount(KrlEngEvt_ScanningForAps, 2)) << Failure();
         }
         ASSERT_EQ(engine->Stop(), S_OK);

@@ -32,14 +32,18 @@ std::vector<BYTE> ApSettings() {
 }
 
 // The first TLV type of a stream, 0 for none.
-WORD FirstType(const std::vector<BYTE>& tlvs) { return tlvs.size() < 2 ? 0 : static_cast<WORD>(tlvs[0] << 8 | tlvs[1]); }
+WORD FirstType(const std::vector<BYTE>& tlvs) {
+    return tlvs.size() < 2 ? 0 : static_cast<WORD>(tlvs[0] << 8 | tlvs[1]);
+}
 
 // The SSID TLV of a credential stream, as text.
 std::string SsidOf(const std::vector<BYTE>& tlvs) {
     for (size_t at = 0; at + 4 <= tlvs.size();) {
         const size_t type = tlvs[at] << 8 | tlvs[at + 1], length = tlvs[at + 2] << 8 | tlvs[at + 3];
-        if (at + 4 + length > tlvs.size()) break;
-        if (type == 0x1045) return std::string(tlvs.begin() + at + 4, tlvs.begin() + at + 4 + length);
+        if (at + 4 + length > tlvs.size())
+            break;
+        if (type == 0x1045)
+            return std::string(tlvs.begin() + at + 4, tlvs.begin() + at + 4 + length);
         at += 4 + length;
     }
     return {};
@@ -63,7 +67,8 @@ protected:
     ComPtr<IKrlSupplicant2> Run(KrlSupplicantType type, IKrlAttrList* credentials = nullptr,
                                 const char16_t* pin = u"12345670") {
         ComPtr<IKrlSupplicant2> registrar = CreateRegistrar(type);
-        if (!registrar) return registrar;
+        if (!registrar)
+            return registrar;
         ComPtr<IKrlAttrList> ap;
         CreateKrlAttrList(ap.Put());
         AddBytesItem(ap.Get(), KrlAttr_MACAddress, kApMac.data(), kApMac.size());
@@ -140,7 +145,8 @@ TEST_F(KrlRegistrarRunTest, AnAccessPointWithoutAUsableSecurityIsNotConfigured) 
 
 TEST_F(KrlRegistrarRunTest, SettingWritesTheClientsCredential) {
     Script(M1(2), ApSettings());
-    ComPtr<IKrlAttrList> mine = CredentialListFor(u"Mine", u"my-key-123", KrlBytes(kApMac.begin(), kApMac.end()));
+    ComPtr<IKrlAttrList> mine =
+        CredentialListFor(u"Mine", u"my-key-123", KrlBytes(kApMac.begin(), kApMac.end()));
     ComPtr<IKrlSupplicant2> registrar = Run(KrlSuppType_Registrar_SetApCredentials, mine.Get());
     EXPECT_EQ(supplicant_events_->Outcome(), std::vector<int>{KrlSuppEvt_ProtocolSuccess});
     ASSERT_EQ(script_.credentials.size(), 2u);
@@ -157,7 +163,8 @@ TEST_F(KrlRegistrarRunTest, AnUnknownTypeChangesNothing) {
     ComPtr<IKrlSupplicant2> registrar = Run(KrlSuppType_None);
     EXPECT_EQ(supplicant_events_->Outcome(), std::vector<int>{KrlSuppEvt_ProtocolSuccess});
     EXPECT_TRUE(M8Settings().empty());
-    EXPECT_TRUE(recorder_->HasTraceStartingWith(u"KRLAPI: ERROR: KrlRegistrar, Invalid M7 Update with Supp Type: 0"));
+    EXPECT_TRUE(recorder_->HasTraceStartingWith(
+        u"KRLAPI: ERROR: KrlRegistrar, Invalid M7 Update with Supp Type: 0"));
 }
 
 TEST_F(KrlRegistrarRunTest, PushButtonAndPinPasswordsAreAnnounced) {

@@ -6,7 +6,8 @@
 
 namespace {
 
-constexpr char16_t kOutOfOrder[] = u"KRLAPI: The SetCredential KrlAttrList had credential values out of order";
+constexpr char16_t kOutOfOrder[] =
+    u"KRLAPI: The SetCredential KrlAttrList had credential values out of order";
 
 ComPtr<IKrlAttrList> NewList() {
     ComPtr<IKrlAttrList> list;
@@ -81,9 +82,11 @@ TEST(CredentialSecurity, FirstRowTheAccessPointAnnouncesOrNone) {
     };
     const Case cases[] = {
         {0x3F, 0x0F, true, KrlAuthType_WPA2PSK, KrlEncryptType_AES},
-        {KrlAuthType_WPA2PSK | KrlAuthType_WPAPSK, KrlEncryptType_TKIP, true, KrlAuthType_WPA2PSK, KrlEncryptType_TKIP},
+        {KrlAuthType_WPA2PSK | KrlAuthType_WPAPSK, KrlEncryptType_TKIP, true, KrlAuthType_WPA2PSK,
+         KrlEncryptType_TKIP},
         {KrlAuthType_WPAPSK, KrlEncryptType_AES, true, KrlAuthType_WPAPSK, KrlEncryptType_AES},
-        {KrlAuthType_WPAPSK | KrlAuthType_Open, KrlEncryptType_TKIP, true, KrlAuthType_WPAPSK, KrlEncryptType_TKIP},
+        {KrlAuthType_WPAPSK | KrlAuthType_Open, KrlEncryptType_TKIP, true, KrlAuthType_WPAPSK,
+         KrlEncryptType_TKIP},
         {KrlAuthType_Open, KrlEncryptType_None, true, KrlAuthType_Open, KrlEncryptType_None},
         // Nothing it announces makes a usable pair: no credential rather than a security it lacks.
         {KrlAuthType_Open, KrlEncryptType_WEP, false, 0, 0},
@@ -92,9 +95,11 @@ TEST(CredentialSecurity, FirstRowTheAccessPointAnnouncesOrNone) {
     };
     for (const Case& item : cases) {
         KrlCredentialSecurity security{};
-        ASSERT_EQ(ChooseCredentialSecurity(item.authentication, item.encryption, &security), item.chosen)
+        ASSERT_EQ(ChooseCredentialSecurity(item.authentication, item.encryption, &security),
+                  item.chosen)
             << item.authentication << "/" << item.encryption;
-        if (!item.chosen) continue;
+        if (!item.chosen)
+            continue;
         EXPECT_EQ(security.authentication, item.expected_authentication);
         EXPECT_EQ(security.encryption, item.expected_encryption);
     }
@@ -111,12 +116,16 @@ TEST_F(KrlRegistrarTest, GeneratedCredentialNamesTheNetworkAfterTheAccessPoint) 
     const std::u16string ssid = TextItem(credential.Get(), KrlAttr_SSID);
     ASSERT_EQ(ssid.size(), 16u) << std::string(ssid.begin(), ssid.end());
     EXPECT_TRUE(ssid.starts_with(u"Network-") && ssid.ends_with(u"ABCD"));
-    for (size_t i = 8; i < 12; ++i) EXPECT_TRUE(ssid[i] >= u'0' && ssid[i] <= u'9');
-    EXPECT_EQ(NumberItem(credential.Get(), KrlAttr_AuthenticationType), static_cast<DWORD>(KrlAuthType_WPA2PSK));
-    EXPECT_EQ(NumberItem(credential.Get(), KrlAttr_EncryptionType), static_cast<DWORD>(KrlEncryptType_AES));
+    for (size_t i = 8; i < 12; ++i)
+        EXPECT_TRUE(ssid[i] >= u'0' && ssid[i] <= u'9');
+    EXPECT_EQ(NumberItem(credential.Get(), KrlAttr_AuthenticationType),
+              static_cast<DWORD>(KrlAuthType_WPA2PSK));
+    EXPECT_EQ(NumberItem(credential.Get(), KrlAttr_EncryptionType),
+              static_cast<DWORD>(KrlEncryptType_AES));
     const std::u16string key = TextItem(credential.Get(), KrlAttr_NetworkKey);
     ASSERT_EQ(key.size(), 64u);
-    for (char16_t digit : key) EXPECT_TRUE((digit >= u'0' && digit <= u'9') || (digit >= u'A' && digit <= u'F'));
+    for (char16_t digit : key)
+        EXPECT_TRUE((digit >= u'0' && digit <= u'9') || (digit >= u'A' && digit <= u'F'));
     EXPECT_EQ(BytesItem(credential.Get(), KrlAttr_MACAddress), kApMac);
 
     ComPtr<IKrlAttrList> other = GenerateCredentialList(M1With(0x22, 0x0C).Get());
@@ -124,7 +133,8 @@ TEST_F(KrlRegistrarTest, GeneratedCredentialNamesTheNetworkAfterTheAccessPoint) 
 }
 
 TEST_F(KrlRegistrarTest, GeneratedCredentialForAnOpenAccessPointHasNoKey) {
-    ComPtr<IKrlAttrList> credentials = GenerateCredentialList(M1With(KrlAuthType_Open, KrlEncryptType_None).Get());
+    ComPtr<IKrlAttrList> credentials =
+        GenerateCredentialList(M1With(KrlAuthType_Open, KrlEncryptType_None).Get());
     ASSERT_TRUE(credentials);
     EXPECT_TRUE(CredentialText(credentials.Get()).second.empty());
     EXPECT_FALSE(GenerateCredentialList(M1With(KrlAuthType_Open, KrlEncryptType_WEP).Get()));

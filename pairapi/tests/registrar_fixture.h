@@ -22,7 +22,8 @@ public:
     std::vector<int> Outcome() const {
         std::vector<int> numbers;
         for (KrlSupplicantEvent event : events.Items()) {
-            if (event != KrlSuppEvt_ReceivedMessage && event != KrlSuppEvt_SentMessage) numbers.push_back(event);
+            if (event != KrlSuppEvt_ReceivedMessage && event != KrlSuppEvt_SentMessage)
+                numbers.push_back(event);
         }
         return numbers;
     }
@@ -30,7 +31,8 @@ public:
     bool WaitForResult() const {
         return events.WaitForItem([](KrlSupplicantEvent event) {
             return event == KrlSuppEvt_ProtocolSuccess || event == KrlSuppEvt_ProtocolFailure ||
-                   event == KrlSuppEvt_ProtocolFailurePIN || event == KrlSuppEvt_ProtocolFailureTimeout;
+                   event == KrlSuppEvt_ProtocolFailurePIN ||
+                   event == KrlSuppEvt_ProtocolFailureTimeout;
         });
     }
 
@@ -51,14 +53,18 @@ inline ComPtr<IKrlAttrList> CredentialListFor(const std::u16string& ssid, const 
     return WrapCredential(credential.Get());
 }
 
-inline std::string Narrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
+inline std::string Narrow(const std::u16string& text) {
+    return std::string(text.begin(), text.end());
+}
 
 // The first credential's SSID and network key.
 inline std::pair<std::u16string, std::u16string> CredentialText(IKrlAttrList* credentials) {
     const char16_t* reason = nullptr;
     ComPtr<IKrlAttrList> credential = FirstCredential(credentials, &reason);
-    if (!credential) return {};
-    return {TextItem(credential.Get(), KrlAttr_SSID), TextItem(credential.Get(), KrlAttr_NetworkKey)};
+    if (!credential)
+        return {};
+    return {TextItem(credential.Get(), KrlAttr_SSID),
+            TextItem(credential.Get(), KrlAttr_NetworkKey)};
 }
 
 class RegistrarFixture : public EngineFixture {
@@ -67,7 +73,8 @@ protected:
         ComPtr<IKrlSupplicant> supplicant;
         EXPECT_EQ(api_->CreateSupplicant(adapter_.Get(), nullptr, type, supplicant.Put()), S_OK);
         ComPtr<IKrlSupplicant2> supplicant2;
-        if (supplicant) supplicant->QueryInterface(IidOf<IKrlSupplicant2>, supplicant2.PutVoid());
+        if (supplicant)
+            supplicant->QueryInterface(IidOf<IKrlSupplicant2>, supplicant2.PutVoid());
         if (supplicant2) {
             EXPECT_EQ(supplicant2->SetListener(supplicant_events_.Get()), S_OK);
         }
@@ -80,7 +87,8 @@ protected:
         ComPtr<IKrlAttrListEnum> scan_list;
         EXPECT_EQ(adapter_->GetApScanlist(VARIANT_TRUE, scan_list.Put()), S_OK);
         ComPtr<IKrlAttrList> entry;
-        if (scan_list) scan_list->GetNext(entry.Put());
+        if (scan_list)
+            scan_list->GetNext(entry.Put());
         return entry;
     }
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "wscproto/ISupplicant.h"
 #include <string>
+#include "wscproto/ISupplicant.h"
 
 #include "wscproto/ISupplicantMain.h"
 #include "wscproto/enrollee_info.h"
@@ -25,8 +25,8 @@ struct RegistrarScript {
 };
 
 inline void PutTlv(std::vector<BYTE>& out, WORD type, std::vector<BYTE> value) {
-    out.insert(out.end(), {static_cast<BYTE>(type >> 8), static_cast<BYTE>(type), static_cast<BYTE>(value.size() >> 8),
-                           static_cast<BYTE>(value.size())});
+    out.insert(out.end(), {static_cast<BYTE>(type >> 8), static_cast<BYTE>(type),
+                           static_cast<BYTE>(value.size() >> 8), static_cast<BYTE>(value.size())});
     out.insert(out.end(), value.begin(), value.end());
 }
 
@@ -38,7 +38,8 @@ public:
     ULONG AddRef() override { return ++references_; }
     ULONG Release() override {
         const ULONG left = --references_;
-        if (left == 0) delete this;
+        if (left == 0)
+            delete this;
         return left;
     }
     INT SetListener(ISupplicantListener* listener) override {
@@ -53,8 +54,10 @@ public:
         return 0;
     }
     INT StartProtocol() override {
-        if (!listener_) return 1;
-        listener_->OnEvent(SuppEvent_MessageReceived, 4, script_->m1.data(), static_cast<UINT>(script_->m1.size()));
+        if (!listener_)
+            return 1;
+        listener_->OnEvent(SuppEvent_MessageReceived, 4, script_->m1.data(),
+                           static_cast<UINT>(script_->m1.size()));
         const std::vector<BYTE>& m7 = script_->m7_settings;
         listener_->OnEvent(SuppEvent_UpdateCredentials, 0, m7.empty() ? nullptr : m7.data(),
                            static_cast<UINT>(m7.size()));
@@ -86,7 +89,8 @@ public:
     ULONG AddRef() override { return ++references_; }
     ULONG Release() override {
         const ULONG left = --references_;
-        if (left == 0) delete this;
+        if (left == 0)
+            delete this;
         return left;
     }
     INT SetListener(ISupplicantMainListener*) override { return 0; }
