@@ -37,43 +37,51 @@ struct Options {
     KrlEngineMode mode = KrlEngMode_None;
     std::u16string pin;
     std::u16string ssid, key;  // the network --set-ap gives the access point
-    std::u16string adapter;  // name ({GUID}); empty: the first wireless adapter
+    std::u16string adapter;    // name ({GUID}); empty: the first wireless adapter
     int timeout_seconds = 120;
     bool show_key = false;
     bool generate_pin = false;
 };
 
 void Usage() {
-    std::fprintf(stderr,
-                 "usage: krl_join (--pin PIN | --push-button | --generate-pin | --read-ap AP_PIN |\n"
-                 "                 --configure-ap AP_PIN | --set-ap AP_PIN --ssid SSID --key KEY)\n"
-                 "                [--adapter NAME] [--timeout SECONDS] [--show-key]\n"
-                 "  --pin PIN        join by PIN (eight digits, or four)\n"
-                 "  --push-button    join by push button\n"
-                 "  --generate-pin   print a new PIN with its checksum digit\n"
-                 "  --read-ap P      read the access point's settings with its PIN\n"
-                 "  --configure-ap P read them, or configure an unconfigured access point\n"
-                 "  --set-ap P       give the access point the network of --ssid and --key\n"
-                 "                   (WPA2-PSK with AES; KEY is 8 to 63 characters or 64 hex digits)\n"
-                 "  --adapter NAME   the adapter's name as listed ({GUID}); default: the first wireless one\n"
-                 "  --timeout S      give up after S seconds (1 to 3600, default 120)\n"
-                 "  --show-key       print the received network key instead of a mask\n");
+    std::fprintf(
+        stderr,
+        "usage: krl_join (--pin PIN | --push-button | --generate-pin | --read-ap AP_PIN |\n"
+        "                 --configure-ap AP_PIN | --set-ap AP_PIN --ssid SSID --key KEY)\n"
+        "                [--adapter NAME] [--timeout SECONDS] [--show-key]\n"
+        "  --pin PIN        join by PIN (eight digits, or four)\n"
+        "  --push-button    join by push button\n"
+        "  --generate-pin   print a new PIN with its checksum digit\n"
+        "  --read-ap P      read the access point's settings with its PIN\n"
+        "  --configure-ap P read them, or configure an unconfigured access point\n"
+        "  --set-ap P       give the access point the network of --ssid and --key\n"
+        "                   (WPA2-PSK with AES; KEY is 8 to 63 characters or 64 hex digits)\n"
+        "  --adapter NAME   the adapter's name as listed ({GUID}); default: the first wireless "
+        "one\n"
+        "  --timeout S      give up after S seconds (1 to 3600, default 120)\n"
+        "  --show-key       print the received network key instead of a mask\n");
 }
 
 // The engine mode of an option that takes a PIN; KrlEngMode_None for other options.
 KrlEngineMode PinMode(const std::string& option) {
-    if (option == "--pin") return KrlEngMode_JoinNetworkPin;
-    if (option == "--read-ap") return KrlEngMode_DiscoverAp;
-    if (option == "--configure-ap") return KrlEngMode_JoinNetworkApPin;
-    if (option == "--set-ap") return KrlEngMode_ConfigureAp;
+    if (option == "--pin")
+        return KrlEngMode_JoinNetworkPin;
+    if (option == "--read-ap")
+        return KrlEngMode_DiscoverAp;
+    if (option == "--configure-ap")
+        return KrlEngMode_JoinNetworkApPin;
+    if (option == "--set-ap")
+        return KrlEngMode_ConfigureAp;
     return KrlEngMode_None;
 }
 
 bool IsPin(const char* text) {
     const size_t length = std::strlen(text);
-    if (length != 8 && length != 4) return false;
+    if (length != 8 && length != 4)
+        return false;
     for (size_t i = 0; i < length; ++i) {
-        if (text[i] < '0' || text[i] > '9') return false;
+        if (text[i] < '0' || text[i] > '9')
+            return false;
     }
     return true;
 }
@@ -123,8 +131,9 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
         }
     }
     if (choices != 1) {
-        std::fprintf(stderr, "krl_join: give exactly one of --pin, --push-button, --generate-pin, "
-                             "--read-ap, --configure-ap, --set-ap\n");
+        std::fprintf(stderr,
+                     "krl_join: give exactly one of --pin, --push-button, --generate-pin, "
+                     "--read-ap, --configure-ap, --set-ap\n");
         return std::nullopt;
     }
     const bool setting = options.mode == KrlEngMode_ConfigureAp;
@@ -140,7 +149,9 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
     return options;
 }
 
-std::string Text(BSTR text) { return Utf16ToUtf8(std::u16string_view(text ? text : u"", SysStringLen(text))); }
+std::string Text(BSTR text) {
+    return Utf16ToUtf8(std::u16string_view(text ? text : u"", SysStringLen(text)));
+}
 
 // The engine's events as they come; the run's end wakes the main thread.
 class CJoinListener final : public ComObject<CJoinListener, IKrlEngineListener> {
@@ -150,7 +161,8 @@ public:
         if (event == KrlEngEvt_SupplicantSentMsg || event == KrlEngEvt_SupplicantReceivedMsg) {
             std::printf(" (message type %ld)", static_cast<long>(evtData));
         }
-        if (evtString) std::printf(" \"%s\"", Text(evtString).c_str());
+        if (evtString)
+            std::printf(" \"%s\"", Text(evtString).c_str());
         std::printf("\n");
         std::fflush(stdout);
         if (event == KrlEngEvt_ProtocolSuccess || event == KrlEngEvt_ProtocolFailed) {
@@ -164,7 +176,8 @@ public:
     // The run's result, or kRunFailed when `seconds` pass first.
     int WaitForEnd(int seconds) {
         std::unique_lock lock(lock_);
-        if (!ended_.wait_for(lock, std::chrono::seconds(seconds), [&] { return result_.has_value(); })) {
+        if (!ended_.wait_for(lock, std::chrono::seconds(seconds),
+                             [&] { return result_.has_value(); })) {
             std::printf("no result within %d s\n", seconds);
             return kRunFailed;
         }
@@ -192,7 +205,8 @@ ComPtr<IKrlAttrList> NestedList(IKrlAttrList* list, KrlAttr attr, LONG* start) {
 
 std::string TextItem(IKrlAttrList* list, KrlAttr attr) {
     ComVariant value;
-    if (list->GetItem(attr, value.Ptr()) != S_OK || value.Get().vt != VT_BSTR) return {};
+    if (list->GetItem(attr, value.Ptr()) != S_OK || value.Get().vt != VT_BSTR)
+        return {};
     return Text(value.Get().bstrVal);
 }
 
@@ -203,7 +217,8 @@ void PrintCredentials(IKrlEngine* engine, bool show_key) {
         return;
     }
     LONG start = 0;
-    while (ComPtr<IKrlAttrList> credential = NestedList(credentials.Get(), KrlAttr_Credential, &start)) {
+    while (ComPtr<IKrlAttrList> credential =
+               NestedList(credentials.Get(), KrlAttr_Credential, &start)) {
         const std::string key = TextItem(credential.Get(), KrlAttr_NetworkKey);
         std::printf("credential: ssid \"%s\" network key \"%s\"\n",
                     TextItem(credential.Get(), KrlAttr_SSID).c_str(),
@@ -211,7 +226,8 @@ void PrintCredentials(IKrlEngine* engine, bool show_key) {
     }
 }
 
-void AddItem(IKrlAttrList* list, KrlAttr attr, VARTYPE type, LONG number, const std::u16string& text = {}) {
+void AddItem(IKrlAttrList* list, KrlAttr attr, VARTYPE type, LONG number,
+             const std::u16string& text = {}) {
     ComVariant value;
     value.Get().vt = type;
     if (type == VT_BSTR) {
@@ -229,7 +245,8 @@ ComPtr<IKrlAttrList> FirstSetupAp(IKrlAdapter* adapter) {
     std::this_thread::sleep_for(std::chrono::seconds(3));  // the time a scan takes
     ComPtr<IKrlAttrListEnum> scan_list;
     ComPtr<IKrlAttrList> entry;
-    if (adapter->GetApScanlist(VARIANT_TRUE, scan_list.Put()) != S_OK || !scan_list) return {};
+    if (adapter->GetApScanlist(VARIANT_TRUE, scan_list.Put()) != S_OK || !scan_list)
+        return {};
     scan_list->GetNext(entry.Put());
     return entry;
 }
@@ -237,14 +254,17 @@ ComPtr<IKrlAttrList> FirstSetupAp(IKrlAdapter* adapter) {
 // The credential list --set-ap hands to the engine: one WPA2-PSK network with AES for `ap`.
 ComPtr<IKrlAttrList> NewNetwork(IKrlApi* api, IKrlAttrList* ap, const Options& options) {
     ComPtr<IKrlAttrList> credentials, credential;
-    if (api->CreateAttrList(credentials.Put()) != S_OK || api->CreateAttrList(credential.Put()) != S_OK) return {};
+    if (api->CreateAttrList(credentials.Put()) != S_OK ||
+        api->CreateAttrList(credential.Put()) != S_OK)
+        return {};
     AddItem(credential.Get(), KrlAttr_NetworkIndex, VT_I2, 1);
     AddItem(credential.Get(), KrlAttr_SSID, VT_BSTR, 0, options.ssid);
     AddItem(credential.Get(), KrlAttr_AuthenticationType, VT_I2, KrlAuthType_WPA2PSK);
     AddItem(credential.Get(), KrlAttr_EncryptionType, VT_I2, KrlEncryptType_AES);
     AddItem(credential.Get(), KrlAttr_NetworkKey, VT_BSTR, 0, options.key);
     ComVariant mac;
-    if (ap->GetItem(KrlAttr_MACAddress, mac.Ptr()) != S_OK) return {};
+    if (ap->GetItem(KrlAttr_MACAddress, mac.Ptr()) != S_OK)
+        return {};
     credential->AddItem(KrlAttr_MACAddress, mac.Get());
     ComVariant nested;
     nested.Get().vt = VT_UNKNOWN;
@@ -256,7 +276,8 @@ ComPtr<IKrlAttrList> NewNetwork(IKrlApi* api, IKrlAttrList* ap, const Options& o
 // The adapter to use: the one named, else the first wireless one; every adapter is listed.
 ComPtr<IKrlAdapterInfo> ChooseAdapter(IKrlApi* api, const std::u16string& wanted) {
     ComPtr<IKrlAdapterInfoEnum> adapters;
-    if (api->EnumerateAdapters(adapters.Put()) != S_OK || !adapters) return {};
+    if (api->EnumerateAdapters(adapters.Put()) != S_OK || !adapters)
+        return {};
     ComPtr<IKrlAdapterInfo> chosen;
     for (ComPtr<IKrlAdapterInfo> info; adapters->GetNext(info.Put()) == S_OK && info;) {
         ComBstr name, description;
@@ -264,10 +285,12 @@ ComPtr<IKrlAdapterInfo> ChooseAdapter(IKrlApi* api, const std::u16string& wanted
         info->get_Name(name.Put());
         info->get_Description(description.Put());
         info->get_DeviceType(&type);
-        std::printf("adapter %s \"%s\"%s\n", Text(name.Get()).c_str(), Text(description.Get()).c_str(),
+        std::printf("adapter %s \"%s\"%s\n", Text(name.Get()).c_str(),
+                    Text(description.Get()).c_str(),
                     type == KrlDeviceType_WiFi ? " (wireless)" : "");
         const bool match = wanted.empty() ? type == KrlDeviceType_WiFi : name.View() == wanted;
-        if (match && !chosen) chosen = info;
+        if (match && !chosen)
+            chosen = info;
     }
     return chosen;
 }
@@ -275,17 +298,21 @@ ComPtr<IKrlAdapterInfo> ChooseAdapter(IKrlApi* api, const std::u16string& wanted
 int Join(IKrlApi* api, const Options& options) {
     ComPtr<IKrlAdapterInfo> info = ChooseAdapter(api, options.adapter);
     if (!info) {
-        std::fprintf(stderr, "krl_join: no %s adapter\n", options.adapter.empty() ? "wireless" : "such");
+        std::fprintf(stderr, "krl_join: no %s adapter\n",
+                     options.adapter.empty() ? "wireless" : "such");
         return kApiFailed;
     }
     ComPtr<IKrlAdapter> adapter;
     ComPtr<IKrlEngine> engine;
     if (HRESULT result = api->CreateAdapter(info.Get(), adapter.Put()); FAILED(result)) {
-        std::fprintf(stderr, "krl_join: CreateAdapter failed (0x%08X)\n", static_cast<unsigned>(result));
+        std::fprintf(stderr, "krl_join: CreateAdapter failed (0x%08X)\n",
+                     static_cast<unsigned>(result));
         return kApiFailed;
     }
-    if (HRESULT result = api->CreateEngine(options.mode, adapter.Get(), nullptr, engine.Put()); FAILED(result)) {
-        std::fprintf(stderr, "krl_join: CreateEngine failed (0x%08X)\n", static_cast<unsigned>(result));
+    if (HRESULT result = api->CreateEngine(options.mode, adapter.Get(), nullptr, engine.Put());
+        FAILED(result)) {
+        std::fprintf(stderr, "krl_join: CreateEngine failed (0x%08X)\n",
+                     static_cast<unsigned>(result));
         return kApiFailed;
     }
     ComPtr<CJoinListener> listener = CJoinListener::Create();
@@ -302,7 +329,8 @@ int Join(IKrlApi* api, const Options& options) {
         }
         std::printf("access point \"%s\"\n", TextItem(ap.Get(), KrlAttr_SSID).c_str());
         ComPtr<IKrlAttrList> network = NewNetwork(api, ap.Get(), options);
-        if (!network || FAILED(engine->SetAp(ap.Get())) || FAILED(engine->SetCredentials(network.Get()))) {
+        if (!network || FAILED(engine->SetAp(ap.Get())) ||
+            FAILED(engine->SetCredentials(network.Get()))) {
             std::fprintf(stderr, "krl_join: the new network could not be set\n");
             return kApiFailed;
         }
@@ -323,18 +351,21 @@ int RunClient(const Options& options) {
     CLSID clsid{};
     ComPtr<IKrlApi> api;
     if (CLSIDFromProgID(u"Pairapi.KrlApi", &clsid) != S_OK ||
-        CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IidOf<IKrlApi>, api.PutVoid()) != S_OK) {
+        CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IidOf<IKrlApi>, api.PutVoid()) !=
+            S_OK) {
         std::fprintf(stderr, "krl_join: the setup API (Pairapi.KrlApi) is not registered\n");
         return kApiFailed;
     }
     if (options.generate_pin) {
         ComBstr pin;
-        if (api->GeneratePin(pin.Put()) != S_OK) return kApiFailed;
+        if (api->GeneratePin(pin.Put()) != S_OK)
+            return kApiFailed;
         std::printf("%s\n", Text(pin.Get()).c_str());
         return kSuccess;
     }
     if (HRESULT result = api->Initialize(); FAILED(result)) {
-        std::fprintf(stderr, "krl_join: Initialize failed (0x%08X)\n", static_cast<unsigned>(result));
+        std::fprintf(stderr, "krl_join: Initialize failed (0x%08X)\n",
+                     static_cast<unsigned>(result));
         return kApiFailed;
     }
     return Join(api.Get(), options);
