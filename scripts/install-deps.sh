@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libssl-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev clang-format-14
   hostapd wpasupplicant iproute2 util-linux python3
 )
 

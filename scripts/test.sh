@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, then builds and runs the whole test suite: plainly, under
 # AddressSanitizer with UndefinedBehaviorSanitizer, the threaded code under ThreadSanitizer, and
-# every fuzz target for a bounded time. Under CI (CI set) a skipped test counts as a failure.
+# every fuzz target for a bounded time, after checking that the C++ sources are in the tree's format. Under CI (CI set) a skipped test counts as a failure.
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -34,6 +34,9 @@ run_ctest() {  # run_ctest <label> <build dir> [ctest args...]
 build() {  # build <dir> [cmake args...]
   if ! bash scripts/build.sh "$@"; then echo "build of $1 failed"; status=1; return 1; fi
 }
+
+echo "== format"
+bash scripts/check-format.sh || status=1
 
 if build build/plain "${werror[@]}"; then run_ctest plain build/plain; fi
 if build build/asan -DKRL_SANITIZE=address "${werror[@]}"; then

@@ -283,11 +283,13 @@ TEST_F(HostapdPeerTest, HostapdAnswersOurM1WithAnM2OurValidatorAccepts) {
     ASSERT_EQ(protocol.ValidateMessageM2(device, own, peer, *m2), S_OK) << tracer.All();
 
     // On to the credential: each of hostapd's messages is checked by our validator.
+    using Build = HRESULT (CScProtocol::*)(const ScDeviceInfo&, ScKeyState&, const ScKeyState&,
+                                           CScMessagePtr&);
+    using Validate = HRESULT (CScProtocol::*)(ScDeviceInfo&, ScKeyState&, ScKeyState&, CScMessage&);
     struct Step {
-        HRESULT (CScProtocol::*build)
-        (const ScDeviceInfo&, ScKeyState&, const ScKeyState&, CScMessagePtr&);
+        Build build;
         DWORD answer;
-        HRESULT (CScProtocol::*validate)(ScDeviceInfo&, ScKeyState&, ScKeyState&, CScMessage&);
+        Validate validate;
     } steps[] = {
         {&CScProtocol::CreateMessageM3, ScMsg_M4, &CScProtocol::ValidateMessageM4},
         {&CScProtocol::CreateMessageM5, ScMsg_M6, &CScProtocol::ValidateMessageM6},
