@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is needed, then builds and runs the whole test suite: plainly, under
-# AddressSanitizer with UndefinedBehaviorSanitizer, the threaded code under ThreadSanitizer, and
-# every fuzz target for a bounded time, after checking that the C++ sources are in the tree's format. Under CI (CI set) a skipped test counts as a failure.
+# Installs what is needed, checks that the C++ sources are in the tree's format, then builds and
+# runs the whole test suite: plainly, under AddressSanitizer with UndefinedBehaviorSanitizer, the
+# threaded code under ThreadSanitizer, and every fuzz target for a bounded time. Under CI (CI set)
+# a skipped test counts as a failure.
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
