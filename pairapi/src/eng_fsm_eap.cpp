@@ -4,11 +4,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "krl_adapter.h"
 #include "krl_attr_items.h"
 #include "krl_attr_list_enum.h"
-#include "krl_engine.h"
-#include "krl_enrollee.h"
 #include "trace_message.h"
 #include "vista_or_later.h"
 
@@ -62,14 +59,13 @@ HRESULT CEngFsmEap::AdapterListener::OnKrlAdapterEvent(KrlAdapterEvent event) {
     return S_OK;
 }
 
-CEngFsmEap::CEngFsmEap(CKrlEngine* engine) : engine_(engine), listener_(engine) {}
+CEngFsmEap::CEngFsmEap(IKrlEngineHost* engine) : engine_(engine), listener_(engine) {}
 
 CEngFsmEap::~CEngFsmEap() = default;
 
 HRESULT CEngFsmEap::Start() {
-    // Only the module's own adapter object can be driven (the identity query answers it).
-    adapter_object_ = CKrlAdapter::FromInterface(engine_->Adapter());
-    if (!adapter_object_)
+    adapter_ = engine_->OwnAdapter();
+    if (!adapter_)
         return E_FAIL;
     if (HRESULT started = engine_->StartSupplicant(); FAILED(started))
         return started;
@@ -77,7 +73,7 @@ HRESULT CEngFsmEap::Start() {
     password_id_ = mode == KrlEngMode_JoinNetworkPushbutton ? KrlDevicePasswordID_PushButton
                                                             : KrlDevicePasswordID_Default;
     registrar_run_ = mode >= KrlEngMode_JoinNetworkApPin && mode <= KrlEngMode_ConfigureAp;
-    adapter_object_->AddListener(&listener_, &listener_cookie_);
+    adapter_->AddListener(&listener_, &listener_cookie_);
     associated_ = false;
     handler_ = &CEngFsmEap::Init;
     return S_OK;
@@ -86,7 +82,7 @@ HRESULT CEngFsmEap::Start() {
 bool CEngFsmEap::Stop() {
     engine_->StopSupplicant();
     if (listener_cookie_ != 0) {
-        adapter_object_->RemoveListener(listener_cookie_);
+        adapter_->RemoveListener(listener_cookie_);
         listener_cookie_ = 0;
     }
     return true;
@@ -135,12 +131,11 @@ bool CEngFsmEap::Init(const KrlEngineEvent& event) {
     if (event.first != SEvt_Start)
         return false;
     engine_->FireEvent(KrlEngEvt_Starting, 0, nullptr);
-    adapter_object_->BlockUpperProtocols();
-    adapter_object_->Disassociate();
+    adapter_->BlockUpperProtocols();
+    adapter_->Disassociate();
     ComPtr<IKrlSupplicant2> supplicant = engine_->Supplicant();
     if (password_id_ == KrlDevicePasswordID_PushButton) {
-        ComBstr push_button(CKrlEnrollee::kPushButtonPin);
-        supplicant->SetPin(push_button.Get());
+        engine_->HandPinToSupplicant();
         engine_->SetTimer(SEvt_PushbuttonTimeout, kPushButtonWalk);
     } else if (engine_->Mode() == KrlEngMode_ConfigureAp) {
         supplicant->SetCredentials(engine_->Credentials().Get());
@@ -150,7 +145,7 @@ bool CEngFsmEap::Init(const KrlEngineEvent& event) {
     }
     ComPtr<IKrlAttrList> description = engine_->DeviceInfo();
     if (!description)
-        adapter_object_->GetCapabilities(description.Put());
+        adapter_->GetCapabilities(description.Put());
     supplicant->SetDeviceInfo(description.Get());
     SetHandler(&CEngFsmEap::Scan, SEvt_Init);
     return true;
@@ -175,14 +170,14 @@ bool CEngFsmEap::StartScan() {
         return true;
     }
     engine_->FireEvent(KrlEngEvt_ScanningForAps, 0, nullptr);
-    adapter_object_->RefreshApScanlist();
+    adapter_->RefreshApScanlist();
     engine_->SetTimer(SEvt_GetScanlist, kScanWait);
     return true;
 }
 
 bool CEngFsmEap::TakeScanList() {
     ComPtr<IKrlAttrListEnum> scan;
-    adapter_object_->GetApScanlist(VARIANT_TRUE, scan.Put());
+    adapter_->GetApScanlist(VARIANT_TRUE, scan.Put());
     int matching = 0;
     candidates_ =
         registrar_run_ || !scan ? scan : OrderCandidates(scan.Get(), password_id_, &matching);
@@ -255,7 +250,7 @@ bool CEngFsmEap::Select(const KrlEngineEvent& event) {
     if (event.first != SEvt_Init)
         return false;
     will_succeed_ = false;
-    adapter_object_->Disassociate();
+    adapter_->Disassociate();
     associated_ = false;
     current_ap_.Reset();
     if (!candidates_ || candidates_->GetNext(current_ap_.Put()) != S_OK || !current_ap_) {
@@ -288,17 +283,13 @@ bool CEngFsmEap::Associate(const KrlEngineEvent& event) {
     switch (event.first) {
     case SEvt_Init: {
         engine_->FireEvent(KrlEngEvt_Associating, 0, nullptr);
-        // A push-button run always uses the push-button password, whatever PIN the client set.
-        ComBstr pin(password_id_ == KrlDevicePasswordID_PushButton
-                        ? std::u16string(CKrlEnrollee::kPushButtonPin)
-                        : engine_->Pin());
-        supplicant->SetPin(pin.Get());
+        engine_->HandPinToSupplicant();
         supplicant->SetAp(current_ap_.Get());
         supplicant->SetFeatureValue(KrlSuppFeatureType_LegacyAssociate, 0);
         supplicant->SetFeatureValue(KrlSuppFeatureType_WpsEapolStart, 0);
         supplicant->StartProtocol();
         reassociations_ = 0;
-        adapter_object_->Associate(current_ap_.Get());
+        adapter_->Associate(current_ap_.Get());
         engine_->SetTimer(SEvt_AssociateTimeout, engine_->ApAssociateTimeout());
         return true;
     }
@@ -310,13 +301,12 @@ bool CEngFsmEap::Associate(const KrlEngineEvent& event) {
         SetHandler(&CEngFsmEap::Final, SEvt_ProtocolSuccess);
         return true;
     case SEvt_AssociateTimeout:
-        if (engine_->AutoLegacyAssociate() && reassociations_ == 0 &&
-            adapter_object_->IsNdis5Driver()) {
+        if (reassociations_ == 0 && engine_->LegacyAssociateFallback()) {
             supplicant->StopProtocol();
             supplicant->SetFeatureValue(KrlSuppFeatureType_LegacyAssociate, 1);
             supplicant->SetFeatureValue(KrlSuppFeatureType_WpsEapolStart, 1);
             supplicant->StartProtocol();
-            adapter_object_->Associate(current_ap_.Get());
+            adapter_->Associate(current_ap_.Get());
             engine_->SetTimer(SEvt_AssociateTimeout2, engine_->ApAssociateTimeout());
             return true;
         }
@@ -363,7 +353,7 @@ bool CEngFsmEap::OnAssociated() {
         engine_->SetTimer(SEvt_ApProtocolTimeOut, engine_->ApProtocolTimeout());
         associated_ = true;
         ComPtr<IKrlAttrList> connection;
-        if (SUCCEEDED(adapter_object_->GetConnectionInfo(connection.Put())) && connection) {
+        if (SUCCEEDED(adapter_->GetConnectionInfo(connection.Put())) && connection) {
             ComBstr text;
             connection->OutputToString(text.Put());
             TraceMessage(3, u"Associated with AP:\n %s", std::u16string(text.View()).c_str());
@@ -398,9 +388,7 @@ bool CEngFsmEap::Final(const KrlEngineEvent& event) {
     } else {
         return false;
     }
-    // The engine made this supplicant itself, so it is one of this module's own objects.
-    if (auto* own = dynamic_cast<CKrlSupplicant*>(supplicant.Get()))
-        own->ForgetPin();
+    engine_->ForgetSupplicantPin();
     return true;
 }
 

@@ -2,7 +2,8 @@
 // joining a network by push button or PIN (enrollee), and the registrar modes without a UPnP
 // device. It blocks the adapter's upper protocols, scans, orders the candidate access points and
 // for each in turn associates and runs the registration protocol through the engine's supplicant,
-// until a run succeeds, a final failure occurs or the engine stops it.
+// until a run succeeds, a final failure occurs or the engine stops it. It reaches the engine only
+// through IKrlEngineHost.
 //
 // Everything runs on the engine thread except the adapter listener, which runs on the adapter
 // link's receive thread and only posts.
@@ -10,15 +11,13 @@
 
 #include "com/com_ptr.h"
 #include "krl_eng_mode.h"
+#include "krl_engine_host.h"
 #include "no_ref_com_object.h"
 #include "pairapi/krl_interfaces.h"
 
-class CKrlAdapter;
-class CKrlEngine;
-
 class CEngFsmEap final : public IKrlEngMode {
 public:
-    explicit CEngFsmEap(CKrlEngine* engine);
+    explicit CEngFsmEap(IKrlEngineHost* engine);
     ~CEngFsmEap() override;
 
     HRESULT Start() override;
@@ -35,11 +34,11 @@ private:
 
     class AdapterListener final : public NoRefComObject<IKrlAdapterListener> {
     public:
-        explicit AdapterListener(CKrlEngine* engine) : engine_(engine) {}
+        explicit AdapterListener(IKrlEngineHost* engine) : engine_(engine) {}
         HRESULT OnKrlAdapterEvent(KrlAdapterEvent event) override;
 
     private:
-        CKrlEngine* engine_;
+        IKrlEngineHost* engine_;
     };
 
     void SetHandler(Handler handler, int event);
@@ -59,8 +58,8 @@ private:
     bool TakeScanList();
     bool OnAssociated();
 
-    CKrlEngine* const engine_;
-    CKrlAdapter* adapter_object_ = nullptr;
+    IKrlEngineHost* const engine_;
+    IKrlAdapter2* adapter_ = nullptr;  // the engine's, no reference of its own
     AdapterListener listener_;
     Handler handler_ = &CEngFsmEap::NotInitialized;
     ComPtr<IKrlAttrListEnum> candidates_;

@@ -1,6 +1,7 @@
 // IKrlEngMode: an engine mode, the state machine that carries out the steps of one engine task
 // (CEngFsmEap over the adapter; the UPnP mode later). The engine owns its one mode object and
-// calls it on the engine thread only.
+// calls it on the engine thread only; the mode reaches the engine through IKrlEngineHost
+// (krl_engine_host.h).
 #pragma once
 
 #include <memory>
@@ -47,9 +48,9 @@ public:
     virtual ~IKrlEngMode() = default;
 };
 
-class CKrlEngine;
+class IKrlEngineHost;
 
 // The engine mode for runs through an access point's UPnP device (CEngFsmUpnp): registrar modes
 // with a UPnP device and the external registrar. Null until that mode is built
 // (krl_upnp_mode_seam.cpp), so that those modes' run-mode selection fails.
-std::unique_ptr<IKrlEngMode> CreateUpnpEngineMode(CKrlEngine* engine);
+std::unique_ptr<IKrlEngMode> CreateUpnpEngineMode(IKrlEngineHost* host);

@@ -1,9 +1,11 @@
 #include "krl_engine.h"
 
 #include "eng_fsm_eap.h"
+#include "krl_adapter.h"
 #include "krl_credential_list.h"
 #include "krl_engine_factory.h"
 #include "krl_enrollee.h"
+#include "krl_supplicant.h"
 #include "trace_message.h"
 #include "win32/com_apartment.h"
 #include "win32/thread.h"
@@ -206,8 +208,9 @@ HRESULT CKrlEngine::SelectRunMode(KrlEngineMode mode) {
     std::unique_ptr<IKrlEngMode> created;
     if (mode == KrlEngMode_None)
         return S_OK;
+    IKrlEngineHost* const host = this;
     if (mode == KrlEngMode_RunExternalRegistrar || (registrar_mode && upnp_device_)) {
-        created = CreateUpnpEngineMode(this);
+        created = CreateUpnpEngineMode(host);
     } else if (mode == KrlEngMode_JoinNetworkPushbutton || mode == KrlEngMode_JoinNetworkPin ||
                registrar_mode) {
         if (!adapter_) {
@@ -219,7 +222,7 @@ HRESULT CKrlEngine::SelectRunMode(KrlEngineMode mode) {
                 return KrlError_DeviceInitialize;
             }
         }
-        created = std::make_unique<CEngFsmEap>(this);
+        created = std::make_unique<CEngFsmEap>(host);
     }
     if (!created)
         return E_FAIL;
@@ -273,6 +276,33 @@ void CKrlEngine::StopSupplicant() {
 ComPtr<IKrlSupplicant2> CKrlEngine::Supplicant() {
     std::lock_guard lock(supplicant_lock_);
     return supplicant_;
+}
+
+void CKrlEngine::HandPinToSupplicant() {
+    ComPtr<IKrlSupplicant2> supplicant = Supplicant();
+    if (!supplicant)
+        return;
+    ComBstr pin(current_mode_ == KrlEngMode_JoinNetworkPushbutton
+                    ? std::u16string(CKrlEnrollee::kPushButtonPin)
+                    : Pin());
+    supplicant->SetPin(pin.Get());
+}
+
+void CKrlEngine::ForgetSupplicantPin() {
+    // The engine made this supplicant itself, so it is one of this module's own objects.
+    ComPtr<IKrlSupplicant2> supplicant = Supplicant();
+    if (auto* own = dynamic_cast<CKrlSupplicant*>(supplicant.Get()))
+        own->ForgetPin();
+}
+
+// The identity query answers whether the adapter is the module's own object.
+IKrlAdapter2* CKrlEngine::OwnAdapter() {
+    return CKrlAdapter::FromInterface(adapter_.Get());
+}
+
+bool CKrlEngine::LegacyAssociateFallback() {
+    const CKrlAdapter* adapter = CKrlAdapter::FromInterface(adapter_.Get());
+    return auto_legacy_associate_ && adapter && adapter->IsNdis5Driver();
 }
 
 void CKrlEngine::SetProtocolAp(IKrlAttrList* list) {

@@ -24,6 +24,7 @@
 #include "com/com_ptr.h"
 #include "com/object_base.h"
 #include "krl_eng_mode.h"
+#include "krl_engine_host.h"
 #include "no_ref_com_object.h"
 #include "pairapi/krl_interfaces.h"
 #include "runtime/event_queue.h"
@@ -32,7 +33,8 @@
 
 class CKrlEngine final : public ComObject<CKrlEngine, IKrlEngine2>,
                          public IRunnable,
-                         public ITimerListener {
+                         public ITimerListener,
+                         private IKrlEngineHost {
 public:
     static constexpr bool kAnswersIdentityQuery = true;
     static constexpr const char16_t* kDefaultPin = u"00000000";
@@ -67,31 +69,6 @@ public:
     // Tells the engine thread to end (it stops the mode on its way out).
     HRESULT Shutdown();
 
-    // For the engine modes (engine thread unless noted).
-    void PostEvent(int event, int data);                          // any thread
-    void FireEvent(KrlEngineEvents event, LONG data, BSTR text);  // any thread
-    void SetTimer(int timer, DWORD milliseconds);
-    void KillTimer(int timer);
-    HRESULT SelectRunMode(KrlEngineMode mode);
-    HRESULT StartSupplicant();
-    void StopSupplicant();
-    void SetProtocolAp(IKrlAttrList* list);
-
-    KrlEngineMode Mode() const { return current_mode_; }
-    IKrlAdapter* Adapter() const { return adapter_.Get(); }
-    IKrlUpnpDevice* UpnpDevice() const { return upnp_device_.Get(); }
-    ComPtr<IKrlSupplicant2> Supplicant();
-    bool AutoLegacyAssociate() const { return auto_legacy_associate_; }
-    DWORD ApProtocolTimeout() const { return ap_protocol_timeout_; }
-    DWORD ApAssociateTimeout() const { return ap_associate_timeout_; }
-    DWORD ProtocolTimeout() const { return protocol_timeout_; }
-    std::u16string Pin();
-    ComPtr<IKrlAttrList> ClientAp();
-    ComPtr<IKrlAttrList> Credentials();
-    ComPtr<IKrlAttrList> DeviceInfo();
-    void SetUpnpDeviceName(const std::u16string& name);
-    void SetDiscoveryMessage(IKrlAttrList* message);
-
     // IRunnable (the engine thread)
     DWORD Run() override;
     // ITimerListener (the timer thread)
@@ -111,8 +88,33 @@ private:
 
     ~CKrlEngine() override;
 
+    // IKrlEngineHost (for the engine mode)
+    void PostEvent(int event, int data) override;
+    void FireEvent(KrlEngineEvents event, LONG data, BSTR text) override;
+    void SetTimer(int timer, DWORD milliseconds) override;
+    void KillTimer(int timer) override;
+    KrlEngineMode Mode() const override { return current_mode_; }
+    IKrlAdapter2* OwnAdapter() override;
+    bool LegacyAssociateFallback() override;
+    HRESULT StartSupplicant() override;
+    void StopSupplicant() override;
+    ComPtr<IKrlSupplicant2> Supplicant() override;
+    void HandPinToSupplicant() override;
+    void ForgetSupplicantPin() override;
+    ComPtr<IKrlAttrList> ClientAp() override;
+    ComPtr<IKrlAttrList> Credentials() override;
+    ComPtr<IKrlAttrList> DeviceInfo() override;
+    DWORD ApProtocolTimeout() const override { return ap_protocol_timeout_; }
+    DWORD ApAssociateTimeout() const override { return ap_associate_timeout_; }
+    DWORD ProtocolTimeout() const override { return protocol_timeout_; }
+    void SetProtocolAp(IKrlAttrList* list) override;
+    void SetDiscoveryMessage(IKrlAttrList* message) override;
+    void SetUpnpDeviceName(const std::u16string& name) override;
+
     bool HandleTopLevel(const KrlEngineEvent& event);
+    HRESULT SelectRunMode(KrlEngineMode mode);
     void EndEngineThread();
+    std::u16string Pin();
 
     ComPtr<IKrlApi> api_;
     COSThread thread_;

@@ -1,15 +1,9 @@
 // The objects IKrlApi creates on top of the adapters: engines, supplicants and PINs. CKrlMain
 // (krl_main.cpp) makes its checks (engine modes against adapter and UPnP device, supplicant types
 // against their arguments), traces, and then calls these functions; it never sees the classes
-// behind them.
-//
-// Who implements what:
-//   CreateKrlEngine, CreateKrlEnrollee, GenerateKrlPin  the engine and supplicant sources
-//                                                       (krl_engine.cpp, krl_enrollee.cpp, ...)
-//   CreateKrlRegistrar                                  the registrar's sources
-// Until a function is built, its stand-in in krl_engine_seam.cpp or krl_registrar_seam.cpp
-// answers E_NOTIMPL; whoever builds the real one deletes the stand-in file (and its line in
-// pairapi/CMakeLists.txt) in the same change.
+// behind them. They are defined with the classes they create: CreateKrlEngine in krl_engine.cpp,
+// CreateKrlEnrollee and GenerateKrlPin in krl_enrollee.cpp, CreateKrlRegistrar in
+// krl_registrar.cpp.
 #pragma once
 
 #include "pairapi/krl_interfaces.h"
@@ -32,5 +26,5 @@ HRESULT CreateKrlEnrollee(ISupplicantMain* root, IKrlAdapter* adapter, IKrlSuppl
 HRESULT CreateKrlRegistrar(ISupplicantMain* root, IKrlAdapter* adapter, IKrlUpnpDevice* upnpDevice,
                            KrlSupplicantType type, IKrlSupplicant** supplicant);
 
-// A new eight-digit PIN (CKrlEnrollee::GeneratePin) as a BSTR the caller frees. `pin` not null.
+// A new eight-digit PIN (GenerateEnrolleePin, krl_pin.h) as a BSTR the caller frees. `pin` not null.
 HRESULT GenerateKrlPin(BSTR* pin);

@@ -2,6 +2,6 @@
 // this file and its line in pairapi/CMakeLists.txt.
 #include "krl_eng_mode.h"
 
-std::unique_ptr<IKrlEngMode> CreateUpnpEngineMode(CKrlEngine*) {
+std::unique_ptr<IKrlEngMode> CreateUpnpEngineMode(IKrlEngineHost*) {
     return nullptr;
 }

@@ -13,7 +13,9 @@ enum class Size {
     LongLong
 };
 
-struct Spec {
+// What one conversion says between its '%' and its type letter: flags, field width, precision and
+// argument size.
+struct FormatDirective {
     bool left = false;
     bool plus = false;
     bool space = false;
@@ -55,11 +57,11 @@ private:
     // Parses and expands the conversion after '%' at `i`, leaving `i` behind it; false when the
     // conversion is not known.
     bool Conversion(std::u16string_view format, size_t& i) {
-        Spec spec;
-        ParseFlags(format, i, spec);
-        ParseWidth(format, i, spec);
-        ParsePrecision(format, i, spec);
-        if (!ParseSize(format, i, spec) || i >= format.size()) {
+        FormatDirective directive;
+        ParseFlags(format, i, directive);
+        ParseWidth(format, i, directive);
+        ParsePrecision(format, i, directive);
+        if (!ParseSize(format, i, directive) || i >= format.size()) {
             return false;
         }
         const char16_t type = format[i++];
@@ -69,48 +71,48 @@ private:
             return true;
         case u'd':
         case u'i':
-            Signed(spec);
+            Signed(directive);
             return true;
         case u'u':
-            Unsigned(spec, UnsignedArgument(spec), 10, false);
+            Unsigned(directive, UnsignedArgument(directive), 10, false);
             return true;
         case u'x':
         case u'X':
-            Unsigned(spec, UnsignedArgument(spec), 16, type == u'X');
+            Unsigned(directive, UnsignedArgument(directive), 16, type == u'X');
             return true;
         case u'p':
-            Pointer(spec);
+            Pointer(directive);
             return true;
         case u'c':
         case u'C':
-            Character(spec, IsWide(spec, type == u'c'));
+            Character(directive, IsWide(directive, type == u'c'));
             return true;
         case u's':
         case u'S':
-            String(spec, IsWide(spec, type == u's'));
+            String(directive, IsWide(directive, type == u's'));
             return true;
         default:
             return false;
         }
     }
 
-    void ParseFlags(std::u16string_view format, size_t& i, Spec& spec) {
+    void ParseFlags(std::u16string_view format, size_t& i, FormatDirective& directive) {
         for (; i < format.size(); ++i) {
             switch (format[i]) {
             case u'-':
-                spec.left = true;
+                directive.left = true;
                 break;
             case u'+':
-                spec.plus = true;
+                directive.plus = true;
                 break;
             case u' ':
-                spec.space = true;
+                directive.space = true;
                 break;
             case u'#':
-                spec.alternate = true;
+                directive.alternate = true;
                 break;
             case u'0':
-                spec.zero = true;
+                directive.zero = true;
                 break;
             default:
                 return;
@@ -127,18 +129,18 @@ private:
         return value;
     }
 
-    void ParseWidth(std::u16string_view format, size_t& i, Spec& spec) {
+    void ParseWidth(std::u16string_view format, size_t& i, FormatDirective& directive) {
         if (i < format.size() && format[i] == u'*') {
             ++i;
             const int width = va_arg(args_, int);
-            spec.left |= width < 0;
-            spec.width = width == INT_MIN ? INT_MAX : (width < 0 ? -width : width);
+            directive.left |= width < 0;
+            directive.width = width == INT_MIN ? INT_MAX : (width < 0 ? -width : width);
         } else {
-            spec.width = ParseNumber(format, i);
+            directive.width = ParseNumber(format, i);
         }
     }
 
-    void ParsePrecision(std::u16string_view format, size_t& i, Spec& spec) {
+    void ParsePrecision(std::u16string_view format, size_t& i, FormatDirective& directive) {
         if (i >= format.size() || format[i] != u'.') {
             return;
         }
@@ -146,22 +148,22 @@ private:
         if (i < format.size() && format[i] == u'*') {
             ++i;
             const int precision = va_arg(args_, int);
-            spec.precision = precision < 0 ? -1 : precision;
+            directive.precision = precision < 0 ? -1 : precision;
         } else {
-            spec.precision = ParseNumber(format, i);
+            directive.precision = ParseNumber(format, i);
         }
     }
 
-    static bool ParseSize(std::u16string_view format, size_t& i, Spec& spec) {
+    static bool ParseSize(std::u16string_view format, size_t& i, FormatDirective& directive) {
         const std::u16string_view rest = format.substr(i);
         if (rest.starts_with(u"I64") || rest.starts_with(u"ll")) {
-            spec.size = Size::LongLong;
+            directive.size = Size::LongLong;
             i += rest[0] == u'I' ? 3 : 2;
         } else if (rest.starts_with(u"l")) {
-            spec.size = Size::Long;
+            directive.size = Size::Long;
             ++i;
         } else if (rest.starts_with(u"h")) {
-            spec.size = Size::Short;
+            directive.size = Size::Short;
             ++i;
         } else if (rest.starts_with(u"I")) {
             return false;
@@ -169,16 +171,16 @@ private:
         return true;
     }
 
-    bool IsWide(const Spec& spec, bool lower_case) const {
-        if (spec.size == Size::Long)
+    bool IsWide(const FormatDirective& directive, bool lower_case) const {
+        if (directive.size == Size::Long)
             return true;
-        if (spec.size == Size::Short)
+        if (directive.size == Size::Short)
             return false;
         return lower_case == wide_default_;
     }
 
-    unsigned long long UnsignedArgument(const Spec& spec) {
-        switch (spec.size) {
+    unsigned long long UnsignedArgument(const FormatDirective& directive) {
+        switch (directive.size) {
         case Size::LongLong:
             return va_arg(args_, unsigned long long);
         case Size::Short:
@@ -188,8 +190,8 @@ private:
         }
     }
 
-    long long SignedArgument(const Spec& spec) {
-        switch (spec.size) {
+    long long SignedArgument(const FormatDirective& directive) {
+        switch (directive.size) {
         case Size::LongLong:
             return va_arg(args_, long long);
         case Size::Short:
@@ -199,26 +201,30 @@ private:
         }
     }
 
-    void Signed(const Spec& spec) {
-        const long long value = SignedArgument(spec);
+    void Signed(const FormatDirective& directive) {
+        const long long value = SignedArgument(directive);
         const unsigned long long magnitude = value < 0
                                                  ? 0ull - static_cast<unsigned long long>(value)
                                                  : static_cast<unsigned long long>(value);
-        const char16_t* sign = value < 0 ? u"-" : spec.plus ? u"+" : spec.space ? u" " : u"";
-        Integer(spec, sign, Digits(magnitude, 10, false, spec.precision));
+        const char16_t* sign = value < 0         ? u"-"
+                               : directive.plus  ? u"+"
+                               : directive.space ? u" "
+                                                 : u"";
+        Integer(directive, sign, Digits(magnitude, 10, false, directive.precision));
     }
 
-    void Unsigned(const Spec& spec, unsigned long long value, unsigned base, bool upper) {
+    void Unsigned(const FormatDirective& directive, unsigned long long value, unsigned base,
+                  bool upper) {
         const char16_t* prefix = u"";
-        if (base == 16 && spec.alternate && value != 0) {
+        if (base == 16 && directive.alternate && value != 0) {
             prefix = upper ? u"0X" : u"0x";
         }
-        Integer(spec, prefix, Digits(value, base, upper, spec.precision));
+        Integer(directive, prefix, Digits(value, base, upper, directive.precision));
     }
 
-    void Pointer(const Spec& spec) {
+    void Pointer(const FormatDirective& directive) {
         const auto value = reinterpret_cast<uintptr_t>(va_arg(args_, void*));
-        Spec pointer = spec;
+        FormatDirective pointer = directive;
         pointer.precision = -1;
         Integer(pointer, u"", Digits(value, 16, true, 2 * sizeof(void*)));
     }
@@ -238,28 +244,31 @@ private:
     }
 
     // Sign or prefix, then digits; zero padding goes between them.
-    void Integer(const Spec& spec, std::u16string_view prefix, const std::u16string& digits) {
+    void Integer(const FormatDirective& directive, std::u16string_view prefix,
+                 const std::u16string& digits) {
         const size_t length = prefix.size() + digits.size();
-        const size_t pad = static_cast<size_t>(spec.width) > length ? spec.width - length : 0;
-        if (spec.left) {
+        const size_t pad =
+            static_cast<size_t>(directive.width) > length ? directive.width - length : 0;
+        if (directive.left) {
             out_.append(prefix).append(digits).append(pad, u' ');
-        } else if (spec.zero && spec.precision < 0) {
+        } else if (directive.zero && directive.precision < 0) {
             out_.append(prefix).append(pad, u'0').append(digits);
         } else {
             out_.append(pad, u' ').append(prefix).append(digits);
         }
     }
 
-    void Character(const Spec& spec, bool wide) {
+    void Character(const FormatDirective& directive, bool wide) {
         const int value = va_arg(args_, int);
         const char narrow = static_cast<char>(value);
         const std::u16string unit =
             wide ? std::u16string(1, static_cast<char16_t>(value)) : AnsiToUtf16({&narrow, 1});
-        Padded(spec, unit);
+        Padded(directive, unit);
     }
 
-    void String(const Spec& spec, bool wide) {
-        const size_t limit = spec.precision < 0 ? SIZE_MAX : static_cast<size_t>(spec.precision);
+    void String(const FormatDirective& directive, bool wide) {
+        const size_t limit =
+            directive.precision < 0 ? SIZE_MAX : static_cast<size_t>(directive.precision);
         std::u16string text;
         if (wide) {
             const auto* value = va_arg(args_, const char16_t*);
@@ -268,7 +277,7 @@ private:
             const auto* value = va_arg(args_, const char*);
             text = value == nullptr ? u"(null)" : AnsiToUtf16({value, Length(value, limit)});
         }
-        Padded(spec, text.substr(0, limit));
+        Padded(directive, text.substr(0, limit));
     }
 
     // Length up to the terminator, reading no further than `limit` units.
@@ -281,13 +290,13 @@ private:
         return n;
     }
 
-    void Padded(const Spec& spec, std::u16string_view text) {
+    void Padded(const FormatDirective& directive, std::u16string_view text) {
         const size_t pad =
-            static_cast<size_t>(spec.width) > text.size() ? spec.width - text.size() : 0;
-        if (spec.left) {
+            static_cast<size_t>(directive.width) > text.size() ? directive.width - text.size() : 0;
+        if (directive.left) {
             out_.append(text).append(pad, u' ');
         } else {
-            out_.append(pad, spec.zero ? u'0' : u' ').append(text);
+            out_.append(pad, directive.zero ? u'0' : u' ').append(text);
         }
     }
 
