@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/channel_protocol.h"
+#include "driverif/channel_protocol.h"
 #include "driver/test_hooks.h"
 #include "drvlink/imd_main.h"
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "com/object_base.h"
-#include "driver/channel_protocol.h"
+#include "driverif/channel_protocol.h"
 #include "driver/test_hooks.h"
 #include "pairapi/krl_interfaces.h"
 

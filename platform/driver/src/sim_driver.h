@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/channel_protocol.h"
+#include "driverif/channel_protocol.h"
 #include "driver/connections.h"
 #include "driver/driver_config.h"
 #include "driver/oid_handler.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/channel_protocol.h"
+#include "driverif/channel_protocol.h"
 #include "driver/test_hooks.h"
 #include "win32/device_io.h"
 #include "win32/device_io_driver.h"

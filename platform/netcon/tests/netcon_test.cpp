@@ -11,7 +11,7 @@
 
 #include "com/co_create.h"
 #include "com/task_memory.h"
-#include "driver/channel_protocol.h"
+#include "driverif/channel_protocol.h"
 #include "driver/connections.h"
 #include "driver/test_hooks.h"
 #include "netcon/netcon.h"

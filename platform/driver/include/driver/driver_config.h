@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "driver/driver_api.h"
-#include "driver/little_endian.h"
+#include "driverif/little_endian.h"
 #include "driver/ndis_wlan.h"
 
 namespace driver {

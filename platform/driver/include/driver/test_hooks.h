@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/channel_protocol.h"
+#include "driverif/channel_protocol.h"
 #include "driver/driver_api.h"
 #include "driver/driver_config.h"
 #include "driver/ndis_wlan.h"
