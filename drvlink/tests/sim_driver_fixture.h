@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/channel_protocol.h"
 #include "driver/test_hooks.h"
+#include "driverif/channel_protocol.h"
 #include "drvlink/imd_main.h"
 
 // The name, in the configuration and as UTF-16, of the test adapter with this index.

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "com/object_base.h"
-#include "driver/channel_protocol.h"
 #include "driver/test_hooks.h"
+#include "driverif/channel_protocol.h"
 #include "pairapi/krl_interfaces.h"
 
 // The simulated driver of one test, started from `config` on the first device open or hook.

@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "driver/bssid_list.h"
-#include "driver/channel_protocol.h"
+#include "driverif/channel_protocol.h"
 #include "win32/errors.h"
 #include "win32/text.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "driver/little_endian.h"
+#include "driverif/little_endian.h"
 
 namespace driver {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "driver/bssid_list.h"
-#include "driver/channel_protocol.h"
+#include "driverif/channel_protocol.h"
 
 namespace driver {
 namespace {

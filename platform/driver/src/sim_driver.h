@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "driver/channel_protocol.h"
 #include "driver/connections.h"
 #include "driver/driver_config.h"
 #include "driver/oid_handler.h"
 #include "driver/test_hooks.h"
+#include "driverif/channel_protocol.h"
 #include "win32/device_io_driver.h"
 
 namespace driver {

@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "hex.h"
+#include "driverif_testing/hex.h"
 #include "peer_network.h"
 #include "radio_fixture.h"
 

@@ -8,7 +8,7 @@
 
 #include <unistd.h>
 
-#include "hex.h"
+#include "driverif_testing/hex.h"
 
 namespace driver {
 namespace {

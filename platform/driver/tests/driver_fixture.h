@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/channel_protocol.h"
 #include "driver/test_hooks.h"
+#include "driverif/channel_protocol.h"
 #include "win32/device_io.h"
 #include "win32/device_io_driver.h"
 #include "win32/errors.h"

@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "driver_fixture.h"
-#include "hex.h"
+#include "driverif_testing/hex.h"
 
 namespace driver::testing {
 namespace {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "driver/channel_protocol.h"
+#include "driverif/channel_protocol.h"
 #include "win32/device_io.h"
 #include "win32/device_io_driver.h"
 #include "win32/errors.h"

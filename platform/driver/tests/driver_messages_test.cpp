@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "driver_fixture.h"
-#include "hex.h"
+#include "driverif_testing/hex.h"
 
 namespace driver::testing {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "driver/bssid_list.h"
 #include "driver/ndis_wlan.h"
-#include "hex.h"
+#include "driverif_testing/hex.h"
 
 namespace driver {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-#include "hex.h"
+#include "driverif_testing/hex.h"
 #include "radio_fixture.h"
 
 namespace driver::testing {

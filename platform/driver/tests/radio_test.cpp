@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "hex.h"
+#include "driverif_testing/hex.h"
 #include "radio_fixture.h"
 
 namespace driver::testing {

@@ -11,9 +11,9 @@
 
 #include "com/co_create.h"
 #include "com/task_memory.h"
-#include "driver/channel_protocol.h"
 #include "driver/connections.h"
 #include "driver/test_hooks.h"
+#include "driverif/channel_protocol.h"
 #include "netcon/netcon.h"
 #include "registry/registry.h"
 #include "registry_testing/temp_registry.h"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "driver/driver_api.h"
-#include "driver/little_endian.h"
 #include "driver/ndis_wlan.h"
+#include "driverif/little_endian.h"
 
 namespace driver {
 

@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "driver/little_endian.h"
+#include "driverif/little_endian.h"
 
 namespace driver {
 

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "driver/driver_api.h"
-#include "driver/little_endian.h"
+#include "driverif/little_endian.h"
 
 namespace driver {
 

@@ -15,11 +15,11 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/channel_protocol.h"
 #include "driver/driver_api.h"
 #include "driver/driver_config.h"
 #include "driver/ndis_wlan.h"
 #include "driver/oid_handler.h"
+#include "driverif/channel_protocol.h"
 
 namespace driver::test {
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/little_endian.h"
+#include "driverif/little_endian.h"
 
 namespace driver {
 

@@ -2,7 +2,7 @@
 // is checked before the data is handed on.
 #pragma once
 
-#include "driver/little_endian.h"
+#include "driverif/little_endian.h"
 #include "drvlink/adapter_link.h"
 #include "imd_tracer.h"
 

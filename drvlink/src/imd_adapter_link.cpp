@@ -5,7 +5,7 @@
 #include <span>
 
 #include "adapter_message_dispatch.h"
-#include "driver/channel_protocol.h"
+#include "driverif/channel_protocol.h"
 #include "imd_device.h"
 #include "imd_link.h"
 #include "oid_answer.h"

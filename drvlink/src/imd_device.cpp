@@ -1,6 +1,6 @@
 #include "imd_device.h"
 
-#include "driver/channel_protocol.h"
+#include "driverif/channel_protocol.h"
 #include "win32/device_io.h"
 #include "win32/errors.h"
 #include "win32/text.h"

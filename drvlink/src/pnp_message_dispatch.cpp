@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "driver/channel_protocol.h"
+#include "driverif/channel_protocol.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "adapter_info.h"
-#include "driver/channel_protocol.h"
+#include "driverif/channel_protocol.h"
 #include "imd_adapter_link.h"
 #include "imd_device.h"
 #include "overlapped_read_loop.h"

@@ -1,11 +1,11 @@
 // Encode and decode tables for every layout of the driver channel.
-#include "driver/channel_protocol.h"
+#include "driverif/channel_protocol.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "hex.h"
+#include "driverif_testing/hex.h"
 
 namespace driver {
 namespace {

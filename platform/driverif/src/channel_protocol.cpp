@@ -1,4 +1,4 @@
-#include "driver/channel_protocol.h"
+#include "driverif/channel_protocol.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "driver/channel_protocol.h"
+#include "driverif/channel_protocol.h"
 #include "packet_dump.h"
 
 namespace {

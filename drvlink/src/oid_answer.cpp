@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "driver/channel_protocol.h"
+#include "driverif/channel_protocol.h"
 
 OidQueryOutcome ReadOidQueryAnswer(driver::ByteView transferred, unsigned room,
                                    CImdTracer& tracer) {
