@@ -21,11 +21,11 @@ inline bool UnderCi() {
 }  // namespace krltest
 
 // For a fixture's SetUp (or a test's body): ends it, skipped or failed, when it cannot run.
-#define KRL_REQUIRE_PEER_TESTS()                          \
-    do {                                                  \
-        if (!::krltest::PeerTestsPossible()) {            \
-            if (::krltest::UnderCi())                     \
+#define KRL_REQUIRE_PEER_TESTS()                           \
+    do {                                                   \
+        if (!::krltest::PeerTestsPossible()) {             \
+            if (::krltest::UnderCi())                      \
                 FAIL() << "peer tests need root under CI"; \
-            GTEST_SKIP() << "peer tests need root";       \
-        }                                                 \
+            GTEST_SKIP() << "peer tests need root";        \
+        }                                                  \
     } while (false)

@@ -43,8 +43,8 @@ bool WaitForChange(const std::filesystem::path& watched, uint32_t events,
 bool WaitForEntry(const std::filesystem::path& folder, const std::string& name,
                   std::chrono::milliseconds limit) {
     return WaitForChange(
-        folder, IN_CREATE | IN_MOVED_TO,
-        [&] { return std::filesystem::exists(folder / name); }, limit);
+        folder, IN_CREATE | IN_MOVED_TO, [&] { return std::filesystem::exists(folder / name); },
+        limit);
 }
 
 bool WaitForText(const std::filesystem::path& file, const std::string& text,

@@ -19,9 +19,10 @@ WpaSupplicantPeer::WpaSupplicantPeer(const PeerNetwork& network, const std::stri
     std::ofstream(config) << "ap_scan=0\neapol_version=2\nnetwork={\n  key_mgmt=IEEE8021X\n"
                           << "  eap=WSC\n  identity=\"WFA-SimpleConfig-Enrollee-1-0\"\n"
                           << "  phase1=\"pin=" << pin << "\"\n  eapol_flags=0\n}\n";
-    std::vector<std::string> argv = {"ip", "netns", "exec", network.StationNamespace(),
-                                     "wpa_supplicant", "-t", "-Dwired", "-i",
-                                     network.StationInterface(), "-c", config.string()};
+    std::vector<std::string> argv = {
+        "ip",           "netns",   "exec", network.StationNamespace(), "wpa_supplicant",
+        "-t",           "-Dwired", "-i",   network.StationInterface(), "-c",
+        config.string()};
     if (debug)
         argv.push_back("-dd");
     pid_ = SpawnCommand(argv, directory_ / "wpa_supplicant.log");
@@ -35,8 +36,7 @@ WpaSupplicantPeer::~WpaSupplicantPeer() {
     }
 }
 
-bool WpaSupplicantPeer::WaitForLog(const std::string& text,
-                                   std::chrono::milliseconds limit) const {
+bool WpaSupplicantPeer::WaitForLog(const std::string& text, std::chrono::milliseconds limit) const {
     return pid_ > 0 && WaitForText(directory_ / "wpa_supplicant.log", text, limit);
 }
 
