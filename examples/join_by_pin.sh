@@ -17,8 +17,8 @@ build=${1:-$here/../build/plain}
 build=$(cd "$build" && pwd)
 mode=${2:---pin}
 case $mode in
-    --pin|--push-button) ;;
-    *) echo "usage: join_by_pin.sh [BUILD_DIR] [--pin|--push-button]" >&2; exit 2 ;;
+    --pin|--push-button|--read-ap|--set-ap) ;;
+    *) echo "usage: join_by_pin.sh [BUILD_DIR] [--pin|--push-button|--read-ap|--set-ap]" >&2; exit 2 ;;
 esac
 [[ -x $build/examples/join_network/krl_join ]] || { echo "join_by_pin.sh: build the tree first ($build)" >&2; exit 2; }
 
@@ -31,15 +31,10 @@ for program in hostapd hostapd_cli ip nsenter python3; do
     command -v "$program" >/dev/null || { echo "join_by_pin.sh: $program is missing" >&2; exit 3; }
 done
 
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/krl-join.XXXXXX")
-holder="" hostapd_pid=""
-# A killed process's wait status is non-zero: nothing here may stop the clean-up half way.
-cleanup() {
-    if [[ -n $hostapd_pid ]]; then kill "$hostapd_pid" 2>/dev/null; wait "$hostapd_pid" 2>/dev/null || true; fi
-    if [[ -n $holder ]]; then kill "$holder" 2>/dev/null; wait "$holder" 2>/dev/null || true; fi
-    rm -rf "$scratch"
-}
-trap cleanup EXIT
+# shellcheck source=../scripts/lib/peer_network.sh
+source "$here/../scripts/lib/peer_network.sh"
+peer_begin
+scratch=$peer_scratch
 
 ssid=KrlDemoNet
 passphrase=demo-Passphrase-4711
@@ -47,44 +42,22 @@ pin=12345670
 ap_mac=02:4b:52:00:00:01
 station_mac=02:4b:52:00:00:02
 
-# hostapd's namespace: a child namespace held by a sleeping process, entered by its pid.
-unshare -n sleep infinity &
-holder=$!
+# hostapd's namespace is a child of ours; the station's end stays here, bridged to the adapter.
 ip link set lo up
-ip link add krl-sta type veth peer name krl-ap
-for _ in $(seq 100); do ip link set krl-ap netns "$holder" 2>/dev/null && break; sleep 0.05; done
-ip link set krl-sta up
-nsenter -t "$holder" -n ip link set krl-ap address "$ap_mac" up
-
-cat > "$scratch/hostapd.conf" <<CONF
-interface=krl-ap
-driver=wired
-ctrl_interface=$scratch/ctrl
-ieee8021x=1
-eapol_version=2
-use_pae_group_addr=1
-eap_server=1
-ssid=$ssid
-wpa=2
-wpa_key_mgmt=WPA-PSK
-wpa_pairwise=CCMP
-wpa_passphrase=$passphrase
-wps_state=2
-ap_pin=$pin
-uuid=4b524c00-0000-4000-8000-000000000001
-device_name=Demo AP
-manufacturer=Demo
-model_name=Wired AP
-model_number=1
-serial_number=1
-device_type=6-0050F204-1
-config_methods=display push_button keypad
-CONF
-nsenter -t "$holder" -n hostapd "$scratch/hostapd.conf" > "$scratch/hostapd.log" 2>&1 &
-hostapd_pid=$!
-ctl() { hostapd_cli -p "$scratch/ctrl" -i krl-ap "$@"; }
-for _ in $(seq 100); do ctl ping 2>/dev/null | grep -q PONG && break; sleep 0.05; done
-ctl ping | grep -q PONG || { echo "hostapd did not start:" >&2; cat "$scratch/hostapd.log" >&2; exit 3; }
+peer_namespace ap_ns
+peer_veth krl-sta "" krl-ap "$ap_ns" "" "$ap_mac"
+peer_hostapd_conf "$scratch/hostapd.conf" krl-ap "$ssid" "$passphrase" \
+    "ap_pin=$pin" \
+    "uuid=4b524c00-0000-4000-8000-000000000001" \
+    "device_name=Demo AP" \
+    "manufacturer=Demo" \
+    "model_name=Wired AP" \
+    "model_number=1" \
+    "serial_number=1" \
+    "device_type=6-0050F204-1" \
+    "config_methods=display push_button keypad"
+peer_hostapd_start "$ap_ns" krl-ap "$scratch/hostapd.conf" || exit 3
+ctl() { peer_hostapd_cli "$@"; }
 
 # The radio announces hostapd's network: an active registrar for a PIN (password ID 0) or for
 # the push button (4).

@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "hex_bytes.h"
+#include "hex_testing/hex.h"
 #include "packet_dump.h"
 #include "recording_tracer.h"
 
 namespace {
+
+using krltest::Hex;
 
 struct DispatchRow {
     const char* name;
@@ -24,11 +26,11 @@ const std::u16string kInvalid = u"ERROR: Invalid Message format from IMD...\n";
 
 // The frames of the LLC/SNAP rows: a 14-byte Ethernet header, then the LLC/SNAP bytes.
 #define ETH "ffffffffffff 020000000001 0010 "
-const std::vector<uint8_t> kIappFrame = HexBytes(ETH "aaaa0300 40960000 1234");
-const std::vector<uint8_t> kVendorFrame = HexBytes(ETH "aaaa0300 037f 5678");
-const std::vector<uint8_t> kOtherFrame = HexBytes(ETH "aaaa0300 0000");
-const std::vector<uint8_t> kShortFrame = HexBytes(ETH "aaaa03");
-const std::vector<uint8_t> kCutIappFrame = HexBytes(ETH "aaaa0300 409600");
+const std::vector<uint8_t> kIappFrame = Hex(ETH "aaaa0300 40960000 1234");
+const std::vector<uint8_t> kVendorFrame = Hex(ETH "aaaa0300 037f 5678");
+const std::vector<uint8_t> kOtherFrame = Hex(ETH "aaaa0300 0000");
+const std::vector<uint8_t> kShortFrame = Hex(ETH "aaaa03");
+const std::vector<uint8_t> kCutIappFrame = Hex(ETH "aaaa0300 409600");
 
 std::u16string Dump(const std::vector<uint8_t>& frame) {
     return u"Dump of IAPP Packet: " + DumpPacketBytes(frame.data(), frame.size()) + u"\n";
@@ -38,11 +40,11 @@ const DispatchRow kRows[] = {
     {"eleven bytes", "00000000 00000000 0c0000", {}, {kInvalid}},
     {"eapol frame",
      "00000000 04000000 0c000000 01020304",
-     {{"eapol", -1, HexBytes("01020304")}},
+     {{"eapol", -1, Hex("01020304")}},
      {u"Eapol Packet Received cBytes: 4\n"}},
     {"payload at a later offset",
      "00000000 02000000 0e000000 eeee 0102",
-     {{"eapol", -1, HexBytes("0102")}},
+     {{"eapol", -1, Hex("0102")}},
      {u"Eapol Packet Received cBytes: 2\n"}},
     {"payload past the bytes read", "00000000 05000000 0c000000 01020304", {}, {kInvalid}},
     {"offset plus length wraps", "00000000 ffffffff 0d000000 01020304", {}, {kInvalid}},
@@ -53,7 +55,7 @@ const DispatchRow kRows[] = {
      {u"Adapter Event Received: GavexAdptEvt_MediaDisconnect\n"}},
     {"event with data",
      "01000000 0e000000 0c000000 02000000 02000000 0c000000 aabb",
-     {{"event", 2, HexBytes("aabb")}},
+     {{"event", 2, Hex("aabb")}},
      {u"Adapter Event Received: GavexAdptEvt_MediaSpecificIndication\n"}},
     {"unknown event 7",
      "01000000 0c000000 0c000000 07000000 00000000 0c000000",
@@ -122,7 +124,7 @@ class AdapterMessageDispatchTest : public ::testing::TestWithParam<DispatchRow> 
 
 TEST_P(AdapterMessageDispatchTest, ReachesListenerAndTrace) {
     const DispatchRow& row = GetParam();
-    const std::vector<uint8_t> message = HexBytes(row.message);
+    const std::vector<uint8_t> message = Hex(row.message);
     RecordingTracer tracer(5);
     RecordingLinkListener listener;
 
@@ -151,7 +153,7 @@ struct LlcSnapRow {
 };
 
 std::vector<uint8_t> LlcSnapMessage(const std::vector<uint8_t>& frame) {
-    std::vector<uint8_t> message = HexBytes("05000000");
+    std::vector<uint8_t> message = Hex("05000000");
     for (uint32_t word : {static_cast<uint32_t>(frame.size()), 12u}) {
         for (int shift = 0; shift < 32; shift += 8) {
             message.push_back(static_cast<uint8_t>(word >> shift));
@@ -191,7 +193,7 @@ TEST(AdapterMessageDispatchLlcSnap, PatternsPickTheListenerCall) {
 TEST(AdapterMessageDispatchLevels, DumpsFollowTheirLevelsAndDriverLinesPassLevelZero) {
     const std::vector<uint8_t> vendor = LlcSnapMessage(kVendorFrame);
     const std::vector<uint8_t> iapp = LlcSnapMessage(kIappFrame);
-    const std::vector<uint8_t> driverLine = HexBytes("02000000 04000000 0c000000 6800 6900");
+    const std::vector<uint8_t> driverLine = Hex("02000000 04000000 0c000000 6800 6900");
     RecordingTracer tracer(4);
     RecordingLinkListener listener;
 
@@ -208,7 +210,7 @@ TEST(AdapterMessageDispatchLevels, DumpsFollowTheirLevelsAndDriverLinesPassLevel
 }
 
 TEST(PacketDump, WritesTwoUpperCaseDigitsAndABlankForAtMost80Bytes) {
-    const std::vector<uint8_t> bytes = HexBytes("0a ff 10");
+    const std::vector<uint8_t> bytes = Hex("0a ff 10");
     EXPECT_EQ(DumpPacketBytes(bytes.data(), bytes.size()), u"0A FF 10 ");
     const std::vector<uint8_t> long_frame(100, 0xAB);
     EXPECT_EQ(DumpPacketBytes(long_frame.data(), long_frame.size()).size(), 80u * 3);

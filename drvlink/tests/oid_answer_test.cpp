@@ -5,10 +5,12 @@
 
 #include <vector>
 
-#include "hex_bytes.h"
+#include "hex_testing/hex.h"
 #include "recording_tracer.h"
 
 namespace {
+
+using krltest::Hex;
 
 struct OidRow {
     const char* name;
@@ -44,13 +46,12 @@ TEST(OidAnswer, StatusesLengthsAndOffsets) {
     };
     for (const OidRow& row : rows) {
         SCOPED_TRACE(row.name);
-        const std::vector<uint8_t> answer = HexBytes(row.answer);
+        const std::vector<uint8_t> answer = Hex(row.answer);
         RecordingTracer tracer(5);
         const OidQueryOutcome outcome = ReadOidQueryAnswer(answer, row.room, tracer);
         EXPECT_EQ(outcome.result, row.result);
         EXPECT_EQ(outcome.length, row.length);
-        EXPECT_EQ(std::vector<uint8_t>(outcome.data.begin(), outcome.data.end()),
-                  HexBytes(row.data));
+        EXPECT_EQ(std::vector<uint8_t>(outcome.data.begin(), outcome.data.end()), Hex(row.data));
         EXPECT_EQ(tracer.lines.size(), row.improper ? 1u : 0u);
         if (row.improper) {
             EXPECT_EQ(tracer.lines[0],

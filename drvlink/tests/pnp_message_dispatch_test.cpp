@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "hex_bytes.h"
+#include "hex_testing/hex.h"
 #include "recording_tracer.h"
 
 namespace {
+
+using krltest::Hex;
 
 struct PnpRow {
     const char* name;
@@ -53,7 +55,7 @@ TEST(PnpMessageDispatch, TypesAndNameRanges) {
     };
     for (const PnpRow& row : rows) {
         SCOPED_TRACE(row.name);
-        const std::vector<uint8_t> message = HexBytes(row.message);
+        const std::vector<uint8_t> message = Hex(row.message);
         RecordingTracer tracer(5);
         RecordingMainListener listener;
         DispatchPnpMessage(message.data(), message.size(), tracer, listener);

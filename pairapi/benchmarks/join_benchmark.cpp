@@ -10,21 +10,17 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <sys/wait.h>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
-#include <fstream>
+#include <cstdlib>
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "engine_test_support.h"
-#include "hostapd_peer.h"
 #include "krl_main.h"
-#include "peer_command.h"
-#include "peer_network.h"
+#include "peer_testing/hostapd_peer.h"
+#include "peer_testing/wpa_supplicant_peer.h"
 
 namespace {
 
@@ -37,9 +33,9 @@ constexpr int kRuns = 5;
 
 // One fresh network with hostapd's registrar waiting for the PIN.
 struct TestBed {
-    wsctest::PeerNetwork network{"b"};
-    wsctest::ApNetwork ap;
-    wsctest::HostapdPeer hostapd{network, ap};
+    krltest::PeerNetwork network{"b"};
+    krltest::ApNetwork ap;
+    krltest::HostapdPeer hostapd{network, ap};
     bool Ready() { return network.Ready() && hostapd.Ready() && hostapd.WpsPin(kPin); }
 };
 
@@ -56,9 +52,9 @@ bool EngineRun(RunTimes* times) {
     ScElement sc;
     ScopedSimDriver driver(
         "device ZUZORERI\n" +
-            EngineAdapterSection(wsctest::MacText(wsctest::RandomMacAddress()),
+            EngineAdapterSection(krltest::MacText(krltest::RandomMacAddress()),
                                  bed.network.StationInterface(), bed.network.StationNamespace()) +
-            AccessPointSection(wsctest::MacText(bed.network.ApMac()), bed.ap.ssid, &sc),
+            AccessPointSection(krltest::MacText(bed.network.ApMac()), bed.ap.ssid, &sc),
         "pairapi-bench");
     ComPtr<CKrlMain> api = CKrlMain::Create(&CreateSupplicantMain);
     ComPtr<IKrlAdapter> adapter;
@@ -107,48 +103,17 @@ double StampOf(const std::string& log, const std::string& marker) {
     return -1;
 }
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream file(path);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 bool WpaSupplicantRun(RunTimes* times) {
     TestBed bed;
     if (!bed.Ready())
         return false;
-    const std::string folder = "/tmp/krl-bench-wpa-" + std::to_string(getpid());
-    const std::string config = folder + ".conf", log = folder + ".log";
-    std::ofstream(config)
-        << "ap_scan=0\neapol_version=2\nnetwork={\n  key_mgmt=IEEE8021X\n  eap=WSC\n"
-        << "  identity=\"WFA-SimpleConfig-Enrollee-1-0\"\n  phase1=\"pin=" << kPin << "\"\n"
-        << "  eapol_flags=0\n}\n";
-    std::remove(log.c_str());
     const Clock::time_point start = Clock::now();
-    const pid_t pid = wsctest::SpawnCommand(
-        {"ip", "netns", "exec", bed.network.StationNamespace(), "wpa_supplicant", "-t", "-Dwired",
-         "-i", bed.network.StationInterface(), "-c", config},
-        log);
-    std::string output;
-    Clock::time_point success;
-    for (const Clock::time_point limit = start + std::chrono::seconds(30);
-         pid > 0 && Clock::now() < limit;) {
-        output = ReadFile(log);
-        if (output.find("WPS-SUCCESS") != std::string::npos) {
-            success = Clock::now();
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    if (pid > 0) {
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-    }
-    std::remove(config.c_str());
-    std::remove(log.c_str());
-    if (success == Clock::time_point())
+    // Without -dd: the timestamps of the control events are what is measured.
+    krltest::WpaSupplicantPeer wpa_supplicant(bed.network, kPin, false);
+    if (!wpa_supplicant.WaitForLog("WPS-SUCCESS", std::chrono::seconds(30)))
         return false;
+    const Clock::time_point success = Clock::now();
+    const std::string output = wpa_supplicant.Log();
     times->total_ms = Milliseconds(success - start).count();
     times->exchange_ms = (StampOf(output, "WPS-SUCCESS") - StampOf(output, "EAP-STARTED")) * 1000;
     return true;

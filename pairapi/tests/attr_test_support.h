@@ -8,44 +8,15 @@
 #include <vector>
 
 #include "com/variant.h"
+#include "hex_testing/hex.h"
 #include "krl_attr_codec.h"
 #include "krl_attr_descriptor.h"
 #include "krl_attr_list.h"
 #include "trace_message.h"
 #include "win32/text.h"
 
-inline KrlBytes Hex(std::string_view text) {
-    KrlBytes bytes;
-    int high = -1;
-    for (char c : text) {
-        int digit = -1;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        if (c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        if (c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        if (digit < 0)
-            continue;  // spaces separate fields for the reader of the test
-        if (high < 0) {
-            high = digit;
-        } else {
-            bytes.push_back(static_cast<BYTE>(high << 4 | digit));
-            high = -1;
-        }
-    }
-    return bytes;
-}
-
-inline std::string ToHex(const KrlBytes& bytes) {
-    static const char kDigits[] = "0123456789ABCDEF";
-    std::string text;
-    for (BYTE b : bytes) {
-        text.push_back(kDigits[b >> 4]);
-        text.push_back(kDigits[b & 0xF]);
-    }
-    return text;
-}
+using krltest::Hex;
+using krltest::ToHex;
 
 inline std::string Narrow(std::u16string_view text) {
     return Utf16ToUtf8(text);

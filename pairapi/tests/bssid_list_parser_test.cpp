@@ -6,22 +6,12 @@
 #include <string>
 
 #include "bssid_list_parser.h"
+#include "hex_testing/hex.h"
 #include "pairapi/krl_enums.h"
 
 namespace {
 
-std::vector<BYTE> Hex(const std::string& text) {
-    std::vector<BYTE> bytes;
-    std::string digits;
-    for (char c : text) {
-        if (c != ' ')
-            digits += c;
-    }
-    for (size_t index = 0; index + 1 < digits.size(); index += 2) {
-        bytes.push_back(static_cast<BYTE>(std::stoul(digits.substr(index, 2), nullptr, 16)));
-    }
-    return bytes;
-}
+using krltest::Hex;
 
 struct ElementCase {
     const char* name;

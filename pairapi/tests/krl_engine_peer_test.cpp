@@ -2,37 +2,17 @@
 // registrar listens at the other, and the simulated radio announces hostapd's network under the
 // address of hostapd's interface.
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
-
-#include <cstdio>
 
 #include "engine_fixture.h"
-#include "hostapd_peer.h"
 #include "krl_attr_items.h"
-#include "peer_command.h"
-#include "peer_network.h"
+#include "peer_testing/hostapd_peer.h"
+#include "peer_testing/peer_tests.h"
 
 namespace {
 
-using wsctest::ApNetwork;
-using wsctest::HostapdPeer;
-using wsctest::PeerNetwork;
-
-// Some hostapd versions hand out the PSK they derive from the passphrase and SSID (64 hex digits)
-// instead of the passphrase.
-std::string DerivedPsk(const ApNetwork& ap) {
-    unsigned char psk[32];
-    PKCS5_PBKDF2_HMAC_SHA1(ap.passphrase.data(), static_cast<int>(ap.passphrase.size()),
-                           reinterpret_cast<const unsigned char*>(ap.ssid.data()),
-                           static_cast<int>(ap.ssid.size()), 4096, sizeof psk, psk);
-    std::string hex;
-    char digits[3];
-    for (unsigned char byte : psk) {
-        std::snprintf(digits, sizeof digits, "%02x", byte);
-        hex += digits;
-    }
-    return hex;
-}
+using krltest::ApNetwork;
+using krltest::HostapdPeer;
+using krltest::PeerNetwork;
 
 std::string Narrow(const std::u16string& text) {
     return std::string(text.begin(), text.end());
@@ -41,10 +21,9 @@ std::string Narrow(const std::u16string& text) {
 class KrlEnginePeerTest : public EngineFixture {
 protected:
     void SetUp() override {
-        if (!wsctest::PeerTestsPossible() && !wsctest::UnderCi())
-            GTEST_SKIP() << "needs root";
+        KRL_REQUIRE_PEER_TESTS();
         network_ = std::make_unique<PeerNetwork>("e");
-        ASSERT_TRUE(network_->Ready());
+        ASSERT_TRUE(network_->Ready()) << network_->Error();
         hostapd_ = std::make_unique<HostapdPeer>(*network_, ap_);
         ASSERT_TRUE(hostapd_->Ready()) << hostapd_->Log();
     }
@@ -59,17 +38,17 @@ protected:
     void StartBridged(int password_id) {
         ScElement sc;
         sc.password_id = password_id;
-        StartWithAdapter(EngineAdapterSection(wsctest::MacText(wsctest::RandomMacAddress()),
+        StartWithAdapter(EngineAdapterSection(krltest::MacText(krltest::RandomMacAddress()),
                                               network_->StationInterface(),
                                               network_->StationNamespace()) +
-                         AccessPointSection(wsctest::MacText(network_->ApMac()), ap_.ssid, &sc));
+                         AccessPointSection(krltest::MacText(network_->ApMac()), ap_.ssid, &sc));
     }
 
     // The network key is hostapd's passphrase or the PSK derived from it.
     void ExpectHostapdsNetwork(IKrlEngine* engine) {
         const auto [ssid, key] = Credential(engine);
         EXPECT_EQ(ssid, ap_.ssid);
-        EXPECT_TRUE(key == ap_.passphrase || key == DerivedPsk(ap_)) << key;
+        EXPECT_TRUE(key == ap_.passphrase || key == krltest::DerivedPsk(ap_)) << key;
     }
 
     std::string Failure() const { return "hostapd said:\n" + hostapd_->Log(); }
@@ -201,11 +180,7 @@ TEST_F(KrlEnginePeerTest, GeneratedPinsPassHostapdsChecksumTest) {
         ComBstr pin;
         ASSERT_EQ(api_->GeneratePin(pin.Put()), S_OK);
         const std::string digits = Narrow(std::u16string(pin.View()));
-        std::string answer;
-        ASSERT_EQ(wsctest::RunCommand({"hostapd_cli", "-p", hostapd_->ControlDirectory(), "-i",
-                                       network_->ApInterface(), "wps_check_pin", digits},
-                                      &answer),
-                  0);
+        const std::string answer = hostapd_->CheckPin(digits);
         EXPECT_EQ(answer.substr(0, 8), digits) << answer;
     }
 }

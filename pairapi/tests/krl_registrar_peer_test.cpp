@@ -9,15 +9,16 @@
 #include <sstream>
 #include <thread>
 
-#include "hostapd_peer.h"
-#include "peer_network.h"
+#include "peer_testing/hostapd_peer.h"
+#include "peer_testing/peer_tests.h"
 #include "registrar_fixture.h"
 
 namespace {
 
-using wsctest::ApNetwork;
-using wsctest::HostapdPeer;
-using wsctest::PeerNetwork;
+using krltest::ApNetwork;
+using krltest::ConfigValue;
+using krltest::HostapdPeer;
+using krltest::PeerNetwork;
 
 constexpr char16_t kApPin[] = u"12345670";
 constexpr char16_t kWrongPin[] = u"87654325";
@@ -25,22 +26,9 @@ constexpr char kRefusedLocked[] = "AP Setup is locked - refuse registration";
 const std::u16string kNewSsid = u"KrlNewNet";
 const std::u16string kNewPassphrase = u"new-Passphrase-5512";
 
-// The value of a "name=value" line of hostapd_cli get_config.
-std::string ConfigValue(const std::string& config, const std::string& name) {
-    std::istringstream lines(config);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind(name + "=", 0) == 0)
-            return line.substr(name.size() + 1);
-    }
-    return std::string();
-}
-
 class KrlRegistrarPeerTest : public RegistrarFixture {
 protected:
-    void SetUp() override {
-        if (!wsctest::PeerTestsPossible() && !wsctest::UnderCi())
-            GTEST_SKIP() << "needs root";
-    }
+    void SetUp() override { KRL_REQUIRE_PEER_TESTS(); }
     void TearDown() override {
         RegistrarFixture::TearDown();
         hostapd_.reset();
@@ -53,7 +41,7 @@ protected:
         ap_.apPin = Narrow(kApPin);
         ap_.configured = configured;
         network_ = std::make_unique<PeerNetwork>("r");
-        ASSERT_TRUE(network_->Ready());
+        ASSERT_TRUE(network_->Ready()) << network_->Error();
         hostapd_ = std::make_unique<HostapdPeer>(*network_, ap_);
         ASSERT_TRUE(hostapd_->Ready()) << hostapd_->Log();
         StartRadio(announce_locked);
@@ -68,10 +56,10 @@ protected:
         sc.selected_registrar = false;
         sc.password_id = -1;
         sc.setup_locked = announce_locked;
-        StartWithAdapter(EngineAdapterSection(wsctest::MacText(wsctest::RandomMacAddress()),
+        StartWithAdapter(EngineAdapterSection(krltest::MacText(krltest::RandomMacAddress()),
                                               network_->StationInterface(),
                                               network_->StationNamespace()) +
-                         AccessPointSection(wsctest::MacText(network_->ApMac()), ap_.ssid, &sc));
+                         AccessPointSection(krltest::MacText(network_->ApMac()), ap_.ssid, &sc));
     }
 
     // One run of `registrar` with `pin` against the announced access point: associates, waits for

@@ -7,33 +7,6 @@
 #include <cstring>
 #include <stdexcept>
 
-ScBytes Hex(const std::string& text) {
-    ScBytes out;
-    std::string digits;
-    for (char c : text) {
-        if (c != ' ' && c != '\n') {
-            digits += c;
-        }
-    }
-    if (digits.size() % 2 != 0) {
-        throw std::invalid_argument("odd hex text");
-    }
-    for (size_t i = 0; i < digits.size(); i += 2) {
-        out.push_back(static_cast<BYTE>(std::stoul(digits.substr(i, 2), nullptr, 16)));
-    }
-    return out;
-}
-
-std::string ToHex(ByteSpan bytes) {
-    std::string out;
-    char digits[3];
-    for (BYTE b : bytes) {
-        std::snprintf(digits, sizeof digits, "%02X", b);
-        out += digits;
-    }
-    return out;
-}
-
 std::string Narrow(const std::u16string& text) {
     return Utf16ToUtf8(text);
 }

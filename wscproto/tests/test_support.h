@@ -5,13 +5,18 @@
 #include "sc_device_info.h"
 #include "tracer.h"
 
+#include "hex_testing/hex.h"
+
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
-// "10 4A 00 01 10" or "104a000110" -> bytes; blanks are skipped.
-ScBytes Hex(const std::string& text);
-std::string ToHex(ByteSpan bytes);
+// "10 4A 00 01 10" or "104a000110" -> bytes, in memory that is wiped as the library's is.
+inline ScBytes Hex(std::string_view text) {
+    return krltest::Hex<ScBytes>(text);
+}
+using krltest::ToHex;
 std::string Narrow(const std::u16string& text);
 
 class CRecordingTracer final : public ITracer {

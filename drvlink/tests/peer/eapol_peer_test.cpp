@@ -1,42 +1,22 @@
 // drvlink against a real authenticator: an adapter of the simulated driver bridged to one end of
 // a veth pair in a namespace of the test, hostapd (driver=wired) on the other end in a second one
-// (the simulated driver's peer-test helpers make both and remove them). An EAPOL-Start
+// (the peer-test library makes both and removes them). An EAPOL-Start
 // sent through IImdAdapterLink::SendPacket makes hostapd answer with an EAP-Request/Identity,
 // which must arrive at IImdAdapterLinkListener::OnLinkEapolPacket.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "../sim_driver_fixture.h"
 #include "../waiting_listeners.h"
-#include "peer_network.h"
+#include "peer_testing/hostapd_peer.h"
+#include "peer_testing/peer_tests.h"
 
 namespace {
 
 constexpr uint16_t kEtherTypeEapol = 0x888E;
 constexpr uint8_t kPaeGroupAddress[] = {0x01, 0x80, 0xC2, 0x00, 0x00, 0x03};
-
-// Our station's address: locally administered, fresh for every run (hostapd ignores a station
-// whose previous run ended a few seconds before).
-std::vector<uint8_t> StationAddress() {
-    const auto pid = static_cast<uint32_t>(getpid());
-    return {0x02,
-            0xD1,
-            static_cast<uint8_t>(pid >> 24),
-            static_cast<uint8_t>(pid >> 16),
-            static_cast<uint8_t>(pid >> 8),
-            static_cast<uint8_t>(pid)};
-}
-
-std::string MacText(const std::vector<uint8_t>& mac) {
-    char text[18];
-    std::snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1], mac[2],
-                  mac[3], mac[4], mac[5]);
-    return text;
-}
 
 // EAPOL version 2, type 1 (Start), no body, to the PAE group address.
 std::vector<uint8_t> EapolStart(const std::vector<uint8_t>& source) {
@@ -62,25 +42,20 @@ bool IsEapRequestIdentity(const std::vector<uint8_t>& frame) {
 
 class EapolPeerTest : public SimDriverTest {
 protected:
-    void SetUp() override {
-        if (geteuid() != 0) {
-            if (std::getenv("CI") == nullptr) {
-                GTEST_SKIP() << "needs root for network namespaces";
-            }
-            FAIL() << "peer tests run under CI: root is required";
-        }
-    }
+    void SetUp() override { KRL_REQUIRE_PEER_TESTS(); }
 };
 
 TEST_F(EapolPeerTest, EapolStartThroughTheLinkIsAnsweredWithRequestIdentity) {
-    driver::testing::ScratchFolder folder;
-    driver::testing::NamespacePair network(folder.path() / "network.log");
-    ASSERT_TRUE(network.ok()) << driver::testing::ReadText(folder.path() / "network.log");
-    const std::vector<uint8_t> station = StationAddress();
-    StartDriver("adapter " + AdapterName(1) + "\nmac " + MacText(station) + "\nbackend bridge " +
-                network.clientInterface() + "\nnetns " + network.clientNamespace() + "\n");
-    driver::testing::HostapdPeer hostapd(network, folder.path());
-    ASSERT_TRUE(hostapd.ready()) << hostapd.Log();
+    krltest::PeerNetwork network;
+    ASSERT_TRUE(network.Ready()) << network.Error();
+    // A fresh station address for every run, as hostapd needs.
+    const krltest::MacAddress mac = krltest::RandomMacAddress();
+    const std::vector<uint8_t> station(mac.begin(), mac.end());
+    StartDriver("adapter " + AdapterName(1) + "\nmac " + krltest::MacText(mac) +
+                "\nbackend bridge " + network.StationInterface() + "\nnetns " +
+                network.StationNamespace() + "\n");
+    krltest::HostapdPeer hostapd(network, krltest::ApNetwork());
+    ASSERT_TRUE(hostapd.Ready()) << hostapd.Log();
 
     IImdMain* root = CreateImdMain(0x1001);
     ASSERT_TRUE(root->Initialize(nullptr, true));

@@ -4,13 +4,15 @@
 // EAP-Request/Identity, which reaches the client as an adapter message of type 0.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
-#include "driverif_testing/hex.h"
-#include "peer_network.h"
+#include "hex_testing/hex.h"
+#include "peer_testing/hostapd_peer.h"
+#include "peer_testing/peer_tests.h"
 #include "radio_fixture.h"
 
 namespace driver::testing {
+
+using krltest::Hex;
+using krltest::Join;
 namespace {
 
 constexpr uint8_t kEapolPacket = 0;
@@ -19,10 +21,7 @@ constexpr uint8_t kEapIdentity = 1;
 
 class BridgePeer : public RadioTest {
 protected:
-    void SetUp() override {
-        if (geteuid() != 0 && std::getenv("CI") == nullptr)
-            GTEST_SKIP() << "needs root";
-    }
+    void SetUp() override { KRL_REQUIRE_PEER_TESTS(); }
 };
 
 // The EAP-Request/Identity within an adapter message, if it is one.
@@ -36,31 +35,22 @@ bool IsEapRequestIdentity(ByteView message) {
 }
 
 TEST_F(BridgePeer, EapolStartIsAnsweredWithEapRequestIdentity) {
-    ScratchFolder folder;
-    NamespacePair network(folder.path() / "ip.log");
-    ASSERT_TRUE(network.ok()) << ReadText(folder.path() / "ip.log");
-    HostapdPeer hostapd(network, folder.path());
-    ASSERT_TRUE(hostapd.ready()) << hostapd.Log();
+    krltest::PeerNetwork network;
+    ASSERT_TRUE(network.Ready()) << network.Error();
+    const krltest::ApNetwork ap;
+    krltest::HostapdPeer hostapd(network, ap);
+    ASSERT_TRUE(hostapd.Ready()) << hostapd.Log();
 
-    const uint32_t id = static_cast<uint32_t>(getpid());
-    const Bytes mac = {0x02,
-                       0x00,
-                       static_cast<uint8_t>(id >> 24),
-                       static_cast<uint8_t>(id >> 16),
-                       static_cast<uint8_t>(id >> 8),
-                       static_cast<uint8_t>(id)};
-    char mac_text[18];
-    std::snprintf(mac_text, sizeof mac_text, "%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1],
-                  mac[2], mac[3], mac[4], mac[5]);
-    const std::string ssid = "krl-peer-" + network.id();
-    UseConfig(std::string("adapter {6B29FC40-CA47-1067-B31D-00DD010662DA}\n") + "mac " + mac_text +
-              "\n" + "backend bridge " + network.clientInterface() + "\nnetns " +
-              network.clientNamespace() + "\n" + "access_point 02:00:00:00:01:01\n  ssid " + ssid +
+    const krltest::MacAddress station = krltest::RandomMacAddress();
+    const Bytes mac(station.begin(), station.end());
+    UseConfig("adapter {6B29FC40-CA47-1067-B31D-00DD010662DA}\nmac " + krltest::MacText(station) +
+              "\nbackend bridge " + network.StationInterface() + "\nnetns " +
+              network.StationNamespace() + "\naccess_point 02:00:00:00:01:01\n  ssid " + ap.ssid +
               "\n  privacy yes\n");
     HANDLE link = OpenAdapter();
     ASSERT_NE(link, INVALID_HANDLE_VALUE);
     ASSERT_TRUE(Set(link, OID_802_11_ENCRYPTION_STATUS, EncodeU32(Ndis802_11Encryption1Enabled)));
-    ASSERT_TRUE(Set(link, OID_802_11_SSID, Ssid(ssid)));
+    ASSERT_TRUE(Set(link, OID_802_11_SSID, Ssid(ap.ssid)));
     ASSERT_EQ(Events(link), std::vector<uint32_t>{kConnect});
 
     const Bytes start = Join(Hex("0180C2000003"), mac, Hex("888E 01010000"));

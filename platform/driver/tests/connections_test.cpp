@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "driverif_testing/hex.h"
 #include "radio_fixture.h"
 
 namespace driver::testing {

@@ -8,12 +8,12 @@
 
 #include <unistd.h>
 
-#include "driverif_testing/hex.h"
+#include "hex_testing/hex.h"
 
 namespace driver {
 namespace {
 
-using testing::Hex;
+using krltest::Hex;
 
 TEST(DriverConfig, FullFileWithDefaults) {
     const char* text = R"(# two devices, two adapters

@@ -4,9 +4,11 @@
 #include <mutex>
 
 #include "driver_fixture.h"
-#include "driverif_testing/hex.h"
+#include "hex_testing/hex.h"
 
 namespace driver::testing {
+
+using krltest::Hex;
 namespace {
 
 using std::chrono::milliseconds;

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "driver_fixture.h"
-#include "driverif_testing/hex.h"
+#include "hex_testing/hex.h"
 
 namespace driver::testing {
+
+using krltest::Hex;
 namespace {
 
 class DriverRequests : public DriverTest {};

@@ -4,13 +4,13 @@
 
 #include "driver/bssid_list.h"
 #include "driver/ndis_wlan.h"
-#include "driverif_testing/hex.h"
+#include "hex_testing/hex.h"
 
 namespace driver {
 namespace {
 
-using testing::Hex;
-using testing::Join;
+using krltest::Hex;
+using krltest::Join;
 
 BssidEntry PrivateNetwork() {
     BssidEntry entry;

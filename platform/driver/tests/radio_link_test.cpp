@@ -7,10 +7,13 @@
 
 #include <cstdio>
 
-#include "driverif_testing/hex.h"
+#include "hex_testing/hex.h"
 #include "radio_fixture.h"
 
 namespace driver::testing {
+
+using krltest::Hex;
+using krltest::Join;
 namespace {
 
 constexpr uint16_t kMakerVendorId = 0x17EC;

@@ -4,10 +4,13 @@
 
 #include <thread>
 
-#include "driverif_testing/hex.h"
+#include "hex_testing/hex.h"
 #include "radio_fixture.h"
 
 namespace driver::testing {
+
+using krltest::Hex;
+using krltest::Join;
 namespace {
 
 // The records the four configured networks give, written out field by field.

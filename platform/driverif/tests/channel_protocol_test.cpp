@@ -5,13 +5,13 @@
 
 #include <string>
 
-#include "driverif_testing/hex.h"
+#include "hex_testing/hex.h"
 
 namespace driver {
 namespace {
 
-using testing::Hex;
-using testing::Join;
+using krltest::Hex;
+using krltest::Join;
 
 Bytes Copy(ByteView view) {
     return Bytes(view.begin(), view.end());

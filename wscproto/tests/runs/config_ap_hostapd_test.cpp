@@ -3,7 +3,6 @@
 // hostapd (with a fresh configuration file, which hostapd rewrites when it is configured), and
 // removes them again; runs against one hostapd use fresh station addresses.
 #include "enrollee_setup.h"
-#include "hostapd_peer.h"
 #include "peer_run.h"
 
 #include <gtest/gtest.h>
@@ -35,16 +34,6 @@ enum class Client {
     Reads,       // sets no settings: the run ends after M7
     Configures,  // sets the new network
 };
-
-// The value of a "name=value" line of hostapd_cli get_config.
-std::string ConfigValue(const std::string& config, const std::string& name) {
-    std::istringstream lines(config);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind(name + "=", 0) == 0)
-            return line.substr(name.size() + 1);
-    }
-    return std::string();
-}
 
 std::string AttributeText(const std::vector<uint8_t>& tlvs, uint16_t type) {
     std::vector<uint8_t> value;

@@ -1,12 +1,9 @@
 // The enrollee against hostapd's registrar over a veth pair: each test makes its own namespaces,
 // veth pair (fresh addresses) and hostapd, and removes them again.
 #include "enrollee_setup.h"
-#include "hostapd_peer.h"
 #include "peer_run.h"
 
 #include <gtest/gtest.h>
-
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -17,22 +14,6 @@ namespace {
 constexpr char kApPin[] = "12345670";
 constexpr char kPushButtonPassword[] = "00000000";
 constexpr DWORD kPushButtonPasswordId = 4;
-
-// The network key that hostapd hands out for its passphrase: the WPA pre-shared key derived from
-// passphrase and SSID (PBKDF2-SHA1, 4096 rounds, 32 bytes), as 64 hex digits.
-std::string PreSharedKeyText(const ApNetwork& ap) {
-    unsigned char key[32];
-    PKCS5_PBKDF2_HMAC_SHA1(ap.passphrase.data(), static_cast<int>(ap.passphrase.size()),
-                           reinterpret_cast<const unsigned char*>(ap.ssid.data()),
-                           static_cast<int>(ap.ssid.size()), 4096, sizeof(key), key);
-    std::string text;
-    char digits[3];
-    for (unsigned char byte : key) {
-        std::snprintf(digits, sizeof(digits), "%02x", byte);
-        text += digits;
-    }
-    return text;
-}
 
 class EnrolleeHostapd : public PeerTest {
 protected:
@@ -68,7 +49,7 @@ protected:
         EXPECT_EQ(std::string(ssid.begin(), ssid.end()), ap_.ssid);
         EXPECT_EQ(authentication, (std::vector<uint8_t>{0x00, 0x20}));  // WPA2-PSK
         EXPECT_EQ(encryption, (std::vector<uint8_t>{0x00, 0x08}));      // AES
-        EXPECT_EQ(std::string(key.begin(), key.end()), PreSharedKeyText(ap_));
+        EXPECT_EQ(std::string(key.begin(), key.end()), krltest::DerivedPsk(ap_));
     }
 
     ApNetwork ap_;
@@ -111,12 +92,12 @@ TEST_F(EnrolleeHostapd, TraceOfAWholeRunHoldsNoSecret) {
     ASSERT_NE(outcome.trace.find("Packet Dump"), std::string::npos);
     EXPECT_EQ(outcome.trace.find(kApPin), std::string::npos);
     EXPECT_EQ(outcome.trace.find(ap_.passphrase), std::string::npos);
-    EXPECT_EQ(outcome.trace.find(PreSharedKeyText(ap_)), std::string::npos);
+    EXPECT_EQ(outcome.trace.find(krltest::DerivedPsk(ap_)), std::string::npos);
     std::string dumped = DumpedBytes(outcome.trace);
     ASSERT_FALSE(dumped.empty());
     EXPECT_EQ(dumped.find(kApPin), std::string::npos);
     EXPECT_EQ(dumped.find(ap_.passphrase), std::string::npos);
-    EXPECT_EQ(dumped.find(PreSharedKeyText(ap_)), std::string::npos);
+    EXPECT_EQ(dumped.find(krltest::DerivedPsk(ap_)), std::string::npos);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // libwscproto.so as a file: what it exports, the version it reports, and the packet ids of its
 // first frames.
-#include "peer_command.h"
+#include "peer_testing/child_process.h"
 #include "run_recorder.h"
 
 #include "wscproto/ISupplicantMain.h"
@@ -16,7 +16,8 @@ namespace {
 
 TEST(LibraryFile, ExportsOnlyCreateSupplicantMain) {
     std::string symbols;
-    ASSERT_EQ(RunCommand({"nm", "-D", "--defined-only", WSCPROTO_LIBRARY_PATH}, &symbols), 0);
+    ASSERT_EQ(krltest::RunCommand({"nm", "-D", "--defined-only", WSCPROTO_LIBRARY_PATH}, &symbols),
+              0);
     std::istringstream lines(symbols);
     std::vector<std::string> names;
     for (std::string line; std::getline(lines, line);) {

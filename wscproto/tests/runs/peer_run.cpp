@@ -6,14 +6,6 @@ namespace wsctest {
 
 using namespace std::chrono_literals;
 
-void PeerTest::SetUp() {
-    if (PeerTestsPossible())
-        return;
-    if (UnderCi())
-        FAIL() << "peer tests need root";
-    GTEST_SKIP() << "peer tests need root";
-}
-
 std::string PeerTest::Tag() {
     return std::to_string(::testing::UnitTest::GetInstance()->current_test_info()->line() % 1000);
 }

@@ -2,7 +2,9 @@
 // network: the client side of a peer test.
 #pragma once
 
-#include "peer_network.h"
+#include "peer_testing/hostapd_peer.h"
+#include "peer_testing/peer_network.h"
+#include "peer_testing/peer_tests.h"
 #include "run_recorder.h"
 
 #include "wscproto/enrollee_info.h"
@@ -12,6 +14,13 @@
 #include <functional>
 
 namespace wsctest {
+
+using krltest::ApNetwork;
+using krltest::ConfigValue;
+using krltest::HostapdPeer;
+using krltest::MacAddress;
+using krltest::PeerNetwork;
+using krltest::RandomMacAddress;
 
 struct PeerRunOutcome {
     INT result = 0;  // the first result other than SuppResult_WillSucceed; 0 when none came
@@ -29,7 +38,7 @@ using PeerReaction = std::function<void(ISupplicant& run, const RecordedEvent& e
 // A peer test's fixture: without root the test fails under CI and is skipped elsewhere.
 class PeerTest : public ::testing::Test {
 protected:
-    void SetUp() override;
+    void SetUp() override { KRL_REQUIRE_PEER_TESTS(); }
     // Keeps the names of this test's namespaces and interfaces apart from the other tests'.
     static std::string Tag();
 };
