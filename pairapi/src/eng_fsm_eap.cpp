@@ -8,7 +8,8 @@
 #include "krl_attr_items.h"
 #include "krl_attr_list_enum.h"
 #include "krl_engine.h"
-#include "krl_enrollee.h"
+#include "krl_pin.h"
+#include "krl_supplicant.h"
 #include "trace_message.h"
 #include "vista_or_later.h"
 
@@ -139,7 +140,7 @@ bool CEngFsmEap::Init(const KrlEngineEvent& event) {
     adapter_object_->Disassociate();
     ComPtr<IKrlSupplicant2> supplicant = engine_->Supplicant();
     if (password_id_ == KrlDevicePasswordID_PushButton) {
-        ComBstr push_button(CKrlEnrollee::kPushButtonPin);
+        ComBstr push_button(kPushButtonPin);
         supplicant->SetPin(push_button.Get());
         engine_->SetTimer(SEvt_PushbuttonTimeout, kPushButtonWalk);
     } else if (engine_->Mode() == KrlEngMode_ConfigureAp) {
@@ -289,9 +290,10 @@ bool CEngFsmEap::Associate(const KrlEngineEvent& event) {
     case SEvt_Init: {
         engine_->FireEvent(KrlEngEvt_Associating, 0, nullptr);
         // A push-button run always uses the push-button password, whatever PIN the client set.
-        ComBstr pin(password_id_ == KrlDevicePasswordID_PushButton
-                        ? std::u16string(CKrlEnrollee::kPushButtonPin)
-                        : engine_->Pin());
+        const SecureText secret = password_id_ == KrlDevicePasswordID_PushButton
+                                      ? SecureText(std::u16string_view(kPushButtonPin))
+                                      : engine_->Pin();
+        const WipedBstr pin(secret.View());
         supplicant->SetPin(pin.Get());
         supplicant->SetAp(current_ap_.Get());
         supplicant->SetFeatureValue(KrlSuppFeatureType_LegacyAssociate, 0);

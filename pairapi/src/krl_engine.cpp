@@ -1,9 +1,9 @@
 #include "krl_engine.h"
 
 #include "eng_fsm_eap.h"
+#include "krl_attr_items.h"
 #include "krl_credential_list.h"
 #include "krl_engine_factory.h"
-#include "krl_enrollee.h"
 #include "trace_message.h"
 #include "win32/com_apartment.h"
 #include "win32/thread.h"
@@ -352,7 +352,7 @@ void CKrlEngine::OnTimer(int timer_id) {
     PostEvent(timer_id, 0);
 }
 
-std::u16string CKrlEngine::Pin() {
+SecureText CKrlEngine::Pin() {
     std::lock_guard lock(values_lock_);
     return pin_;
 }
@@ -399,7 +399,7 @@ HRESULT CKrlEngine::SetListener(IKrlEngineListener* pListener) {
 HRESULT CKrlEngine::SetPin(BSTR pin) {
     {
         std::lock_guard lock(values_lock_);
-        pin_.assign(pin ? pin : u"", SysStringLen(pin));
+        pin_ = SecureTextOf(pin);
     }
     PostEvent(SEvt_PinEntered, 0);
     return S_OK;

@@ -24,6 +24,7 @@
 #include "com/com_ptr.h"
 #include "com/object_base.h"
 #include "krl_eng_mode.h"
+#include "krl_pin.h"
 #include "no_ref_com_object.h"
 #include "pairapi/krl_interfaces.h"
 #include "runtime/event_queue.h"
@@ -35,7 +36,7 @@ class CKrlEngine final : public ComObject<CKrlEngine, IKrlEngine2>,
                          public ITimerListener {
 public:
     static constexpr bool kAnswersIdentityQuery = true;
-    static constexpr const char16_t* kDefaultPin = u"00000000";
+    static constexpr const char16_t* kDefaultPin = kPushButtonPin;
 
     CKrlEngine();
 
@@ -85,7 +86,7 @@ public:
     DWORD ApProtocolTimeout() const { return ap_protocol_timeout_; }
     DWORD ApAssociateTimeout() const { return ap_associate_timeout_; }
     DWORD ProtocolTimeout() const { return protocol_timeout_; }
-    std::u16string Pin();
+    SecureText Pin();
     ComPtr<IKrlAttrList> ClientAp();
     ComPtr<IKrlAttrList> Credentials();
     ComPtr<IKrlAttrList> DeviceInfo();
@@ -137,7 +138,7 @@ private:
     ComPtr<IKrlUpnpDevice> upnp_device_;
 
     std::mutex values_lock_;  // guards the values below, held only to copy them
-    std::u16string pin_ = kDefaultPin;
+    SecureText pin_{std::u16string_view(kDefaultPin)};
     ComPtr<IKrlAttrList> client_ap_;
     ComPtr<IKrlAttrList> credentials_;
     ComPtr<IKrlAttrList> device_info_;

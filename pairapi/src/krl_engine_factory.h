@@ -5,7 +5,7 @@
 //
 // Who implements what:
 //   CreateKrlEngine, CreateKrlEnrollee, GenerateKrlPin  the engine and supplicant sources
-//                                                       (krl_engine.cpp, krl_enrollee.cpp, ...)
+//                                                       (krl_engine.cpp, krl_enrollee.cpp, krl_pin.cpp)
 //   CreateKrlRegistrar                                  the registrar's sources
 // Until a function is built, its stand-in in krl_engine_seam.cpp or krl_registrar_seam.cpp
 // answers E_NOTIMPL; whoever builds the real one deletes the stand-in file (and its line in
@@ -32,5 +32,5 @@ HRESULT CreateKrlEnrollee(ISupplicantMain* root, IKrlAdapter* adapter, IKrlSuppl
 HRESULT CreateKrlRegistrar(ISupplicantMain* root, IKrlAdapter* adapter, IKrlUpnpDevice* upnpDevice,
                            KrlSupplicantType type, IKrlSupplicant** supplicant);
 
-// A new eight-digit PIN (CKrlEnrollee::GeneratePin) as a BSTR the caller frees. `pin` not null.
+// A new eight-digit PIN (GenerateEnrolleePin) as a BSTR the caller frees. `pin` not null.
 HRESULT GenerateKrlPin(BSTR* pin);
