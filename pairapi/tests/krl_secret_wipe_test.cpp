@@ -28,6 +28,7 @@ constexpr char kPin8[] = "73915062";
 std::atomic<bool> g_watching{false};
 std::atomic<int> g_unwiped{0};
 
+#if KRL_WATCHES_FREE
 void ScanFreedBlock(void* block) {
     if (!block || !g_watching.load(std::memory_order_relaxed))
         return;
@@ -37,6 +38,7 @@ void ScanFreedBlock(void* block) {
         g_unwiped.fetch_add(1);
     }
 }
+#endif
 
 }  // namespace
 
@@ -51,7 +53,8 @@ extern "C" void free(void* block) {
 
 namespace {
 
-class KrlSecretWipeTest : public EngineFixture, public ::testing::WithParamInterface<KrlEngineMode> {
+class KrlSecretWipeTest : public EngineFixture,
+                          public ::testing::WithParamInterface<KrlEngineMode> {
 protected:
     void SetUp() override {
         if (!KRL_WATCHES_FREE)
