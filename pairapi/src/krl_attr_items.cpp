@@ -94,3 +94,7 @@ bool TrueItem(IKrlAttrList* list, KrlAttr attr) {
     const ComVariant value = ItemOf(list, attr);
     return value.Get().vt == VT_BOOL && value.Get().boolVal == VARIANT_TRUE;
 }
+
+bool HasFullMacAddress(IKrlAttrList* entry) {
+    return entry && BytesItem(entry, KrlAttr_MACAddress).size() >= 6;
+}

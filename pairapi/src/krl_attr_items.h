@@ -25,3 +25,7 @@ std::u16string TextItem(IKrlAttrList* list, KrlAttr attr);
 DWORD NumberItem(IKrlAttrList* list, KrlAttr attr);
 KrlBytes BytesItem(IKrlAttrList* list, KrlAttr attr);
 bool TrueItem(IKrlAttrList* list, KrlAttr attr);
+
+// The entry's KrlAttr_MACAddress holds at least the six bytes of an address (an access point's
+// scan entry handed to an engine or a supplicant).
+bool HasFullMacAddress(IKrlAttrList* entry);

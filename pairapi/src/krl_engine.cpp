@@ -2,9 +2,10 @@
 
 #include "eng_fsm_eap.h"
 #include "krl_adapter.h"
+#include "krl_attr_items.h"
 #include "krl_credential_list.h"
 #include "krl_engine_factory.h"
-#include "krl_enrollee.h"
+#include "krl_pin.h"
 #include "krl_supplicant.h"
 #include "trace_message.h"
 #include "win32/com_apartment.h"
@@ -282,9 +283,11 @@ void CKrlEngine::HandPinToSupplicant() {
     ComPtr<IKrlSupplicant2> supplicant = Supplicant();
     if (!supplicant)
         return;
-    ComBstr pin(current_mode_ == KrlEngMode_JoinNetworkPushbutton
-                    ? std::u16string(CKrlEnrollee::kPushButtonPin)
-                    : Pin());
+    // A push-button run always uses the push-button password, whatever PIN the client set.
+    const SecureText secret = current_mode_ == KrlEngMode_JoinNetworkPushbutton
+                                  ? SecureText(std::u16string_view(kPushButtonPin))
+                                  : Pin();
+    const WipedBstr pin(secret.View());
     supplicant->SetPin(pin.Get());
 }
 
@@ -382,7 +385,7 @@ void CKrlEngine::OnTimer(int timer_id) {
     PostEvent(timer_id, 0);
 }
 
-std::u16string CKrlEngine::Pin() {
+SecureText CKrlEngine::Pin() {
     std::lock_guard lock(values_lock_);
     return pin_;
 }
@@ -429,7 +432,7 @@ HRESULT CKrlEngine::SetListener(IKrlEngineListener* pListener) {
 HRESULT CKrlEngine::SetPin(BSTR pin) {
     {
         std::lock_guard lock(values_lock_);
-        pin_.assign(pin ? pin : u"", SysStringLen(pin));
+        pin_ = SecureTextOf(pin);
     }
     PostEvent(SEvt_PinEntered, 0);
     return S_OK;

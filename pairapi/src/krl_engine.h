@@ -25,6 +25,7 @@
 #include "com/object_base.h"
 #include "krl_eng_mode.h"
 #include "krl_engine_host.h"
+#include "krl_pin.h"
 #include "no_ref_com_object.h"
 #include "pairapi/krl_interfaces.h"
 #include "runtime/event_queue.h"
@@ -37,7 +38,7 @@ class CKrlEngine final : public ComObject<CKrlEngine, IKrlEngine2>,
                          private IKrlEngineHost {
 public:
     static constexpr bool kAnswersIdentityQuery = true;
-    static constexpr const char16_t* kDefaultPin = u"00000000";
+    static constexpr const char16_t* kDefaultPin = kPushButtonPin;
 
     CKrlEngine();
 
@@ -114,7 +115,7 @@ private:
     bool HandleTopLevel(const KrlEngineEvent& event);
     HRESULT SelectRunMode(KrlEngineMode mode);
     void EndEngineThread();
-    std::u16string Pin();
+    SecureText Pin();
 
     ComPtr<IKrlApi> api_;
     COSThread thread_;
@@ -139,7 +140,7 @@ private:
     ComPtr<IKrlUpnpDevice> upnp_device_;
 
     std::mutex values_lock_;  // guards the values below, held only to copy them
-    std::u16string pin_ = kDefaultPin;
+    SecureText pin_{std::u16string_view(kDefaultPin)};
     ComPtr<IKrlAttrList> client_ap_;
     ComPtr<IKrlAttrList> credentials_;
     ComPtr<IKrlAttrList> device_info_;

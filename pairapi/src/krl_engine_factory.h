@@ -2,7 +2,7 @@
 // (krl_main.cpp) makes its checks (engine modes against adapter and UPnP device, supplicant types
 // against their arguments), traces, and then calls these functions; it never sees the classes
 // behind them. They are defined with the classes they create: CreateKrlEngine in krl_engine.cpp,
-// CreateKrlEnrollee and GenerateKrlPin in krl_enrollee.cpp, CreateKrlRegistrar in
+// CreateKrlEnrollee in krl_enrollee.cpp, GenerateKrlPin in krl_pin.cpp, CreateKrlRegistrar in
 // krl_registrar.cpp.
 #pragma once
 

@@ -1,9 +1,5 @@
 #include "krl_enrollee.h"
 
-#include <algorithm>
-#include <cstring>
-
-#include "fill_enrollee_info.h"
 #include "krl_adapter.h"
 #include "krl_attr_codec.h"
 #include "krl_attr_items.h"
@@ -11,82 +7,35 @@
 #include "krl_device_description.h"
 #include "krl_engine_factory.h"
 #include "krl_pin.h"
-#include "supp_link_state.h"
 #include "trace_message.h"
-#include "win32/text.h"
-#include "wscproto/enrollee_info.h"
 
 namespace {
 
 constexpr BYTE kPrimaryDeviceType[8] = {0x00, 0x01, 0x00, 0x50, 0xF2, 0x04, 0x00, 0x01};
 
-DWORD PasswordId(const std::u16string& pin) {
-    return pin == CKrlEnrollee::kPushButtonPin ? KrlDevicePasswordID_PushButton
-                                               : KrlDevicePasswordID_Default;
-}
-
-ComPtr<IKrlAttrList> ListFromBytes(const BYTE* data, UINT length, bool* ok) {
-    ComPtr<IKrlAttrList> list;
-    *ok = BytesToAttrList(list.Put(), data, length);
-    return list;
+DWORD PasswordId(bool push_button) {
+    return push_button ? KrlDevicePasswordID_PushButton : KrlDevicePasswordID_Default;
 }
 
 }  // namespace
 
-bool HasFullMacAddress(IKrlAttrList* entry) {
-    return entry && BytesItem(entry, KrlAttr_MACAddress).size() >= 6;
-}
-
-CKrlEnrollee::CKrlEnrollee() {
-    NewDeviceUuid(uuid_);
-}
-
 CKrlEnrollee::~CKrlEnrollee() {
-    if (adapter_object_) {
+    if (adapter_object_)
         adapter_object_->SetScBroadcastIEs(nullptr);
-        if (adapter_listening_)
-            adapter_object_->RemoveAdapterListener(this);
-    }
-    if (run_) {
-        run_->StopProtocol();
-        run_->SetListener(nullptr);
-    }
-    run_.Reset();
-    adapter_object_.Reset();
+    Shutdown();
     TraceMessage(4, u"~CKrlEnrollee completed\n");
 }
 
 HRESULT CKrlEnrollee::Initialize(ISupplicantMain* root, IKrlAdapter* adapter) {
-    if (initialized_)
-        return S_OK;
-    root_ = ComPtr<ISupplicantMain>(root);
-    if (!adapter)
-        return E_FAIL;
-    CKrlAdapter* object = CKrlAdapter::FromInterface(adapter);
-    if (!object || !object->AdapterRecord())
-        return E_FAIL;
-    adapter_object_ = ComPtr<CKrlAdapter>(object);
-    if (!root_ || root_->CreateSupplicant(SuppMode_Enrollee, run_.Put()) != 0 || !run_) {
-        TraceMessage(1, u"CKrlEnrollee::Initialize() : CreateEnrollee() failed...\n");
-        run_.Reset();
-        return KrlError_Failure;
-    }
-    run_->SetListener(this);
-    adapter_object_->AddAdapterListener(this);
-    adapter_listening_ = true;
-    initialized_ = true;
-    return S_OK;
+    return CKrlSupplicant::Initialize(root, adapter, SuppMode_Enrollee,
+                                      u"CKrlEnrollee::Initialize() : CreateEnrollee() failed...\n");
 }
 
 HRESULT CKrlEnrollee::SetPin(BSTR pin) {
-    const std::u16string new_pin(pin ? pin : u"", SysStringLen(pin));
-    bool announce;
-    {
-        std::lock_guard lock(values_lock_);
-        announce = (pin_ == kPushButtonPin) != (new_pin == kPushButtonPin);
-        pin_ = new_pin;
-    }
-    if (announce)
+    SecureText new_pin = SecureTextOf(pin);
+    const bool push_button = new_pin == kPushButtonPin;
+    const bool was_push_button = ExchangePin(std::move(new_pin)) == kPushButtonPin;
+    if (push_button != was_push_button)
         UpdateBroadcastIEs();
     return S_OK;
 }
@@ -95,25 +44,7 @@ void CKrlEnrollee::ForgetPin() {
     SetPin(nullptr);
 }
 
-HRESULT CKrlEnrollee::GetProtocolCredentials(IKrlAttrList** ppApCredentials) {
-    if (!ppApCredentials)
-        return E_POINTER;
-    std::lock_guard lock(values_lock_);
-    *ppApCredentials = ComPtr<IKrlAttrList>(credentials_).Detach();
-    return S_OK;
-}
-
 HRESULT CKrlEnrollee::SetCredentials(IKrlAttrList*) {
-    return S_OK;
-}
-
-HRESULT CKrlEnrollee::SetAp(IKrlAttrList* pApInfo) {
-    // The access point's address becomes the run's peer address: a shorter one would be read
-    // past its end.
-    if (pApInfo && !HasFullMacAddress(pApInfo))
-        return E_INVALIDARG;
-    std::lock_guard lock(values_lock_);
-    ap_ = ComPtr<IKrlAttrList>(pApInfo);
     return S_OK;
 }
 
@@ -142,48 +73,13 @@ HRESULT CKrlEnrollee::StartProtocol2() {
         std::lock_guard lock(values_lock_);
         discovery_type_ = KrlMsgType_M2;
     }
-    if (HRESULT built = BuildDeviceInfo(); FAILED(built))
+    if (HRESULT built = BuildDeviceInfo("Kestrelio Enrollee", false); FAILED(built))
         return built;
-    PushAllMsgOtherAttributes(true);
-    PushMsgOtherAttributes(KrlMsgType_M1, false);
-    const INT started = run_->StartProtocol();
-    if (started == 0 && adapter_object_->AdptIsAssociated()) {
-        OnAdapterEvent(GavexAdptEvt_MediaConnect, nullptr, 0);
-    }
-    return started == 0 ? S_OK : E_FAIL;
+    return StartRun({KrlMsgType_M1});
 }
 
-HRESULT CKrlEnrollee::BuildDeviceInfo() {
-    std::u16string pin;
-    ComPtr<IKrlAttrList> ap, device_info;
-    {
-        std::lock_guard lock(values_lock_);
-        pin = pin_;
-        ap = ap_;
-        device_info = device_info_;
-    }
-    if (!HasFullMacAddress(ap.Get()))
-        return E_FAIL;
-    bool wps_eapol_start;
-    {
-        std::lock_guard lock(message_lock_);
-        wps_eapol_start = wps_eapol_start_;
-    }
-
-    KrlTextHolder texts;
-    EnrolleeInfo info{};
-    FillDeviceDefaults(info, texts, "Kestrelio Enrollee", uuid_);
-    FillEnrolleeInfo(false, device_info.Get(), &info, &texts);
-    info.DevicePasswordID = PasswordId(pin);
-    std::string& password = texts.emplace_back(Utf16ToAnsi(pin));
-    info.DevicePassword = password.c_str();
-    std::memcpy(info.MacAddress, adapter_object_->AdapterRecord()->GetMacAddress(), 6);
-    info.WpsEapolStart = wps_eapol_start;
-    const KrlBytes peer = BytesItem(ap.Get(), KrlAttr_MACAddress);
-    std::memcpy(info.PeerMacAddress, peer.data(), 6);
-    run_->SetEnrolleeInfo(&info);
-    std::fill(password.begin(), password.end(), '\0');
-    return S_OK;
+void CKrlEnrollee::FillKindFields(const SecureText& pin, EnrolleeInfo* info) const {
+    info->DevicePasswordID = PasswordId(pin == kPushButtonPin);
 }
 
 void CKrlEnrollee::UpdateBroadcastIEs() {
@@ -196,13 +92,13 @@ void CKrlEnrollee::UpdateBroadcastIEs() {
 }
 
 ComPtr<IKrlAttrList> CKrlEnrollee::BuildBroadcastIEs() {
-    std::u16string pin;
+    bool push_button;
     ComPtr<IKrlAttrList> device_info, capabilities;
     {
         std::lock_guard lock(values_lock_);
         if (!capabilities_ && adapter_object_)
             adapter_object_->GetCapabilities(capabilities_.Put());
-        pin = pin_;
+        push_button = pin_ == kPushButtonPin;
         device_info = device_info_;
         capabilities = capabilities_;
     }
@@ -225,7 +121,7 @@ ComPtr<IKrlAttrList> CKrlEnrollee::BuildBroadcastIEs() {
     AddI2Item(ies.Get(), KrlAttr_RFBand, static_cast<SHORT>(band));
     AddI2Item(ies.Get(), KrlAttr_AssociationState, 0);
     AddI2Item(ies.Get(), KrlAttr_ConfigurationError, 0);
-    AddI2Item(ies.Get(), KrlAttr_DevicePasswordID, static_cast<SHORT>(PasswordId(pin)));
+    AddI2Item(ies.Get(), KrlAttr_DevicePasswordID, static_cast<SHORT>(PasswordId(push_button)));
     if (device_info) {
         LONG count = 0;
         device_info->GetCount(&count);
@@ -263,7 +159,7 @@ INT CKrlEnrollee::OnEvent(SuppEvent kind, INT code, const BYTE* data, UINT lengt
         }
         break;
     case SuppEvent_CredentialsRaw:
-        OnCredentials(data, length);
+        OnRawCredentials(data, length);
         break;
     case SuppEvent_MessageSent:
     case SuppEvent_MessageReceived:
@@ -275,27 +171,11 @@ INT CKrlEnrollee::OnEvent(SuppEvent kind, INT code, const BYTE* data, UINT lengt
     return 0;
 }
 
-void CKrlEnrollee::OnCredentials(const BYTE* data, UINT length) {
-    TraceMessage(3, u"OnEvent - SuppEvent_CredentialsRaw available! \n");
-    bool ok = false;
-    ComPtr<IKrlAttrList> credentials = ListFromBytes(data, length, &ok);
-    if (!ok) {
-        TraceMessage(1, u"Failed to convert raw credentials to attrlist\n");
-        return;
-    }
-    {
-        std::lock_guard lock(values_lock_);
-        credentials_ = credentials;
-    }
-    TraceMessage(3, u"Credentials Received:\n %s", AttrListText(credentials.Get()).c_str());
-    FireEvent(KrlSuppEvt_ReceivedCredentials, 0, nullptr);
-}
-
 void CKrlEnrollee::OnMessage(SuppEvent kind, INT code, const BYTE* data, UINT length) {
     const bool sent = kind == SuppEvent_MessageSent;
     if (IsMessageType(code)) {
-        bool ok = false;
-        ComPtr<IKrlAttrList> message = ListFromBytes(data, length, &ok);
+        ComPtr<IKrlAttrList> message;
+        BytesToAttrList(message.Put(), data, length);
         StoreProtocolMsg(code, message.Get());
         TraceMessage(3, sent ? u"KrlEnrollee Msg sent:\n %s" : u"KrlEnrollee Msg received:\n %s",
                      AttrListText(message.Get()).c_str());
@@ -313,21 +193,6 @@ void CKrlEnrollee::OnMessage(SuppEvent kind, INT code, const BYTE* data, UINT le
     }
 }
 
-bool CKrlEnrollee::SendPacket(const BYTE* frame, UINT length, UINT packetId) {
-    return SUCCEEDED(adapter_object_->SendLinkPacket(frame, length, packetId));
-}
-
-INT CKrlEnrollee::OnPacketReceived(const BYTE* frame, UINT length) {
-    return run_ ? run_->PacketReceived(frame, length) : 0;
-}
-
-INT CKrlEnrollee::OnAdapterEvent(int event, const void* data, UINT length) {
-    const SuppLink state = ToSuppLinkState(event);
-    if (state == 0 || !run_)
-        return 0;
-    return run_->LinkEvent(state, data, length);
-}
-
 HRESULT CreateKrlEnrollee(ISupplicantMain* root, IKrlAdapter* adapter,
                           IKrlSupplicant** supplicant) {
     *supplicant = nullptr;
@@ -339,12 +204,4 @@ HRESULT CreateKrlEnrollee(ISupplicantMain* root, IKrlAdapter* adapter,
     }
     *supplicant = static_cast<IKrlSupplicant*>(static_cast<IKrlSupplicant2*>(enrollee.Detach()));
     return S_OK;
-}
-
-HRESULT GenerateKrlPin(BSTR* pin) {
-    const std::u16string digits = GenerateEnrolleePin();
-    if (digits.empty())
-        return E_FAIL;
-    *pin = SysAllocString(digits.c_str());
-    return *pin ? S_OK : E_OUTOFMEMORY;
 }

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "krl_engine_factory.h"
+
 DWORD PinChecksum(DWORD pin7) {
     DWORD sum = 0;
     for (DWORD weight = 3; pin7 != 0; weight = 4 - weight) {  // 3 for d7, d5, d3, d1; 1 between
@@ -35,11 +37,23 @@ bool SecureRandomBelow(uint32_t bound, uint32_t* number) {
 
 }  // namespace
 
-std::u16string GenerateEnrolleePin() {
+SecureText GenerateEnrolleePin() {
     uint32_t pin7 = 0;
     if (!SecureRandomBelow(10000000, &pin7))
         return {};
     char digits[9];
     std::snprintf(digits, sizeof digits, "%08u", pin7 * 10 + PinChecksum(pin7));
-    return std::u16string(digits, digits + 8);
+    SecureText pin(size_t{8});
+    std::copy(digits, digits + 8, pin.Data());
+    WipeSecret(digits, sizeof digits);
+    WipeSecret(&pin7, sizeof pin7);
+    return pin;
+}
+
+HRESULT GenerateKrlPin(BSTR* pin) {
+    const SecureText digits = GenerateEnrolleePin();
+    if (digits.Empty())
+        return E_FAIL;
+    *pin = SysAllocStringLen(digits.CStr(), static_cast<UINT>(digits.Size()));
+    return *pin ? S_OK : E_OUTOFMEMORY;
 }

@@ -1,9 +1,7 @@
 #include "krl_registrar.h"
 
 #include <algorithm>
-#include <cstring>
 
-#include "fill_enrollee_info.h"
 #include "krl_adapter.h"
 #include "krl_attr_codec.h"
 #include "krl_attr_items.h"
@@ -11,11 +9,8 @@
 #include "krl_credential_list.h"
 #include "krl_device_description.h"
 #include "krl_engine_factory.h"
-#include "krl_enrollee.h"
-#include "supp_link_state.h"
+#include "krl_pin.h"
 #include "trace_message.h"
-#include "win32/text.h"
-#include "wscproto/enrollee_info.h"
 
 namespace {
 
@@ -38,26 +33,12 @@ bool CopyItem(IKrlAttrList* from, IKrlAttrList* to, KrlAttr attr) {
 
 }  // namespace
 
-CKrlRegistrar::CKrlRegistrar() {
-    NewDeviceUuid(uuid_);
-}
-
 CKrlRegistrar::~CKrlRegistrar() {
-    if (adapter_object_ && adapter_listening_)
-        adapter_object_->RemoveAdapterListener(this);
-    if (run_) {
-        run_->StopProtocol();
-        run_->SetListener(nullptr);
-    }
-    adapter_object_.Reset();
-    run_.Reset();
+    Shutdown();
 }
 
 HRESULT CKrlRegistrar::Initialize(ISupplicantMain* root, IKrlAdapter* adapter,
                                   IKrlUpnpDevice* upnpDevice, KrlSupplicantType type) {
-    if (initialized_)
-        return S_OK;
-    root_ = ComPtr<ISupplicantMain>(root);
     type_ = type;
     if (upnpDevice) {
         // No UPnP device object of this module exists to reach the access point's device.
@@ -68,44 +49,21 @@ HRESULT CKrlRegistrar::Initialize(ISupplicantMain* root, IKrlAdapter* adapter,
         TraceMessage(1, u"CKrlRegistrar::Initialize() : No Adapter or UPnP device specified\n");
         return E_FAIL;
     }
-    CKrlAdapter* object = CKrlAdapter::FromInterface(adapter);
-    if (!object || !object->AdapterRecord())
-        return E_FAIL;
-    adapter_object_ = ComPtr<CKrlAdapter>(object);
     const SuppMode mode =
         type == KrlSuppType_Registrar_ExternalRegistrar ? SuppMode_ExtReg : SuppMode_ConfigAp;
-    if (!root_ || root_->CreateSupplicant(mode, run_.Put()) != 0 || !run_) {
-        TraceMessage(1, u"CreateRegistrar() failed...\n");
-        run_.Reset();
-        return KrlError_Failure;
-    }
-    run_->SetListener(this);
-    adapter_object_->AddAdapterListener(this);
-    adapter_listening_ = true;
-    initialized_ = true;
-    return S_OK;
+    return CKrlSupplicant::Initialize(root, adapter, mode, u"CreateRegistrar() failed...\n");
 }
 
 HRESULT CKrlRegistrar::SetPin(BSTR pin) {
     // An empty PIN would leave the run without a password: it is refused and the PIN stays.
     if (SysStringLen(pin) == 0)
         return E_INVALIDARG;
-    std::lock_guard lock(values_lock_);
-    pin_.assign(pin, SysStringLen(pin));
+    ExchangePin(SecureTextOf(pin));
     return S_OK;
 }
 
 void CKrlRegistrar::ForgetPin() {
-    std::lock_guard lock(values_lock_);
-    std::fill(pin_.begin(), pin_.end(), u'\0');
-    pin_.clear();
-}
-
-HRESULT CKrlRegistrar::GetProtocolCredentials(IKrlAttrList** ppApCredentials) {
-    if (!ppApCredentials)
-        return E_POINTER;
-    *ppApCredentials = Credentials().Detach();
-    return S_OK;
+    ExchangePin(SecureText());
 }
 
 HRESULT CKrlRegistrar::SetCredentials(IKrlAttrList* pApCredentials) {
@@ -113,14 +71,6 @@ HRESULT CKrlRegistrar::SetCredentials(IKrlAttrList* pApCredentials) {
         return E_INVALIDARG;
     std::lock_guard lock(values_lock_);
     credentials_ = ComPtr<IKrlAttrList>(pApCredentials);
-    return S_OK;
-}
-
-HRESULT CKrlRegistrar::SetAp(IKrlAttrList* pApInfo) {
-    if (pApInfo && !HasFullMacAddress(pApInfo))
-        return E_INVALIDARG;
-    std::lock_guard lock(values_lock_);
-    ap_ = ComPtr<IKrlAttrList>(pApInfo);
     return S_OK;
 }
 
@@ -134,17 +84,12 @@ HRESULT CKrlRegistrar::GetDiscoveryMessage(IKrlAttrList** ppDiscoveryMsg) {
     return GetProtocolMsg(KrlMsgType_M1, ppDiscoveryMsg);
 }
 
-ComPtr<IKrlAttrList> CKrlRegistrar::Credentials() {
-    std::lock_guard lock(values_lock_);
-    return credentials_;
-}
-
 void CKrlRegistrar::SetRunCredentials(IKrlAttrList* list) {
     KrlBytes bytes;
     if (list)
         AttrListToBytes(list, &bytes);
     run_->SetCredentials(bytes.empty() ? nullptr : bytes.data(), static_cast<UINT>(bytes.size()));
-    std::fill(bytes.begin(), bytes.end(), BYTE{0});
+    WipeSecret(bytes.data(), bytes.size());
 }
 
 HRESULT CKrlRegistrar::StartProtocol2() {
@@ -153,56 +98,20 @@ HRESULT CKrlRegistrar::StartProtocol2() {
         std::lock_guard lock(values_lock_);
         configure_refused_ = false;
     }
-    if (HRESULT built = BuildDeviceInfo(); FAILED(built))
+    if (HRESULT built = BuildDeviceInfo("Kestrelio Registrar", true); FAILED(built))
         return built;
     SetRunCredentials(Credentials().Get());
-    PushAllMsgOtherAttributes(true);
-    PushMsgOtherAttributes(KrlMsgType_M2, false);
-    PushMsgOtherAttributes(KrlMsgType_M2D, false);
-    const INT started = run_->StartProtocol();
-    if (started == 0 && adapter_object_->AdptIsAssociated()) {
-        OnAdapterEvent(GavexAdptEvt_MediaConnect, nullptr, 0);
-    }
-    return started == 0 ? S_OK : E_FAIL;
+    return StartRun({KrlMsgType_M2, KrlMsgType_M2D});
 }
 
-HRESULT CKrlRegistrar::BuildDeviceInfo() {
-    std::u16string pin;
-    ComPtr<IKrlAttrList> ap, device_info;
-    {
-        std::lock_guard lock(values_lock_);
-        pin = pin_;
-        ap = ap_;
-        device_info = device_info_;
-    }
-    if (!HasFullMacAddress(ap.Get()))
-        return E_FAIL;
-    bool wps_eapol_start;
-    {
-        std::lock_guard lock(message_lock_);
-        wps_eapol_start = wps_eapol_start_;
-    }
-
-    KrlTextHolder texts;
-    EnrolleeInfo info{};
-    FillDeviceDefaults(info, texts, "Kestrelio Registrar", uuid_);
+void CKrlRegistrar::FillKindFields(const SecureText& pin, EnrolleeInfo* info) const {
     if (pin == kPushButtonPin) {
-        info.DevicePasswordID = KrlDevicePasswordID_PushButton;
-        info.SelectedRegistrarConfigMethods = kPushButtonMethods;
-    } else if (!pin.empty()) {
-        info.SelectedRegistrarConfigMethods = kPinMethods;
+        info->DevicePasswordID = KrlDevicePasswordID_PushButton;
+        info->SelectedRegistrarConfigMethods = kPushButtonMethods;
+    } else if (!pin.Empty()) {
+        info->SelectedRegistrarConfigMethods = kPinMethods;
     }
-    FillEnrolleeInfo(true, device_info.Get(), &info, &texts);
-    std::string& password = texts.emplace_back(Utf16ToAnsi(pin));
-    info.DevicePassword = password.c_str();
-    std::memcpy(info.MacAddress, adapter_object_->AdapterRecord()->GetMacAddress(), 6);
-    info.ConfigureAp = type_ != KrlSuppType_Registrar_ExternalRegistrar;
-    info.WpsEapolStart = wps_eapol_start;
-    const KrlBytes peer = BytesItem(ap.Get(), KrlAttr_MACAddress);
-    std::memcpy(info.PeerMacAddress, peer.data(), 6);
-    run_->SetEnrolleeInfo(&info);
-    std::fill(password.begin(), password.end(), '\0');
-    return S_OK;
+    info->ConfigureAp = type_ != KrlSuppType_Registrar_ExternalRegistrar;
 }
 
 INT CKrlRegistrar::OnEvent(SuppEvent kind, INT code, const BYTE* data, UINT length) {
@@ -355,21 +264,6 @@ void CKrlRegistrar::ConfigureAp() {
                  AttrListText(credential.Get()).c_str());
 }
 
-void CKrlRegistrar::OnRawCredentials(const BYTE* data, UINT length) {
-    TraceMessage(3, u"OnEvent - SuppEvent_CredentialsRaw available! \n");
-    ComPtr<IKrlAttrList> credentials;
-    if (!BytesToAttrList(credentials.Put(), data, length)) {
-        TraceMessage(1, u"Failed to convert raw credentials to attrlist\n");
-        return;
-    }
-    {
-        std::lock_guard lock(values_lock_);
-        credentials_ = credentials;
-    }
-    TraceMessage(3, u"Credentials Received:\n %s", AttrListText(credentials.Get()).c_str());
-    FireEvent(KrlSuppEvt_ReceivedCredentials, 0, nullptr);
-}
-
 void CKrlRegistrar::OnMessage(SuppEvent kind, INT code, const BYTE* data, UINT length) {
     const bool sent = kind == SuppEvent_MessageSent;
     if (IsMessageType(code)) {
@@ -386,21 +280,6 @@ void CKrlRegistrar::OnMessage(SuppEvent kind, INT code, const BYTE* data, UINT l
     if (!sent && (code == KrlMsgType_M3 || code == KrlMsgType_M5 || code == KrlMsgType_M7)) {
         PushMsgOtherAttributes(code + 1, false);
     }
-}
-
-bool CKrlRegistrar::SendPacket(const BYTE* frame, UINT length, UINT packetId) {
-    return SUCCEEDED(adapter_object_->SendLinkPacket(frame, length, packetId));
-}
-
-INT CKrlRegistrar::OnPacketReceived(const BYTE* frame, UINT length) {
-    return run_ ? run_->PacketReceived(frame, length) : 0;
-}
-
-INT CKrlRegistrar::OnAdapterEvent(int event, const void* data, UINT length) {
-    const SuppLink state = ToSuppLinkState(event);
-    if (state == 0 || !run_)
-        return 0;
-    return run_->LinkEvent(state, data, length);
 }
 
 HRESULT CreateKrlRegistrar(ISupplicantMain* root, IKrlAdapter* adapter, IKrlUpnpDevice* upnpDevice,

@@ -1,7 +1,52 @@
 #include "krl_supplicant.h"
 
+#include <cstring>
+
+#include "fill_enrollee_info.h"
 #include "krl_adapter.h"
 #include "krl_attr_codec.h"
+#include "krl_attr_items.h"
+#include "krl_device_description.h"
+#include "supp_link_state.h"
+#include "trace_message.h"
+
+CKrlSupplicant::CKrlSupplicant() {
+    NewDeviceUuid(uuid_);
+}
+
+HRESULT CKrlSupplicant::Initialize(ISupplicantMain* root, IKrlAdapter* adapter, SuppMode mode,
+                                   const char16_t* failure) {
+    if (initialized_)
+        return S_OK;
+    root_ = ComPtr<ISupplicantMain>(root);
+    if (!adapter)
+        return E_FAIL;
+    CKrlAdapter* object = CKrlAdapter::FromInterface(adapter);
+    if (!object || !object->AdapterRecord())
+        return E_FAIL;
+    adapter_object_ = ComPtr<CKrlAdapter>(object);
+    if (!root_ || root_->CreateSupplicant(mode, run_.Put()) != 0 || !run_) {
+        TraceMessage(1, failure);
+        run_.Reset();
+        return KrlError_Failure;
+    }
+    run_->SetListener(this);
+    adapter_object_->AddAdapterListener(this);
+    adapter_listening_ = true;
+    initialized_ = true;
+    return S_OK;
+}
+
+void CKrlSupplicant::Shutdown() {
+    if (adapter_object_ && adapter_listening_)
+        adapter_object_->RemoveAdapterListener(this);
+    if (run_) {
+        run_->StopProtocol();
+        run_->SetListener(nullptr);
+    }
+    run_.Reset();
+    adapter_object_.Reset();
+}
 
 HRESULT CKrlSupplicant::SetListener(IKrlSupplicantListener* pListener) {
     if (!pListener)
@@ -26,6 +71,107 @@ HRESULT CKrlSupplicant::StopProtocol() {
     if (run_)
         run_->StopProtocol();
     return S_OK;
+}
+
+HRESULT CKrlSupplicant::GetProtocolCredentials(IKrlAttrList** ppApCredentials) {
+    if (!ppApCredentials)
+        return E_POINTER;
+    *ppApCredentials = Credentials().Detach();
+    return S_OK;
+}
+
+HRESULT CKrlSupplicant::SetAp(IKrlAttrList* pApInfo) {
+    // The access point's address becomes the run's peer address: a shorter one would be read
+    // past its end.
+    if (pApInfo && !HasFullMacAddress(pApInfo))
+        return E_INVALIDARG;
+    std::lock_guard lock(values_lock_);
+    ap_ = ComPtr<IKrlAttrList>(pApInfo);
+    return S_OK;
+}
+
+SecureText CKrlSupplicant::ExchangePin(SecureText pin) {
+    std::lock_guard lock(values_lock_);
+    std::swap(pin_, pin);
+    return pin;
+}
+
+ComPtr<IKrlAttrList> CKrlSupplicant::Credentials() {
+    std::lock_guard lock(values_lock_);
+    return credentials_;
+}
+
+HRESULT CKrlSupplicant::BuildDeviceInfo(const char* model_name, bool registrar) {
+    SecureText pin;
+    ComPtr<IKrlAttrList> ap, device_info;
+    {
+        std::lock_guard lock(values_lock_);
+        pin = pin_;
+        ap = ap_;
+        device_info = device_info_;
+    }
+    if (!HasFullMacAddress(ap.Get()))
+        return E_FAIL;
+    bool wps_eapol_start;
+    {
+        std::lock_guard lock(message_lock_);
+        wps_eapol_start = wps_eapol_start_;
+    }
+
+    KrlTextHolder texts;
+    EnrolleeInfo info{};
+    FillDeviceDefaults(info, texts, model_name, uuid_);
+    FillKindFields(pin, &info);
+    FillEnrolleeInfo(registrar, device_info.Get(), &info, &texts);
+    const SecureAnsi password = ToAnsi(pin);
+    info.DevicePassword = password.CStr();
+    std::memcpy(info.MacAddress, adapter_object_->AdapterRecord()->GetMacAddress(), 6);
+    info.WpsEapolStart = wps_eapol_start;
+    const KrlBytes peer = BytesItem(ap.Get(), KrlAttr_MACAddress);
+    std::memcpy(info.PeerMacAddress, peer.data(), 6);
+    run_->SetEnrolleeInfo(&info);
+    return S_OK;
+}
+
+HRESULT CKrlSupplicant::StartRun(std::initializer_list<int> own_messages) {
+    PushAllMsgOtherAttributes(true);
+    for (int type : own_messages)
+        PushMsgOtherAttributes(type, false);
+    const INT started = run_->StartProtocol();
+    if (started == 0 && adapter_object_->AdptIsAssociated()) {
+        OnAdapterEvent(GavexAdptEvt_MediaConnect, nullptr, 0);
+    }
+    return started == 0 ? S_OK : E_FAIL;
+}
+
+void CKrlSupplicant::OnRawCredentials(const BYTE* data, UINT length) {
+    TraceMessage(3, u"OnEvent - SuppEvent_CredentialsRaw available! \n");
+    ComPtr<IKrlAttrList> credentials;
+    if (!BytesToAttrList(credentials.Put(), data, length)) {
+        TraceMessage(1, u"Failed to convert raw credentials to attrlist\n");
+        return;
+    }
+    {
+        std::lock_guard lock(values_lock_);
+        credentials_ = credentials;
+    }
+    TraceMessage(3, u"Credentials Received:\n %s", AttrListText(credentials.Get()).c_str());
+    FireEvent(KrlSuppEvt_ReceivedCredentials, 0, nullptr);
+}
+
+bool CKrlSupplicant::SendPacket(const BYTE* frame, UINT length, UINT packetId) {
+    return SUCCEEDED(adapter_object_->SendLinkPacket(frame, length, packetId));
+}
+
+INT CKrlSupplicant::OnPacketReceived(const BYTE* frame, UINT length) {
+    return run_ ? run_->PacketReceived(frame, length) : 0;
+}
+
+INT CKrlSupplicant::OnAdapterEvent(int event, const void* data, UINT length) {
+    const SuppLink state = ToSuppLinkState(event);
+    if (state == 0 || !run_)
+        return 0;
+    return run_->LinkEvent(state, data, length);
 }
 
 HRESULT CKrlSupplicant::SetFeatureValue(KrlSupplicantFeatureType featureType, LONG value) {

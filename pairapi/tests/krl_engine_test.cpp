@@ -240,7 +240,8 @@ TEST(KrlPinTest, ChecksumDigitOfKnownPins) {
 
 TEST(KrlPinTest, GeneratedPinsAreEightDigitsWithTheirChecksum) {
     for (int i = 0; i < 200; ++i) {
-        const std::u16string pin = GenerateEnrolleePin();
+        const SecureText secret = GenerateEnrolleePin();
+        const std::u16string_view pin = secret.View();
         ASSERT_EQ(pin.size(), 8u);
         DWORD number = 0;
         for (char16_t digit : pin) {
