@@ -17,8 +17,8 @@
 #include <sstream>
 #include <string>
 
-#include "engine_test_support.h"
 #include "krl_main.h"
+#include "pairapi_testing/engine_test_support.h"
 #include "peer_testing/hostapd_peer.h"
 #include "peer_testing/wpa_supplicant_peer.h"
 

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "adapter_listener.h"
-#include "api_test_support.h"
 #include "krl_adapter.h"
 #include "krl_main.h"
+#include "pairapi_testing/api_test_support.h"
 
 struct InternalCall {
     bool packet;  // OnPacketReceived, else OnAdapterEvent

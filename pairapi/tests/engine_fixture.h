@@ -2,7 +2,7 @@
 #pragma once
 
 #include "api_fixture.h"
-#include "engine_test_support.h"
+#include "pairapi_testing/engine_test_support.h"
 
 class EngineFixture : public ApiFixture {
 protected:

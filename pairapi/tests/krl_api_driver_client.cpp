@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <string>
 
-#include "api_test_support.h"
 #include "com/co_create.h"
 #include "pairapi/pairapi.h"
+#include "pairapi_testing/api_test_support.h"
 #include "win32/com_apartment.h"
 #include "win32/text.h"
 

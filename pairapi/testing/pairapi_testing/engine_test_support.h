@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "api_test_support.h"
 #include "com/object_base.h"
 #include "pairapi/krl_interfaces.h"
+#include "pairapi_testing/api_test_support.h"
 
 inline const std::string kEngineAdapterGuid = "6B29FC40-CA47-1067-B31D-00DD010662DA";
 
