@@ -80,9 +80,11 @@ protected:
         std::vector<std::string> environment = {"DISPLAY=" + xvfb_.Name(), "PATH=" + path,
                                                 "VCL_TEST_LOG=" + log_.string(),
                                                 "HOME=" + folder_.string()};
-        for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"})
+        for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"})
             if (const char* value = std::getenv(name))
                 environment.push_back(std::string(name) + "=" + value);
+        // Under LeakSanitizer the toolkit's own never-freed memory is not the menu's leak.
+        environment.push_back("LSAN_OPTIONS=suppressions=" VCL_TOOLKIT_LEAK_SUPPRESSIONS);
         std::vector<char*> env;
         for (std::string& entry : environment)
             env.push_back(entry.data());
