@@ -5,6 +5,10 @@
 #include <wx/image.h>
 #include <wx/settings.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+
 #include "ansi_text.h"
 
 namespace vcl {
@@ -13,7 +17,7 @@ namespace {
 wxBitmap ToBitmap(const TJPEGImage& picture) {
     // wxImage takes its own copy of the RGB rows (static_data false frees it with free()).
     const size_t bytes = picture.Pixels().size();
-    auto* data = static_cast<unsigned char*>(malloc(bytes));
+    auto* data = static_cast<unsigned char*>(std::malloc(bytes));
     if (data == nullptr)
         throw std::bad_alloc();
     std::copy(picture.Pixels().begin(), picture.Pixels().end(), data);
