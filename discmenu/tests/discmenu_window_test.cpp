@@ -4,24 +4,19 @@
 // program with exit code 0. Every wait is bounded; processes are stopped by their pid.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "discmenu_settings.h"
 #include "peer_testing/child_process.h"
 #include "peer_testing/wait_for_file.h"
+#include "vcl_testing/display_programs.h"
 #include "vcl_testing/launch_watch.h"
 #include "vcl_testing/xvfb_display.h"
 
@@ -37,20 +32,6 @@ void WriteScript(const fs::path& path, const std::string& body) {
     fs::create_directories(path.parent_path());
     std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
     fs::permissions(path, fs::perms::owner_all);
-}
-
-// Waits for the process to end (bounded); its exit code, or -1 when it did not end in time or
-// was killed.
-int WaitForExit(pid_t pid, std::chrono::milliseconds limit) {
-    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-    pollfd ended{pidfd, POLLIN, 0};
-    const bool done = pidfd >= 0 && poll(&ended, 1, static_cast<int>(limit.count())) == 1;
-    if (pidfd >= 0)
-        close(pidfd);
-    int status = 0;
-    if (!done || waitpid(pid, &status, 0) != pid)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 class DiscmenuWindowTest : public ::testing::Test {
@@ -77,48 +58,17 @@ protected:
     // Starts the menu in the folder, on the test's display, with the fake xdg-open first in PATH.
     void StartMenu() {
         const std::string path = (folder_ / "bin").string() + ":" + std::getenv("PATH");
-        std::vector<std::string> environment = {"DISPLAY=" + xvfb_.Name(), "PATH=" + path,
-                                                "VCL_TEST_LOG=" + log_.string(),
-                                                "HOME=" + folder_.string()};
-        for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"})
-            if (const char* value = std::getenv(name))
-                environment.push_back(std::string(name) + "=" + value);
-        // Under LeakSanitizer the toolkit's own never-freed memory is not the menu's leak.
-        environment.push_back("LSAN_OPTIONS=suppressions=" VCL_TOOLKIT_LEAK_SUPPRESSIONS);
-        std::vector<char*> env;
-        for (std::string& entry : environment)
-            env.push_back(entry.data());
-        env.push_back(nullptr);
-        std::string program = DISCMENU_PROGRAM;
-        char* argv[] = {program.data(), nullptr};
-        const std::string output = (folder_ / "discmenu.log").string();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, folder_.c_str());
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-        ASSERT_EQ(posix_spawn(&pid_, argv[0], &actions, nullptr, argv, env.data()), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        std::string found;
-        // Found by its class: the name search does not read the UTF-8 caption.
-        ASSERT_EQ(Tool({"timeout", "10", "xdotool", "search", "--sync", "--onlyvisible",
-                        "--classname", "^discmenu$"},
-                       &found),
-                  0)
-            << krltest::ReadText(output);
-        window_ = found.substr(0, found.find('\n'));
+        const fs::path output = folder_ / "discmenu.log";
+        pid_ = vcltest::StartOnDisplay(DISCMENU_PROGRAM, xvfb_.Name(), folder_,
+                                       {"PATH=" + path, "VCL_TEST_LOG=" + log_.string()}, output);
+        ASSERT_GT(pid_, 0);
+        // Found by its class: xdotool's name search does not read a caption outside Latin-1.
+        window_ = vcltest::FindWindow(xvfb_.Name(), "--classname", "^discmenu$");
+        ASSERT_FALSE(window_.empty()) << krltest::ReadText(output);
     }
 
     int Tool(std::vector<std::string> argv, std::string* output = nullptr) {
-        return krltest::RunCommand(
-            [&] {
-                std::vector<std::string> full = {"env", "DISPLAY=" + xvfb_.Name(),
-                                                 "LC_ALL=C.UTF-8"};
-                full.insert(full.end(), argv.begin(), argv.end());
-                return full;
-            }(),
-            output);
+        return vcltest::RunOnDisplay(xvfb_.Name(), std::move(argv), output);
     }
 
     std::string Property(const std::string& name) {
@@ -178,7 +128,7 @@ TEST_F(DiscmenuWindowTest, EachAreaStartsItsActionAndCloseEndsTheMenu) {
     for (const auto& p : {std::pair{100, 50}, {300, 215}, {260, 250}, {520, 440}})
         ClickAt(p.first, p.second);
     ClickAt(560, 436);
-    EXPECT_EQ(WaitForExit(pid_, kLimit), 0) << krltest::ReadText(folder_ / "discmenu.log");
+    EXPECT_EQ(vcltest::WaitForExit(pid_, kLimit), 0) << krltest::ReadText(folder_ / "discmenu.log");
     pid_ = -1;
     ASSERT_TRUE(watch.WaitAllEnded(kLimit));  // nothing the menu started is still running
     std::string all;
