@@ -8,6 +8,7 @@
 #include "engine_fixture.h"
 #include "krl_attr_items.h"
 #include "krl_pin.h"
+#include "win32/tick.h"
 
 namespace {
 
@@ -28,6 +29,23 @@ protected:
             entries.push_back(entry);
         }
         return entries;
+    }
+
+    // The scan entry of a PIN access point in reach, under an SSID that no access point uses.
+    ComPtr<IKrlAttrList> UnreachableEntry() {
+        ScElement pin;
+        StartRadio(AccessPointSection("02:00:00:00:01:01", "Home", &pin));
+        std::vector<ComPtr<IKrlAttrList>> scan = WpsScan();
+        EXPECT_EQ(scan.size(), 1u);
+        if (scan.empty())
+            return {};
+        LONG index = -1;
+        EXPECT_EQ(scan[0]->FindItemIndex(0, KrlAttr_SSID, &index), S_OK);
+        ComVariant ssid;
+        ssid.Get().vt = VT_BSTR;
+        ssid.Get().bstrVal = SysAllocString(u"Nowhere");
+        EXPECT_EQ(scan[0]->SetIndex(index, KrlAttr_SSID, ssid.Get()), S_OK);
+        return scan[0];
     }
 
     // The SSIDs of the candidates an enrollee run of `password_id` tries, in order, and how many
@@ -70,32 +88,128 @@ TEST_F(KrlEngineTest, ScanWithoutActiveRegistrarFindsNoCandidateAndScansAgain) {
     EXPECT_EQ(seen, expected);
 }
 
-TEST_F(KrlEngineTest, AccessPointThatNeverAssociatesFailsAndIsTriedAgain) {
-    ScElement pin;
-    StartRadio(AccessPointSection("02:00:00:00:01:01", "Home", &pin));
-    std::vector<ComPtr<IKrlAttrList>> scan = WpsScan();
-    ASSERT_EQ(scan.size(), 1u);
-    // The same entry under an SSID that no access point in reach uses.
-    LONG index = -1;
-    ASSERT_EQ(scan[0]->FindItemIndex(0, KrlAttr_SSID, &index), S_OK);
-    ComVariant ssid;
-    ssid.Get().vt = VT_BSTR;
-    ssid.Get().bstrVal = SysAllocString(u"Nowhere");
-    ASSERT_EQ(scan[0]->SetIndex(index, KrlAttr_SSID, ssid.Get()), S_OK);
+// The associations the adapter started with the access point of `ssid` so far.
+size_t AssociationsWith(const std::string& ssid) {
+    constexpr uint32_t kOidSsid = 0x0D010102;
+    size_t count = 0;
+    for (const driver::Bytes& record : OidSets(kOidSsid)) {
+        if (record.size() >= 4 + ssid.size() && static_cast<size_t>(record[0]) == ssid.size() &&
+            std::equal(ssid.begin(), ssid.end(), record.begin() + 4)) {
+            ++count;
+        }
+    }
+    return count;
+}
 
+// An access point that never associates: the attempt fails after one legacy retry when the
+// adapter's driver is below NDIS 6 and the fallback is on, at once without it, and is tried
+// again.
+TEST_F(KrlEngineTest, AccessPointThatNeverAssociatesFailsAndIsTriedAgain) {
+    for (const bool fallback : {true, false}) {
+        SCOPED_TRACE(fallback ? "legacy fallback" : "no fallback");
+        ComPtr<IKrlAttrList> nowhere = UnreachableEntry();
+        ASSERT_TRUE(nowhere);
+        events_ = CEngineRecorder::Create();
+        ComPtr<IKrlEngine2> engine = CreateEngine(KrlEngMode_JoinNetworkPin);
+        ASSERT_EQ(engine->SetFeatureValue(KrlEngFeatureType_ApAssociateTimeout, 300), S_OK);
+        ASSERT_EQ(engine->SetFeatureValue(KrlEngFeatureType_AutoLegacyAssociate, fallback), S_OK);
+        ASSERT_EQ(engine->SetAp(nowhere.Get()), S_OK);
+        size_t attempts_before_failure = 0;
+        events_->on_event = [&](KrlEngineEvents event, LONG) {
+            if (event == KrlEngEvt_AssociationFailed && attempts_before_failure == 0)
+                attempts_before_failure = AssociationsWith("Nowhere");
+        };
+        ASSERT_EQ(engine->Start(), S_OK);
+        ASSERT_TRUE(events_->WaitForCount(KrlEngEvt_Associating, 2));
+        const std::vector<int> expected = {KrlEngEvt_Initializing,      KrlEngEvt_Starting,
+                                           KrlEngEvt_SelectedAp,        KrlEngEvt_Associating,
+                                           KrlEngEvt_AssociationFailed, KrlEngEvt_SelectedAp,
+                                           KrlEngEvt_Associating};
+        std::vector<int> seen = events_->Numbers(false);
+        seen.resize(std::min(seen.size(), expected.size()));
+        EXPECT_EQ(seen, expected);
+        EXPECT_EQ(events_->events.Items()[2].text, u"Nowhere");
+        EXPECT_EQ(attempts_before_failure, fallback ? 2u : 1u);
+        engine.Reset();
+        TearDown();
+    }
+}
+
+// A run that ended leaves no timer behind: its overall protocol timer reports nothing after
+// the run's own final failure.
+TEST_F(KrlEngineTest, RunEndedByAFinalFailureReportsNothingAfterIt) {
+    struct Case {
+        const char* name;
+        KrlEngineMode mode;
+        DWORD protocol_timeout;  // ms; beyond the 3000 ms scan where the run scans
+        std::vector<int> expected;
+    };
+    const std::vector<Case> cases = {
+        {"two push-button access points",
+         KrlEngMode_JoinNetworkPushbutton,
+         3400,
+         {KrlEngEvt_Initializing, KrlEngEvt_Starting, KrlEngEvt_ScanningForAps,
+          KrlEngEvt_MultipleApsInPbMode, KrlEngEvt_ProtocolFailed}},
+        {"setup-locked client access point",
+         KrlEngMode_DiscoverAp,
+         300,
+         {KrlEngEvt_Initializing, KrlEngEvt_Starting, KrlEngEvt_SelectedAp,
+          KrlEngEvt_ApInSetupLockedState, KrlEngEvt_ProtocolFailed}},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        ScElement first, second;
+        first.password_id = second.password_id = KrlDevicePasswordID_PushButton;
+        second.uuid_e = std::string(32, '2');
+        first.setup_locked = true;
+        StartRadio(AccessPointSection("02:00:00:00:01:01", "A", &first) +
+                   AccessPointSection("02:00:00:00:02:01", "B", &second));
+        events_ = CEngineRecorder::Create();
+        ComPtr<IKrlEngine2> engine = CreateEngine(row.mode);
+        ASSERT_EQ(engine->SetFeatureValue(KrlEngFeatureType_ProtocolTimeout,
+                                          static_cast<LONG>(row.protocol_timeout)),
+                  S_OK);
+        if (row.mode == KrlEngMode_DiscoverAp) {
+            std::vector<ComPtr<IKrlAttrList>> scan = WpsScan();
+            ASSERT_EQ(scan.size(), 2u);
+            ASSERT_EQ(engine->SetAp(scan[0].Get()), S_OK);
+        }
+        ASSERT_EQ(engine->Start(), S_OK);
+        ASSERT_TRUE(events_->WaitForEvent(KrlEngEvt_ProtocolFailed));
+        // Longer than the protocol timeout has left to run.
+        EXPECT_FALSE(
+            events_->WaitForEvent(KrlEngEvt_ProtocolTimeout, std::chrono::milliseconds(800)));
+        EXPECT_EQ(events_->Numbers(false), row.expected);
+        engine.Reset();
+        TearDown();
+    }
+}
+
+// A second Start begins a new run: none of the first run's timers reaches it, so its protocol
+// timer ends it, once, no sooner than its own protocol timeout after its start.
+TEST_F(KrlEngineTest, RestartedRunStartsWithoutTheFirstRunsTimers) {
+    constexpr DWORD kProtocolTimeout = 1000;
+    ComPtr<IKrlAttrList> nowhere = UnreachableEntry();
+    ASSERT_TRUE(nowhere);
     ComPtr<IKrlEngine2> engine = CreateEngine(KrlEngMode_JoinNetworkPin);
     ASSERT_EQ(engine->SetFeatureValue(KrlEngFeatureType_ApAssociateTimeout, 300), S_OK);
-    ASSERT_EQ(engine->SetAp(scan[0].Get()), S_OK);
+    ASSERT_EQ(engine->SetFeatureValue(KrlEngFeatureType_AutoLegacyAssociate, 0), S_OK);
+    ASSERT_EQ(engine->SetFeatureValue(KrlEngFeatureType_ProtocolTimeout, kProtocolTimeout), S_OK);
+    ASSERT_EQ(engine->SetAp(nowhere.Get()), S_OK);
+    DWORD timed_out = 0;
+    events_->on_event = [&](KrlEngineEvents event, LONG) {
+        if (event == KrlEngEvt_ProtocolTimeout && timed_out == 0)
+            timed_out = GetTickCount();
+    };
     ASSERT_EQ(engine->Start(), S_OK);
-    ASSERT_TRUE(events_->WaitForCount(KrlEngEvt_Associating, 2));
-    const std::vector<int> expected = {KrlEngEvt_Initializing,      KrlEngEvt_Starting,
-                                       KrlEngEvt_SelectedAp,        KrlEngEvt_Associating,
-                                       KrlEngEvt_AssociationFailed, KrlEngEvt_SelectedAp,
-                                       KrlEngEvt_Associating};
-    std::vector<int> seen = events_->Numbers(false);
-    seen.resize(std::min(seen.size(), expected.size()));
-    EXPECT_EQ(seen, expected);
-    EXPECT_EQ(events_->events.Items()[2].text, u"Nowhere");
+    ASSERT_TRUE(events_->WaitForEvent(KrlEngEvt_AssociationFailed));  // 300 ms into the run
+    const DWORD restarted = GetTickCount();
+    ASSERT_EQ(engine->Start(), S_OK);
+    ASSERT_TRUE(events_->WaitForEvent(KrlEngEvt_ProtocolFailed));
+    EXPECT_GE(timed_out - restarted, kProtocolTimeout);
+    EXPECT_FALSE(
+        events_->WaitForCount(KrlEngEvt_ProtocolTimeout, 2, std::chrono::milliseconds(800)));
+    EXPECT_EQ(events_->Numbers(false).back(), KrlEngEvt_ProtocolFailed);
 }
 
 TEST_F(KrlEngineTest, CandidatesAnnouncingTheModesPasswordComeFirstLaterEntriesFirst) {
