@@ -4,6 +4,8 @@
 // event.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "eng_fsm_eap.h"
 #include "engine_fixture.h"
 #include "krl_attr_items.h"
@@ -339,6 +341,58 @@ TEST_F(KrlEngineTest, EnrolleeArgumentChecks) {
     EXPECT_EQ(enrollee->GetFeatureValue(KrlSuppFeatureType_WpsEapolStart, &value), S_OK);
     EXPECT_EQ(value, 1);
     EXPECT_EQ(enrollee->SetFeatureValue(KrlSuppFeatureType_None, 1), E_FAIL);
+}
+
+// A client that releases its last reference to an enrollee inside the enrollee's own event (on
+// the run's thread): the release returns and the enrollee is freed, its run stopped, without the
+// run's thread waiting for itself. The access point's side is scripted: an identity request
+// answers the EAPOL-Start, WSC_Start the identity, and M1 is the enrollee's first event.
+TEST_F(KrlEngineTest, ReleasingTheLastEnrolleeReferenceInsideItsEventFreesIt) {
+    StartRadio("");
+    const std::u16string adapter_name(kEngineAdapterGuid.begin(), kEngineAdapterGuid.end());
+    const std::u16string adapter = u"{" + adapter_name + u"}";
+    const driver::Bytes header = {0x02, 0, 0, 0, 0, 0x01, 0x02, 0, 0, 0, 0x01, 0x01, 0x88, 0x8E};
+    auto frame = [&](std::initializer_list<BYTE> eapol) {
+        driver::Bytes bytes = header;
+        bytes.insert(bytes.end(), eapol);
+        return bytes;
+    };
+    const driver::Bytes identity_request = frame({1, 0, 0, 5, 1, 1, 0, 5, 1});
+    const driver::Bytes wsc_start =
+        frame({1, 0, 0, 14, 1, 2, 0, 14, 254, 0x00, 0x37, 0x2A, 0, 0, 0, 1, 1, 0});
+    ASSERT_TRUE(driver::test::SetFrameSink(adapter, [&](driver::ByteView sent) {
+        if (sent.size() > 15 && sent[15] == 1)  // EAPOL-Start
+            driver::test::ReceiveFrame(adapter, identity_request);
+        if (sent.size() > 22 && sent[15] == 0 && sent[18] == 2 && sent[22] == 1)  // identity
+            driver::test::ReceiveFrame(adapter, wsc_start);
+    }));
+
+    ComPtr<IKrlSupplicant> created;
+    ASSERT_EQ(api_->CreateSupplicant(adapter_.Get(), nullptr, KrlSuppType_Enrollee, created.Put()),
+              S_OK);
+    ComPtr<IKrlAttrList> ap;
+    ASSERT_EQ(api_->CreateAttrList(ap.Put()), S_OK);
+    const BYTE mac[6] = {0x02, 0, 0, 0, 0x01, 0x01};
+    AddBytesItem(ap.Get(), KrlAttr_MACAddress, mac, sizeof mac);
+    ASSERT_EQ(created->SetAp(ap.Get()), S_OK);
+    ComBstr pin(u"12345670");
+    ASSERT_EQ(created->SetPin(pin.Get()), S_OK);
+
+    struct CReleasingSink final : ComObject<CReleasingSink, IKrlSupplicantListener> {
+        HRESULT OnKrlSupplicantEvent(KrlSupplicantEvent, LONG, BSTR) override {
+            if (IKrlSupplicant* last = std::exchange(supplicant, nullptr))
+                last->Release();
+            return S_OK;
+        }
+        IKrlSupplicant* supplicant = nullptr;
+    };
+    ComPtr<CReleasingSink> sink = CReleasingSink::Create();
+    ASSERT_EQ(created->SetListener(sink.Get()), S_OK);
+    ASSERT_EQ(created->StartProtocol(), S_OK);
+    sink->supplicant = created.Detach();
+    ASSERT_TRUE(driver::test::RaiseAdapterEvent(adapter, driver::GavexAdptEvt_MediaConnect));
+    EXPECT_TRUE(recorder_->WaitForTraceStartingWith(u"KRLAPI: ~CKrlEnrollee completed"));
+    driver::test::SetFrameSink(adapter, nullptr);
 }
 
 TEST(KrlPinTest, ChecksumDigitOfKnownPins) {
