@@ -30,11 +30,11 @@ const ScriptRow kRows[] = {
     {"WrongPinAtM6", Script::MainPath, "12349999", SuppResult_FailurePIN, {240, 242, 4, 7, 9, 14}},
     {"NoPinAnswersM2D", Script::NoPin, kPin, SuppResult_Failure, {240, 242, 4, 13}},
     {"AccessPointNack", Script::NackInsteadOfM4, kPin, SuppResult_Failure, {240, 242, 4, 7, 16}},
-    {"PublicKeyOutOfGroupEndsTheRun",
+    {"PublicKeyOutOfGroupIsRefusedWithNack",
      Script::PublicKeyOutOfGroup,
      kPin,
      SuppResult_Failure,
-     {240, 242, 4}},
+     {240, 242, 4, 14}},
     {"LinkDownBeforeIdentity",
      Script::LinkDownBeforeIdentity,
      kPin,
@@ -117,6 +117,31 @@ TEST(EnrolleeScript, RepeatedRequestIsAnsweredWithTheSameBytes) {
     // EAPOL-Start, identity, M1, M3, M3: the two M3 frames are identical.
     ASSERT_GE(frames.size(), 5u);
     EXPECT_EQ(frames[3], frames[4]);
+}
+
+// The WSC_NACK that refuses a registrar's public key outside the group belongs to the
+// conversation: it carries M1's Enrollee Nonce and M2's Registrar Nonce.
+TEST(EnrolleeScript, NackRefusingThePublicKeyCarriesTheConversationsNonces) {
+    ScriptedRun run(Script::PublicKeyOutOfGroup, kPin);
+    run.Start();
+    ASSERT_EQ(run.Recorder().WaitForResult(10s), SuppResult_Failure);
+    run.Stop();
+    auto attribute = [&](SuppEvent kind, INT type, uint16_t attribute) {
+        std::vector<uint8_t> value;
+        for (const RecordedEvent& event : run.Recorder().Events()) {
+            if (event.kind == kind && event.code == type) {
+                EXPECT_TRUE(FindAttribute(event.data, attribute, &value)) << type;
+                break;
+            }
+        }
+        return value;
+    };
+    const std::vector<uint8_t> enrollee_nonce = attribute(SuppEvent_MessageSent, 4, 0x101A);
+    const std::vector<uint8_t> registrar_nonce = attribute(SuppEvent_MessageReceived, 5, 0x1039);
+    ASSERT_EQ(enrollee_nonce.size(), 16u);
+    ASSERT_EQ(registrar_nonce.size(), 16u);
+    EXPECT_EQ(attribute(SuppEvent_MessageSent, 14, 0x101A), enrollee_nonce);
+    EXPECT_EQ(attribute(SuppEvent_MessageSent, 14, 0x1039), registrar_nonce);
 }
 
 // No answer to EAPOL-Start: it is repeated by the retransmission timer, and the state timer ends
