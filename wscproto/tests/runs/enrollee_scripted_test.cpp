@@ -35,6 +35,26 @@ const ScriptRow kRows[] = {
      kPin,
      SuppResult_Failure,
      {240, 242, 4, 14}},
+    {"RefusedM2IsAcknowledgedAndTheGoodOneTaken",
+     Script::BadM2ThenGood,
+     kPin,
+     SuppResult_Success,
+     {240, 242, 4, 13, 7, 9, 11, 15}},
+    {"M2DIsAcknowledgedAndTheM2AfterItTaken",
+     Script::M2DThenM2,
+     kPin,
+     SuppResult_Success,
+     {240, 242, 4, 13, 7, 9, 11, 15}},
+    {"MessageOfAnotherConversationIsDropped",
+     Script::ForeignNonceM4First,
+     kPin,
+     SuppResult_Success,
+     {240, 242, 4, 7, 9, 11, 15}},
+    {"RepeatedM8AfterDoneGetsDoneAgain",
+     Script::RepeatedM8AfterDone,
+     kPin,
+     SuppResult_Success,
+     {240, 242, 4, 7, 9, 11, 15, 15}},
     {"LinkDownBeforeIdentity",
      Script::LinkDownBeforeIdentity,
      kPin,
@@ -117,6 +137,18 @@ TEST(EnrolleeScript, RepeatedRequestIsAnsweredWithTheSameBytes) {
     // EAPOL-Start, identity, M1, M3, M3: the two M3 frames are identical.
     ASSERT_GE(frames.size(), 5u);
     EXPECT_EQ(frames[3], frames[4]);
+}
+
+// A peer that answers, but never finishes: the overall timer ends the run, with a timeout, when
+// neither the retransmission nor the state timer would.
+TEST(EnrolleeScript, OverallTimerEndsARunThatNothingElseEnds) {
+    ScriptedRun run(Script::Silent, kPin,
+                    ScTimerPlan{.retransmit = 60000, .state = 60000, .overall = 300});
+    run.Start();
+    EXPECT_EQ(run.Recorder().WaitForResult(10s), SuppResult_FailureTimeout);
+    run.Stop();
+    EXPECT_EQ(run.Recorder().Results(), std::vector<INT>{SuppResult_FailureTimeout});
+    EXPECT_EQ(run.Recorder().Messages(SuppEvent_MessageSent), std::vector<INT>{240});
 }
 
 // The WSC_NACK that refuses a registrar's public key outside the group belongs to the
