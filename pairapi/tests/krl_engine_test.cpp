@@ -4,6 +4,7 @@
 // event.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "eng_fsm_eap.h"
@@ -32,6 +33,37 @@ protected:
         }
         return entries;
     }
+
+    void TearDown() override {
+        driver::test::SetFrameSink(kAdapter, nullptr);
+        EngineFixture::TearDown();
+    }
+
+    // The access point 02:00:00:00:01:01 answers an EAPOL-Start with an identity request and the
+    // identity with WSC_Start, so that an enrollee sends M1; the frames sent are kept in sent_.
+    void AnswerUpToM1() {
+        const driver::Bytes header = {0x02, 0, 0, 0,    0,    0x01, 0x02,
+                                      0,    0, 0, 0x01, 0x01, 0x88, 0x8E};
+        auto frame = [&](std::initializer_list<BYTE> eapol) {
+            driver::Bytes bytes = header;
+            bytes.insert(bytes.end(), eapol);
+            return bytes;
+        };
+        identity_request_ = frame({1, 0, 0, 5, 1, 1, 0, 5, 1});
+        wsc_start_ = frame({1, 0, 0, 14, 1, 2, 0, 14, 254, 0x00, 0x37, 0x2A, 0, 0, 0, 1, 1, 0});
+        ASSERT_TRUE(driver::test::SetFrameSink(kAdapter, [this](driver::ByteView sent) {
+            sent_.Add({sent.begin(), sent.end()});
+            if (sent.size() > 15 && sent[15] == 1)  // EAPOL-Start
+                driver::test::ReceiveFrame(kAdapter, identity_request_);
+            if (sent.size() > 22 && sent[15] == 0 && sent[18] == 2 && sent[22] == 1)  // identity
+                driver::test::ReceiveFrame(kAdapter, wsc_start_);
+        }));
+    }
+
+    const std::u16string kAdapter =
+        u"{" + std::u16string(kEngineAdapterGuid.begin(), kEngineAdapterGuid.end()) + u"}";
+    driver::Bytes identity_request_, wsc_start_;
+    Recorded<driver::Bytes> sent_;
 
     // The scan entry of a PIN access point in reach, under an SSID that no access point uses.
     ComPtr<IKrlAttrList> UnreachableEntry() {
@@ -349,24 +381,7 @@ TEST_F(KrlEngineTest, EnrolleeArgumentChecks) {
 // answers the EAPOL-Start, WSC_Start the identity, and M1 is the enrollee's first event.
 TEST_F(KrlEngineTest, ReleasingTheLastEnrolleeReferenceInsideItsEventFreesIt) {
     StartRadio("");
-    const std::u16string adapter_name(kEngineAdapterGuid.begin(), kEngineAdapterGuid.end());
-    const std::u16string adapter = u"{" + adapter_name + u"}";
-    const driver::Bytes header = {0x02, 0, 0, 0, 0, 0x01, 0x02, 0, 0, 0, 0x01, 0x01, 0x88, 0x8E};
-    auto frame = [&](std::initializer_list<BYTE> eapol) {
-        driver::Bytes bytes = header;
-        bytes.insert(bytes.end(), eapol);
-        return bytes;
-    };
-    const driver::Bytes identity_request = frame({1, 0, 0, 5, 1, 1, 0, 5, 1});
-    const driver::Bytes wsc_start =
-        frame({1, 0, 0, 14, 1, 2, 0, 14, 254, 0x00, 0x37, 0x2A, 0, 0, 0, 1, 1, 0});
-    ASSERT_TRUE(driver::test::SetFrameSink(adapter, [&](driver::ByteView sent) {
-        if (sent.size() > 15 && sent[15] == 1)  // EAPOL-Start
-            driver::test::ReceiveFrame(adapter, identity_request);
-        if (sent.size() > 22 && sent[15] == 0 && sent[18] == 2 && sent[22] == 1)  // identity
-            driver::test::ReceiveFrame(adapter, wsc_start);
-    }));
-
+    AnswerUpToM1();
     ComPtr<IKrlSupplicant> created;
     ASSERT_EQ(api_->CreateSupplicant(adapter_.Get(), nullptr, KrlSuppType_Enrollee, created.Put()),
               S_OK);
@@ -390,9 +405,39 @@ TEST_F(KrlEngineTest, ReleasingTheLastEnrolleeReferenceInsideItsEventFreesIt) {
     ASSERT_EQ(created->SetListener(sink.Get()), S_OK);
     ASSERT_EQ(created->StartProtocol(), S_OK);
     sink->supplicant = created.Detach();
-    ASSERT_TRUE(driver::test::RaiseAdapterEvent(adapter, driver::GavexAdptEvt_MediaConnect));
+    ASSERT_TRUE(driver::test::RaiseAdapterEvent(kAdapter, driver::GavexAdptEvt_MediaConnect));
     EXPECT_TRUE(recorder_->WaitForTraceStartingWith(u"KRLAPI: ~CKrlEnrollee completed"));
-    driver::test::SetFrameSink(adapter, nullptr);
+}
+
+// The attributes a client gives the engine for M1 reach the M1 that goes out.
+TEST_F(KrlEngineTest, MessageExtrasSetOnTheEngineGoIntoItsMessages) {
+    ScElement pin;
+    StartRadio(AccessPointSection("02:00:00:00:01:01", "Home", &pin));
+    std::vector<ComPtr<IKrlAttrList>> scan = WpsScan();
+    ASSERT_EQ(scan.size(), 1u);
+    AnswerUpToM1();
+    ComPtr<IKrlAttrList> extras;
+    ASSERT_EQ(api_->CreateAttrList(extras.Put()), S_OK);
+    AddTextItem(extras.Get(), KrlAttr_SSID, u"ExtraNet");
+
+    ComPtr<IKrlEngine2> engine = CreateEngine(KrlEngMode_JoinNetworkPin);
+    ASSERT_EQ(engine->SetMsgOtherAttributes(KrlMsgType_M1, VARIANT_FALSE, extras.Get()), S_OK);
+    ASSERT_EQ(engine->SetAp(scan[0].Get()), S_OK);
+    ASSERT_EQ(engine->Start(), S_OK);
+    // M1: its Message Type attribute (0x1022) is 0x04.
+    const driver::Bytes m1_type = {0x10, 0x22, 0x00, 0x01, 0x04};
+    auto find = [](const driver::Bytes& bytes, const driver::Bytes& part) {
+        return std::search(bytes.begin(), bytes.end(), part.begin(), part.end()) != bytes.end();
+    };
+    ASSERT_TRUE(
+        sent_.WaitForItem([&](const driver::Bytes& frame) { return find(frame, m1_type); }));
+    const driver::Bytes tlv = {0x10, 0x45, 0x00, 0x08, 'E', 'x', 't', 'r', 'a', 'N', 'e', 't'};
+    for (const driver::Bytes& frame : sent_.Items()) {
+        if (find(frame, m1_type)) {
+            EXPECT_TRUE(find(frame, tlv));
+        }
+    }
+    engine->Stop();
 }
 
 TEST(KrlPinTest, ChecksumDigitOfKnownPins) {
