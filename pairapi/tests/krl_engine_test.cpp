@@ -219,6 +219,27 @@ TEST_F(KrlEngineTest, RunEndedByAFinalFailureReportsNothingAfterIt) {
     }
 }
 
+// The overall protocol timer ends a run in the middle of an exchange: the protocol is stopped
+// there, so no late result of it can follow the failure.
+TEST_F(KrlEngineTest, ProtocolTimeoutStopsTheRunningProtocol) {
+    ScElement pin;
+    StartRadio(AccessPointSection("02:00:00:00:01:01", "Home", &pin));
+    std::vector<ComPtr<IKrlAttrList>> scan = WpsScan();
+    ASSERT_EQ(scan.size(), 1u);
+    AnswerUpToM1();  // and then nothing: the run waits for M2
+    ComPtr<IKrlEngine2> engine = CreateEngine(KrlEngMode_JoinNetworkPin);
+    ASSERT_EQ(engine->SetFeatureValue(KrlEngFeatureType_ProtocolTimeout, 500), S_OK);
+    ASSERT_EQ(engine->SetAp(scan[0].Get()), S_OK);
+    ASSERT_EQ(engine->Start(), S_OK);
+    ASSERT_TRUE(events_->WaitForEvent(KrlEngEvt_ProtocolFailed));
+    const std::vector<std::u16string> lines = recorder_->traces.Items();
+    const auto timeout =
+        std::find(lines.begin(), lines.end(), u"KRLAPI: Protocol failed due to Protocol timeout\n");
+    ASSERT_NE(timeout, lines.end());
+    EXPECT_NE(std::find(timeout, lines.end(), u"WSCPROTO: Exiting StopProtocol()\n"), lines.end());
+    EXPECT_EQ(events_->Numbers(false).back(), KrlEngEvt_ProtocolFailed);
+}
+
 // A second Start begins a new run: none of the first run's timers reaches it, so its protocol
 // timer ends it, once, no sooner than its own protocol timeout after its start.
 TEST_F(KrlEngineTest, RestartedRunStartsWithoutTheFirstRunsTimers) {
