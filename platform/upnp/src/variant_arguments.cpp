@@ -42,8 +42,7 @@ HRESULT ReadInArguments(const VARIANT& in, std::vector<ComVariant>* arguments) {
 
 HRESULT MakeOutArguments(const std::vector<ComVariant>& arguments, VARIANT* out) {
     VariantClear(out);
-    SAFEARRAY* array =
-        SafeArrayCreateVector(VT_VARIANT, 0, static_cast<ULONG>(arguments.size()));
+    SAFEARRAY* array = SafeArrayCreateVector(VT_VARIANT, 0, static_cast<ULONG>(arguments.size()));
     if (!array)
         return E_OUTOFMEMORY;
     for (LONG i = 0; i < static_cast<LONG>(arguments.size()); ++i) {

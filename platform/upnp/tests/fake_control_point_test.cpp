@@ -69,15 +69,15 @@ protected:
     static void SetUpTestSuite() { ASSERT_EQ(DllRegisterServer(), S_OK); }
 
     void SetUp() override {
-        service_ = upnptest::FakeService::Create(kServiceId, u"urn:schemas-wifialliance-org:"
-                                                             u"service:WFAWLANConfig:1");
+        service_ = upnptest::FakeService::Create(kServiceId,
+                                                 u"urn:schemas-wifialliance-org:"
+                                                 u"service:WFAWLANConfig:1");
         upnp::DeviceRecord record;
         record.udn = kUdn;
         record.type = kType;
         record.friendly_name = u"PeerAp";
-        device_ = upnp::Device::Create(record,
-                                       std::vector<ComPtr<IUPnPService>>{ComPtr<IUPnPService>(
-                                           service_.Get())});
+        device_ = upnp::Device::Create(
+            record, std::vector<ComPtr<IUPnPService>>{ComPtr<IUPnPService>(service_.Get())});
         upnptest::FakeNetwork::Instance().Add(device_.Get());
         ASSERT_EQ(CoCreateInstance(CLSID_UPnPDeviceFinder, nullptr, CLSCTX_INPROC_SERVER,
                                    IID_IUPnPDeviceFinder, finder_.PutVoid()),
@@ -138,13 +138,13 @@ TEST_F(FakeControlPoint, FindsByExactUdnAndByType) {
 
 TEST_F(FakeControlPoint, ActionsGetTheirArgumentsAndAnswerInOrder) {
     std::vector<uint8_t> received;
-    service_->SetAction(u"PutMessage", [&](const std::vector<ComVariant>& in,
-                                           std::vector<ComVariant>* out) {
-        if (in.size() != 1 || !upnp::ReadByteArray(in[0].Get(), &received))
-            return UPNP_E_INVALID_ARGUMENTS;
-        out->push_back(upnp::MakeByteArray({0x10, 0x4A}));
-        return S_OK;
-    });
+    service_->SetAction(u"PutMessage",
+                        [&](const std::vector<ComVariant>& in, std::vector<ComVariant>* out) {
+                            if (in.size() != 1 || !upnp::ReadByteArray(in[0].Get(), &received))
+                                return UPNP_E_INVALID_ARGUMENTS;
+                            out->push_back(upnp::MakeByteArray({0x10, 0x4A}));
+                            return S_OK;
+                        });
     service_->SetAction(u"GetDeviceInfo",
                         [](const std::vector<ComVariant>& in, std::vector<ComVariant>*) {
                             return in.empty() ? S_OK : UPNP_E_INVALID_ARGUMENTS;
@@ -154,9 +154,9 @@ TEST_F(FakeControlPoint, ActionsGetTheirArgumentsAndAnswerInOrder) {
     ComVariant in;
     ASSERT_EQ(upnp::MakeOutArguments({upnp::MakeByteArray({1, 2, 3})}, in.Ptr()), S_OK);
     ComVariant out, result;
-    ASSERT_EQ(service->InvokeAction(ComBstr(u"PutMessage").Get(), in.Get(), out.Ptr(),
-                                    result.Ptr()),
-              S_OK);
+    ASSERT_EQ(
+        service->InvokeAction(ComBstr(u"PutMessage").Get(), in.Get(), out.Ptr(), result.Ptr()),
+        S_OK);
     EXPECT_EQ(received, (std::vector<uint8_t>{1, 2, 3}));
     std::vector<ComVariant> answers;
     ASSERT_EQ(upnp::ReadInArguments(out.Get(), &answers), S_OK);
@@ -170,9 +170,9 @@ TEST_F(FakeControlPoint, ActionsGetTheirArgumentsAndAnswerInOrder) {
     EXPECT_EQ(service->InvokeAction(ComBstr(u"GetDeviceInfo").Get(), empty.Get(), out.Ptr(),
                                     result.Ptr()),
               S_OK);
-    EXPECT_EQ(service->InvokeAction(ComBstr(u"Unknown").Get(), empty.Get(), out.Ptr(),
-                                    result.Ptr()),
-              UPNP_E_INVALID_ACTION);
+    EXPECT_EQ(
+        service->InvokeAction(ComBstr(u"Unknown").Get(), empty.Get(), out.Ptr(), result.Ptr()),
+        UPNP_E_INVALID_ACTION);
     EXPECT_EQ(service_->Calls(),
               (std::vector<std::u16string>{u"PutMessage", u"GetDeviceInfo", u"Unknown"}));
 }
@@ -216,7 +216,9 @@ TEST_F(FakeControlPoint, RemoveCallbackWaitsForADeliveryInProgressButNotFromInsi
 
     // From inside: returns at once.
     HRESULT inside = E_FAIL;
-    callback->during = [&] { inside = callbacks->RemoveCallback(identity); };
+    callback->during = [&] {
+        inside = callbacks->RemoveCallback(identity);
+    };
     service_->FireEvent(u"STAStatus", ComVariant());
     EXPECT_EQ(inside, S_OK);
     EXPECT_FALSE(service_->HasCallbacks());

@@ -22,8 +22,7 @@ namespace upnptest {
 using ActionHandler =
     std::function<HRESULT(const std::vector<ComVariant>& in, std::vector<ComVariant>* out)>;
 
-class FakeService final
-    : public ComObject<FakeService, IUPnPService, IKrlUpnpServiceCallbacks> {
+class FakeService final : public ComObject<FakeService, IUPnPService, IKrlUpnpServiceCallbacks> {
 public:
     HRESULT QueryStateVariable(BSTR name, VARIANT* value) override;
     HRESULT InvokeAction(BSTR action, VARIANT in, VARIANT* out, VARIANT* result) override;
