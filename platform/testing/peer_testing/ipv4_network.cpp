@@ -31,10 +31,10 @@ Ipv4PeerNetwork::Ipv4PeerNetwork(const PeerNetwork& network) : network_(network)
                     network.ApInterface()}) == 0 &&
         RunCommand({"ip", "-n", ap, "addr", "add", std::string(kOtherApAddress) + "/24", "dev",
                     network.ApInterface()}) == 0 &&
-        RunCommand({"ip", "-n", station, "addr", "add", std::string(kStationAddress) + "/24",
-                    "dev", network.StationInterface()}) == 0 &&
-        RunCommand({"ip", "-n", ap, "route", "add", "239.0.0.0/8", "dev",
-                    network.ApInterface()}) == 0 &&
+        RunCommand({"ip", "-n", station, "addr", "add", std::string(kStationAddress) + "/24", "dev",
+                    network.StationInterface()}) == 0 &&
+        RunCommand({"ip", "-n", ap, "route", "add", "239.0.0.0/8", "dev", network.ApInterface()}) ==
+            0 &&
         RunCommand({"ip", "-n", station, "route", "add", "239.0.0.0/8", "dev",
                     network.StationInterface()}) == 0;
     if (!configured)

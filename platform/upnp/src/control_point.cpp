@@ -255,7 +255,8 @@ void ControlPoint::OnDeparture(const std::string& device_address, const std::str
     {
         std::lock_guard<std::mutex> lock(subscriptions_lock_);
         for (std::shared_ptr<ServiceEvents>& events : Subscriptions()) {
-            if (events->Endpoint().udn == udn && events->Endpoint().device_address == device_address)
+            if (events->Endpoint().udn == udn &&
+                events->Endpoint().device_address == device_address)
                 gone.push_back(std::move(events));
         }
     }

@@ -24,14 +24,13 @@ ComPtr<IUPnPService> MakeService(const ServiceEntry& entry, const std::string& b
                                  const SearchHit& hit) {
     std::optional<std::string> scpd = DeviceUrl(base, entry.scpd_url, hit.device_address);
     std::optional<std::string> control = DeviceUrl(base, entry.control_url, hit.device_address);
-    std::optional<std::string> event =
-        entry.event_url.empty() ? std::string()
-                                : DeviceUrl(base, entry.event_url, hit.device_address);
+    std::optional<std::string> event = entry.event_url.empty()
+                                           ? std::string()
+                                           : DeviceUrl(base, entry.event_url, hit.device_address);
     if (!scpd || !control || !event)
         return nullptr;
-    ServiceEndpoint endpoint{entry.type, entry.id,          *scpd,
-                             *control,   *event,            hit.device_address,
-                             hit.local_address, hit.answer.udn};
+    ServiceEndpoint endpoint{entry.type,         entry.id,          *scpd,         *control, *event,
+                             hit.device_address, hit.local_address, hit.answer.udn};
     return ComPtr<IUPnPService>(Service::Create(std::move(endpoint)).Get());
 }
 

@@ -96,8 +96,8 @@ std::unique_ptr<EventListener> EventListener::Start(const std::string& local_add
         MHD_USE_THREAD_PER_CONNECTION | MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_ERROR_LOG, 0,
         nullptr, nullptr, &OnRequest, listener.get(), MHD_OPTION_SOCK_ADDR, &address,
         MHD_OPTION_CONNECTION_TIMEOUT, kConnectionTimeoutSeconds,
-        MHD_OPTION_PER_IP_CONNECTION_LIMIT, kMaxConnectionsPerAddress,
-        MHD_OPTION_CONNECTION_LIMIT, kMaxConnections, MHD_OPTION_CONNECTION_MEMORY_LIMIT,
+        MHD_OPTION_PER_IP_CONNECTION_LIMIT, kMaxConnectionsPerAddress, MHD_OPTION_CONNECTION_LIMIT,
+        kMaxConnections, MHD_OPTION_CONNECTION_MEMORY_LIMIT,
         static_cast<size_t>(kMaxHeaderCount * kMaxHeaderBytes / 4), MHD_OPTION_NOTIFY_COMPLETED,
         &OnCompleted, nullptr, MHD_OPTION_END);
     if (!listener->daemon_)

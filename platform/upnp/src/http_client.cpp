@@ -6,8 +6,8 @@
 #include <memory>
 #include <mutex>
 
-#include "upnp_limits.h"
 #include "upnp/upnp.h"
+#include "upnp_limits.h"
 
 namespace upnp {
 namespace {
@@ -72,8 +72,7 @@ void InitialiseOnce() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-bool Configure(CURL* easy, const HttpRequest& request, curl_slist* headers,
-               Collected* collected) {
+bool Configure(CURL* easy, const HttpRequest& request, curl_slist* headers, Collected* collected) {
     const long timeout = static_cast<long>(request.timeout.count());
     bool set = curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str()) == CURLE_OK &&
                curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http") == CURLE_OK &&
@@ -99,8 +98,8 @@ bool Configure(CURL* easy, const HttpRequest& request, curl_slist* headers,
               curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.data()) == CURLE_OK;
     }
     if (request.method != "GET" && request.method != "POST")
-        set = set && curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str()) ==
-                         CURLE_OK;
+        set = set &&
+              curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str()) == CURLE_OK;
     return set;
 }
 

@@ -19,8 +19,7 @@ ActionAnswer Unreadable() {
 }
 
 ActionAnswer Fault(const pugi::xml_node& fault) {
-    const std::string text =
-        ChildText(Child(Child(fault, "detail"), "UPnPError"), "errorCode");
+    const std::string text = ChildText(Child(Child(fault, "detail"), "UPnPError"), "errorCode");
     int code = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), code);
     ActionAnswer answer;
@@ -35,11 +34,16 @@ ActionAnswer Fault(const pugi::xml_node& fault) {
 
 HRESULT FaultResult(int code) {
     switch (code) {
-    case 401: return UPNP_E_INVALID_ACTION;
-    case 402: return UPNP_E_INVALID_ARGUMENTS;
-    case 403: return UPNP_E_OUT_OF_SYNC;
-    case 501: return UPNP_E_ACTION_REQUEST_FAILED;
-    default: break;
+    case 401:
+        return UPNP_E_INVALID_ACTION;
+    case 402:
+        return UPNP_E_INVALID_ARGUMENTS;
+    case 403:
+        return UPNP_E_OUT_OF_SYNC;
+    case 501:
+        return UPNP_E_ACTION_REQUEST_FAILED;
+    default:
+        break;
     }
     if (code < 600)
         return UPNP_E_DEVICE_ERROR;

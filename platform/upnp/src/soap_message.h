@@ -18,9 +18,9 @@ std::string BuildActionRequest(std::string_view service_type, std::string_view a
                                const std::vector<std::pair<std::string, std::string>>& in);
 
 struct ActionAnswer {
-    HRESULT result = S_OK;             // a failure for a fault or an unreadable answer
-    int error_code = 0;                // the fault's UPnP error code, 0 without one
-    std::vector<std::string> values;   // the out-arguments' texts, in the order asked
+    HRESULT result = S_OK;            // a failure for a fault or an unreadable answer
+    int error_code = 0;               // the fault's UPnP error code, 0 without one
+    std::vector<std::string> values;  // the out-arguments' texts, in the order asked
 };
 
 // Reads the answer to `action`; `out_names` are the out-arguments in the SCPD's order. A

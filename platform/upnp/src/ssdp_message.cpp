@@ -8,8 +8,7 @@ namespace upnp {
 namespace {
 
 bool SameName(std::string_view left, std::string_view right) {
-    return left.size() == right.size() &&
-           strncasecmp(left.data(), right.data(), left.size()) == 0;
+    return left.size() == right.size() && strncasecmp(left.data(), right.data(), left.size()) == 0;
 }
 
 std::string_view Trim(std::string_view text) {

@@ -77,15 +77,17 @@ bool Receive(int fd, const std::string& local, const std::string& target,
     char buffer[kMaxDatagramBytes + 1];
     sockaddr_in source{};
     socklen_t length = sizeof source;
-    const ssize_t got = recvfrom(fd, buffer, sizeof buffer, 0,
-                                 reinterpret_cast<sockaddr*>(&source), &length);
+    const ssize_t got =
+        recvfrom(fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&source), &length);
     if (got <= 0 || static_cast<size_t>(got) > kMaxDatagramBytes)
         return false;
     std::optional<SsdpMessage> answer =
         ReadSsdpMessage(std::string_view(buffer, static_cast<size_t>(got)));
     if (!answer || answer->announcement || answer->target != target)
         return false;
-    auto same = [&](const SearchHit& hit) { return hit.answer.udn == answer->udn; };
+    auto same = [&](const SearchHit& hit) {
+        return hit.answer.udn == answer->udn;
+    };
     if (std::any_of(hits->begin(), hits->end(), same))
         return false;
     hits->push_back({AddressText(source.sin_addr), local, std::move(*answer)});
@@ -134,7 +136,8 @@ std::vector<SearchHit> Search(const std::string& target, std::chrono::millisecon
         polled.push_back({socket.Fd(), POLLIN, 0});
     while (!polled.empty() && hits.size() < kMaxDevices) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
-        if (left.count() <= 0 || poll(polled.data(), polled.size(), static_cast<int>(left.count())) <= 0)
+        if (left.count() <= 0 ||
+            poll(polled.data(), polled.size(), static_cast<int>(left.count())) <= 0)
             break;
         for (size_t i = 0; i < polled.size(); ++i) {
             if (!(polled[i].revents & POLLIN))

@@ -13,8 +13,7 @@ KRL_SERVER_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, LPVOID* 
     *object = nullptr;
     if (!IsEqualGUID(clsid, CLSID_UPnPDeviceFinder))
         return CLASS_E_CLASSNOTAVAILABLE;
-    ComPtr<ClassFactory<upnp::DeviceFinder>> factory =
-        ClassFactory<upnp::DeviceFinder>::Create();
+    ComPtr<ClassFactory<upnp::DeviceFinder>> factory = ClassFactory<upnp::DeviceFinder>::Create();
     if (!factory)
         return E_OUTOFMEMORY;
     return factory->QueryInterface(iid, object);

@@ -43,8 +43,8 @@ HRESULT Service::InvokeAction(BSTR action, VARIANT in, VARIANT* out, VARIANT* re
     if (FAILED(read))
         return read;
     std::vector<ComVariant> answers;
-    HRESULT invoked = control_->Invoke(Utf16ToUtf8({action, SysStringLen(action)}), arguments,
-                                       &answers);
+    HRESULT invoked =
+        control_->Invoke(Utf16ToUtf8({action, SysStringLen(action)}), arguments, &answers);
     if (FAILED(invoked))
         return invoked;
     return MakeOutArguments(answers, out);

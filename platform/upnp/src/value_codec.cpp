@@ -19,9 +19,12 @@ struct IntegerType {
 };
 
 constexpr IntegerType kIntegerTypes[] = {
-    {"ui1", VT_UI1, 0, 0xFF},           {"ui2", VT_UI2, 0, 0xFFFF},
-    {"ui4", VT_UI4, 0, 0xFFFFFFFF},     {"i1", VT_I1, -128, 127},
-    {"i2", VT_I2, -32768, 32767},       {"i4", VT_I4, INT32_MIN, INT32_MAX},
+    {"ui1", VT_UI1, 0, 0xFF},
+    {"ui2", VT_UI2, 0, 0xFFFF},
+    {"ui4", VT_UI4, 0, 0xFFFFFFFF},
+    {"i1", VT_I1, -128, 127},
+    {"i2", VT_I2, -32768, 32767},
+    {"i4", VT_I4, INT32_MIN, INT32_MAX},
     {"int", VT_I4, INT32_MIN, INT32_MAX},
 };
 
@@ -42,25 +45,44 @@ std::optional<ComVariant> Integer(const IntegerType& type, std::string_view text
     ComVariant value;
     value.Get().vt = type.vt;
     switch (type.vt) {
-    case VT_UI1: value.Get().bVal = static_cast<BYTE>(number); break;
-    case VT_UI2: value.Get().uiVal = static_cast<USHORT>(number); break;
-    case VT_UI4: value.Get().ulVal = static_cast<ULONG>(number); break;
-    case VT_I1: value.Get().cVal = static_cast<CHAR>(number); break;
-    case VT_I2: value.Get().iVal = static_cast<SHORT>(number); break;
-    default: value.Get().lVal = static_cast<LONG>(number); break;
+    case VT_UI1:
+        value.Get().bVal = static_cast<BYTE>(number);
+        break;
+    case VT_UI2:
+        value.Get().uiVal = static_cast<USHORT>(number);
+        break;
+    case VT_UI4:
+        value.Get().ulVal = static_cast<ULONG>(number);
+        break;
+    case VT_I1:
+        value.Get().cVal = static_cast<CHAR>(number);
+        break;
+    case VT_I2:
+        value.Get().iVal = static_cast<SHORT>(number);
+        break;
+    default:
+        value.Get().lVal = static_cast<LONG>(number);
+        break;
     }
     return value;
 }
 
 std::optional<int64_t> IntegerOf(const VARIANT& value) {
     switch (value.vt) {
-    case VT_UI1: return value.bVal;
-    case VT_UI2: return value.uiVal;
-    case VT_UI4: return value.ulVal;
-    case VT_I1: return value.cVal;
-    case VT_I2: return value.iVal;
-    case VT_I4: return value.lVal;
-    default: return std::nullopt;
+    case VT_UI1:
+        return value.bVal;
+    case VT_UI2:
+        return value.uiVal;
+    case VT_UI4:
+        return value.ulVal;
+    case VT_I1:
+        return value.cVal;
+    case VT_I2:
+        return value.iVal;
+    case VT_I4:
+        return value.lVal;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -84,12 +106,11 @@ std::optional<std::vector<uint8_t>> DecodeBase64(std::string_view text) {
     int written = 0;
     int last = 0;
     EVP_DecodeInit(context);
-    const bool decoded =
-        text.size() <= static_cast<size_t>(std::numeric_limits<int>::max()) &&
-        EVP_DecodeUpdate(context, bytes.data(), &written,
-                         reinterpret_cast<const unsigned char*>(text.data()),
-                         static_cast<int>(text.size())) >= 0 &&
-        EVP_DecodeFinal(context, bytes.data() + written, &last) == 1;
+    const bool decoded = text.size() <= static_cast<size_t>(std::numeric_limits<int>::max()) &&
+                         EVP_DecodeUpdate(context, bytes.data(), &written,
+                                          reinterpret_cast<const unsigned char*>(text.data()),
+                                          static_cast<int>(text.size())) >= 0 &&
+                         EVP_DecodeFinal(context, bytes.data() + written, &last) == 1;
     EVP_ENCODE_CTX_free(context);
     if (!decoded)
         return std::nullopt;
@@ -99,8 +120,8 @@ std::optional<std::vector<uint8_t>> DecodeBase64(std::string_view text) {
 
 std::string EncodeBase64(const std::vector<uint8_t>& bytes) {
     std::string text((bytes.size() + 2) / 3 * 4 + 1, '\0');
-    const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()),
-                                       bytes.data(), static_cast<int>(bytes.size()));
+    const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), bytes.data(),
+                                       static_cast<int>(bytes.size()));
     text.resize(static_cast<size_t>(length));
     return text;
 }

@@ -46,9 +46,9 @@ protected:
     HRESULT Invoke(const std::u16string& action, const std::vector<ComVariant>& in,
                    std::vector<ComVariant>* out) {
         ComVariant arguments, answers, result;
-        EXPECT_EQ(upnp::MakeOutArguments(in.empty() ? std::vector<ComVariant>(1) : in,
-                                         arguments.Ptr()),
-                  S_OK);
+        EXPECT_EQ(
+            upnp::MakeOutArguments(in.empty() ? std::vector<ComVariant>(1) : in, arguments.Ptr()),
+            S_OK);
         HRESULT invoked = service_->InvokeAction(ComBstr(action).Get(), arguments.Get(),
                                                  answers.Ptr(), result.Ptr());
         if (SUCCEEDED(invoked)) {

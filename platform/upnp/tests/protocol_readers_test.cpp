@@ -90,14 +90,14 @@ TEST(Description, RefusesIncompleteOversizedAndDeepDocuments) {
     const std::string device_head = "<root><device><deviceType>t</deviceType>";
     std::string many_services = device_head + "<UDN>uuid:1</UDN><serviceList>";
     for (int i = 0; i < 17; ++i)
-        many_services += "<service><serviceType>t</serviceType><serviceId>i" +
-                         std::to_string(i) + "</serviceId><controlURL>c</controlURL></service>";
+        many_services += "<service><serviceType>t</serviceType><serviceId>i" + std::to_string(i) +
+                         "</serviceId><controlURL>c</controlURL></service>";
     many_services += "</serviceList></device></root>";
     std::string oversized = Fixture("hostapd_description.xml");
     oversized.insert(oversized.find("</root>"), "<!--" + std::string(70000, 'x') + "-->");
     const std::string refused[] = {
         "",
-        "<root>",                                    // not well-formed
+        "<root>",                                           // not well-formed
         "<root><device><UDN>uuid:1</UDN></device></root>",  // no type
         device_head + "</device></root>",                   // no UDN
         device_head +
@@ -152,8 +152,8 @@ TEST(Scpd, RefusesArgumentsWithoutDirectionOrVariable) {
     const std::string refused[] = {
         with_argument("<name>X</name><direction>sideways</direction>"
                       "<relatedStateVariable>V</relatedStateVariable>"),
-        with_argument(
-            "<name>X</name><direction>in</direction><relatedStateVariable>W</relatedStateVariable>"),
+        with_argument("<name>X</name><direction>in</direction><relatedStateVariable>W</"
+                      "relatedStateVariable>"),
         with_argument("<direction>in</direction><relatedStateVariable>V</relatedStateVariable>"),
         "<scpd><serviceStateTable><stateVariable><name>V</name></stateVariable>"
         "</serviceStateTable></scpd>",
@@ -188,8 +188,10 @@ TEST(SoapAnswer, RefusesWrongMissingAndOversizedAnswers) {
         "",
         envelope_head + "<u:BResponse><Out>1</Out></u:BResponse>" + envelope_tail,  // other action
         envelope_head + "<u:AResponse><Other>1</Other></u:AResponse>" + envelope_tail,
-        envelope_head + "<s:Fault><detail><UPnPError><errorCode>x</errorCode></UPnPError>"
-                        "</detail></s:Fault>" + envelope_tail,
+        envelope_head +
+            "<s:Fault><detail><UPnPError><errorCode>x</errorCode></UPnPError>"
+            "</detail></s:Fault>" +
+            envelope_tail,
         envelope_head + envelope_tail,
         many_nodes,
     };
@@ -236,8 +238,9 @@ TEST(NotifyBody, ReadsHostapdsPropertySet) {
     EXPECT_EQ((*properties)[2].first, "WLANEvent");
     EXPECT_EQ((*properties)[2].second.rfind("AjAwOjAw", 0), 0u);
 
-    const std::string refused[] = {"", "<e:propertyset/>", "<other><property><A>1</A></property>"
-                                                           "</other>",
+    const std::string refused[] = {"", "<e:propertyset/>",
+                                   "<other><property><A>1</A></property>"
+                                   "</other>",
                                    "<e:propertyset>" + Nested(30) + "</e:propertyset>"};
     for (const std::string& body : refused)
         EXPECT_FALSE(upnp::ReadPropertySet(body)) << body.substr(0, 60);
@@ -252,10 +255,8 @@ TEST(DeviceUrl, ResolvesAgainstTheBaseAndKeepsToTheDevicesAddress) {
               "http://10.118.0.1:80/x");
     const char* refused[] = {
         "http://10.118.0.9:49152/x",  // another host
-        "https://10.118.0.1/x",
-        "file:///etc/passwd",
-        "http://user@10.118.0.1/x",
-        "http://localhost/x",
+        "https://10.118.0.1/x",      "file:///etc/passwd",
+        "http://user@10.118.0.1/x",  "http://localhost/x",
     };
     for (const char* url : refused)
         EXPECT_FALSE(upnp::DeviceUrl(base, url, "10.118.0.1")) << url;

@@ -29,10 +29,17 @@ TEST(ValueCodec, NumbersAreCheckedAgainstTheirType) {
         VARTYPE vt;  // VT_EMPTY: refused
     };
     const Case cases[] = {
-        {"ui1", "2", VT_UI1},     {"ui1", "255", VT_UI1},   {"ui1", "256", VT_EMPTY},
-        {"ui1", "-1", VT_EMPTY},  {"ui1", "1x", VT_EMPTY},  {"ui1", "", VT_EMPTY},
-        {"ui2", "65535", VT_UI2}, {"ui4", "4294967295", VT_UI4},
-        {"i4", "-5", VT_I4},      {"boolean", "1", VT_BOOL}, {"boolean", "maybe", VT_EMPTY},
+        {"ui1", "2", VT_UI1},
+        {"ui1", "255", VT_UI1},
+        {"ui1", "256", VT_EMPTY},
+        {"ui1", "-1", VT_EMPTY},
+        {"ui1", "1x", VT_EMPTY},
+        {"ui1", "", VT_EMPTY},
+        {"ui2", "65535", VT_UI2},
+        {"ui4", "4294967295", VT_UI4},
+        {"i4", "-5", VT_I4},
+        {"boolean", "1", VT_BOOL},
+        {"boolean", "maybe", VT_EMPTY},
         {"string", "00:1B:2C:3D:4E:5F", VT_BSTR},
     };
     for (const Case& c : cases) {

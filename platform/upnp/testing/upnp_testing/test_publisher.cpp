@@ -1,9 +1,11 @@
 #include "upnp_testing/test_publisher.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -19,9 +21,12 @@ constexpr char kServiceType[] = "urn:schemas-wifialliance-org:service:WFAWLANCon
 
 std::string StandardDescription(const PublisherScript& script) {
     return "<?xml version=\"1.0\"?><root xmlns=\"urn:schemas-upnp-org:device-1-0\"><device>"
-           "<deviceType>" + script.type + "</deviceType><friendlyName>Test Publisher"
-           "</friendlyName><UDN>" + script.udn + "</UDN><serviceList><service><serviceType>" +
-           kServiceType + "</serviceType><serviceId>urn:wifialliance-org:serviceId:"
+           "<deviceType>" +
+           script.type +
+           "</deviceType><friendlyName>Test Publisher"
+           "</friendlyName><UDN>" +
+           script.udn + "</UDN><serviceList><service><serviceType>" + kServiceType +
+           "</serviceType><serviceId>urn:wifialliance-org:serviceId:"
            "WFAWLANConfig1</serviceId><SCPDURL>scpd.xml</SCPDURL><controlURL>control"
            "</controlURL><eventSubURL>event</eventSubURL></service></serviceList></device>"
            "</root>";
@@ -38,8 +43,9 @@ constexpr char kScpd[] =
     "<dataType>bin.base64</dataType></stateVariable></serviceStateTable></scpd>";
 
 std::string StandardAnswer() {
-    return std::string("<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/"
-                       "soap/envelope/\"><s:Body><u:GetDeviceInfoResponse xmlns:u=\"") +
+    return std::string(
+               "<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/"
+               "soap/envelope/\"><s:Body><u:GetDeviceInfoResponse xmlns:u=\"") +
            kServiceType +
            "\"><NewDeviceInfo>EEoAARA=</NewDeviceInfo></u:GetDeviceInfoResponse></s:Body>"
            "</s:Envelope>";
@@ -59,10 +65,10 @@ int SendNotify(const std::string& host, uint16_t port, const std::string& reques
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     inet_pton(AF_INET, host.c_str(), &address.sin_addr);
-    const bool written =
-        fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
-            static_cast<ssize_t>(request.size());
+    const bool written = fd >= 0 &&
+                         connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                         send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
+                             static_cast<ssize_t>(request.size());
     if (sent)
         sent->set_value();
     int status = -1;
@@ -109,15 +115,18 @@ void OnCompleted(void*, MHD_Connection*, void** request_state, MHD_RequestTermin
 
 std::string PropertySet(const std::string& name, const std::string& value) {
     return "<?xml version=\"1.0\"?><e:propertyset xmlns:e=\"urn:schemas-upnp-org:event-1-0\">"
-           "<e:property><" + name + ">" + value + "</" + name + "></e:property></e:propertyset>";
+           "<e:property><" +
+           name + ">" + value + "</" + name + "></e:property></e:propertyset>";
 }
 
 TestPublisher::TestPublisher(const std::string& address, PublisherScript script)
-    : address_(address), script_(std::move(script)) {
+    : address_(address),
+      script_(std::move(script)),
+      namespace_(open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC)) {
     // Every address of the namespace: a LOCATION naming another host reaches it too, so only the
     // control point's own check can refuse it.
-    daemon_ = MHD_start_daemon(MHD_USE_THREAD_PER_CONNECTION | MHD_USE_INTERNAL_POLLING_THREAD,
-                               0, nullptr, nullptr, &OnHttp, this, MHD_OPTION_NOTIFY_COMPLETED,
+    daemon_ = MHD_start_daemon(MHD_USE_THREAD_PER_CONNECTION | MHD_USE_INTERNAL_POLLING_THREAD, 0,
+                               nullptr, nullptr, &OnHttp, this, MHD_OPTION_NOTIFY_COMPLETED,
                                &OnCompleted, nullptr, MHD_OPTION_END);
     if (!daemon_)
         return;
@@ -134,8 +143,8 @@ TestPublisher::TestPublisher(const std::string& address, PublisherScript script)
     if (ssdp_socket_ < 0 ||
         setsockopt(ssdp_socket_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes) != 0 ||
         bind(ssdp_socket_, reinterpret_cast<sockaddr*>(&bound), sizeof bound) != 0 ||
-        setsockopt(ssdp_socket_, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership,
-                   sizeof membership) != 0) {
+        setsockopt(ssdp_socket_, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof membership) !=
+            0) {
         if (ssdp_socket_ >= 0)
             close(ssdp_socket_);
         ssdp_socket_ = -1;
@@ -151,7 +160,7 @@ TestPublisher::~TestPublisher() {
         [[maybe_unused]] ssize_t written = write(ssdp_wake_, &one, sizeof one);
         ssdp_thread_.join();
     }
-    for (int fd : {ssdp_socket_, ssdp_wake_}) {
+    for (int fd : {ssdp_socket_, ssdp_wake_, namespace_}) {
         if (fd >= 0)
             close(fd);
     }
@@ -179,12 +188,13 @@ void TestPublisher::SsdpLoop() {
         const std::string target =
             request.find("ST: " + script_.udn) != std::string::npos ? script_.udn : script_.type;
         const std::string host = script_.location_host.empty() ? address_ : script_.location_host;
-        const std::string answer = "HTTP/1.1 200 OK\r\nCACHE-CONTROL: max-age=1800\r\nEXT:\r\n"
-                                   "LOCATION: http://" + host + ":" + std::to_string(port_) +
-                                   "/description.xml\r\nST: " + target + "\r\nUSN: " +
-                                   script_.udn + "::" + target + "\r\n\r\n";
-        sendto(ssdp_socket_, answer.data(), answer.size(), 0,
-               reinterpret_cast<sockaddr*>(&source), length);
+        const std::string answer =
+            "HTTP/1.1 200 OK\r\nCACHE-CONTROL: max-age=1800\r\nEXT:\r\n"
+            "LOCATION: http://" +
+            host + ":" + std::to_string(port_) + "/description.xml\r\nST: " + target +
+            "\r\nUSN: " + script_.udn + "::" + target + "\r\n\r\n";
+        sendto(ssdp_socket_, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&source),
+               length);
     }
 }
 
@@ -251,8 +261,8 @@ unsigned TestPublisher::OnSubscribe(MHD_Connection* connection,
     const size_t colon = callback.find(':', host_at + 3);
     const size_t slash = callback.find('/', colon);
     const size_t end = callback.find('>');
-    if (host_at == std::string::npos || colon == std::string::npos ||
-        slash == std::string::npos || end == std::string::npos)
+    if (host_at == std::string::npos || colon == std::string::npos || slash == std::string::npos ||
+        end == std::string::npos)
         return MHD_HTTP_PRECONDITION_FAILED;
     std::vector<std::string> early;
     std::string host;
@@ -284,8 +294,8 @@ unsigned TestPublisher::OnSubscribe(MHD_Connection* connection,
 std::string TestPublisher::NotifyRequest(uint32_t seq, const std::string& body,
                                          const std::string& sid) const {
     return "NOTIFY " + callback_path_ + " HTTP/1.1\r\nHOST: " + callback_host_ +
-           "\r\nCONTENT-TYPE: text/xml\r\nNT: upnp:event\r\nNTS: upnp:propchange\r\nSID: " +
-           sid + "\r\nSEQ: " + std::to_string(seq) +
+           "\r\nCONTENT-TYPE: text/xml\r\nNT: upnp:event\r\nNTS: upnp:propchange\r\nSID: " + sid +
+           "\r\nSEQ: " + std::to_string(seq) +
            "\r\nCONTENT-LENGTH: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
@@ -300,7 +310,14 @@ int TestPublisher::Notify(uint32_t seq, const std::string& body, const std::stri
         host = callback_host_;
         port = callback_port_;
     }
-    return SendNotify(host, port, request, nullptr);
+    // Sent from the publisher's own namespace, so that it comes from the device's address.
+    int status = -1;
+    std::thread sender([&] {
+        if (setns(namespace_, CLONE_NEWNET) == 0)
+            status = SendNotify(host, port, request, nullptr);
+    });
+    sender.join();
+    return status;
 }
 
 }  // namespace upnptest

@@ -42,12 +42,13 @@ public:
     TestPublisher(const TestPublisher&) = delete;
     TestPublisher& operator=(const TestPublisher&) = delete;
 
-    bool Ready() const { return daemon_ != nullptr && ssdp_socket_ >= 0; }
+    bool Ready() const { return daemon_ != nullptr && ssdp_socket_ >= 0 && namespace_ >= 0; }
     // Requests by method ("GET", "POST", "SUBSCRIBE" (first and renewals), "UNSUBSCRIBE").
     size_t Requests(const std::string& method) const;
     bool WaitForRequests(const std::string& method, size_t count,
                          std::chrono::milliseconds limit) const;
-    // Sends a NOTIFY to the subscriber (with `sid`, or the subscription's own); the answer's
+    // Sends a NOTIFY to the subscriber (with `sid`, or the subscription's own) from the
+    // publisher's namespace; the answer's
     // HTTP status, or -1 when there is no subscriber or no answer.
     int Notify(uint32_t seq, const std::string& body, const std::string& sid = std::string());
 
@@ -66,6 +67,7 @@ private:
 
     const std::string address_;
     const PublisherScript script_;
+    const int namespace_;  // the network namespace it was started in
     MHD_Daemon* daemon_ = nullptr;
     uint16_t port_ = 0;
     int ssdp_socket_ = -1;
