@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "notify_body.h"
@@ -46,6 +47,8 @@ public:
 
 private:
     HRESULT Subscribe();
+    // Forgets the subscription; its SID, or null when there was none.
+    std::optional<std::string> EndSubscription();
     void Unsubscribe();
     void Deliver(const PropertyList& properties);
     void ReportDied();

@@ -32,6 +32,19 @@ protected:
         EXPECT_TRUE(device_);
         return WscService(device_.Get());
     }
+    // Publishes `script`, finds its service and registers `callback` with it.
+    ComPtr<IUPnPService> Subscribed(const upnptest::PublisherScript& script,
+                                    RecordingCallback* callback) {
+        Publish(script);
+        if (HasFatalFailure())
+            return nullptr;
+        ComPtr<IUPnPService> service = Service();
+        EXPECT_TRUE(service);
+        if (service) {
+            EXPECT_EQ(service->AddCallback(static_cast<IUPnPServiceCallback*>(callback)), S_OK);
+        }
+        return service;
+    }
     void TearDown() override {
         device_.Reset();
         publisher_.reset();
@@ -59,12 +72,9 @@ protected:
 TEST_F(PublisherUpnp, EarlyAndOutOfOrderNotifiesAreDeliveredInOrder) {
     upnptest::PublisherScript script;
     script.early_events = {{0, Status(1)}};
-    Publish(script);
-    ComPtr<IUPnPService> service = Service();
-    ASSERT_TRUE(service);
     ComPtr<RecordingCallback> callback = RecordingCallback::Create();
-    IUnknown* identity = static_cast<IUPnPServiceCallback*>(callback.Get());
-    ASSERT_EQ(service->AddCallback(identity), S_OK);
+    ComPtr<IUPnPService> service = Subscribed(script, callback.Get());
+    ASSERT_TRUE(service);
     // The first event, sent before the SUBSCRIBE was answered, was delivered before AddCallback
     // returned.
     EXPECT_EQ(Statuses(callback->Events()), std::vector<int>{1});
@@ -77,7 +87,7 @@ TEST_F(PublisherUpnp, EarlyAndOutOfOrderNotifiesAreDeliveredInOrder) {
 
     ComPtr<IKrlUpnpServiceCallbacks> callbacks;
     ASSERT_EQ(service.As(&callbacks), S_OK);
-    EXPECT_EQ(callbacks->RemoveCallback(identity), S_OK);
+    EXPECT_EQ(callbacks->RemoveCallback(static_cast<IUPnPServiceCallback*>(callback.Get())), S_OK);
     EXPECT_TRUE(publisher_->WaitForRequests("UNSUBSCRIBE", 1, 5s));
 }
 
@@ -85,11 +95,9 @@ TEST_F(PublisherUpnp, ShortGrantIsRenewedBeforeItRunsOut) {
     upnptest::PublisherScript script;
     script.early_events = {{0, Status(1)}};
     script.granted_seconds = 4;
-    Publish(script);
-    ComPtr<IUPnPService> service = Service();
-    ASSERT_TRUE(service);
     ComPtr<RecordingCallback> callback = RecordingCallback::Create();
-    ASSERT_EQ(service->AddCallback(static_cast<IUPnPServiceCallback*>(callback.Get())), S_OK);
+    ComPtr<IUPnPService> service = Subscribed(script, callback.Get());
+    ASSERT_TRUE(service);
     // The first SUBSCRIBE and its renewal, well before the 4 s run out.
     EXPECT_TRUE(publisher_->WaitForRequests("SUBSCRIBE", 2, 3500ms));
     EXPECT_EQ(publisher_->Notify(1, Status(2)), 200);
@@ -102,11 +110,9 @@ TEST_F(PublisherUpnp, RefusedRenewalIsReportedAsTheServiceDying) {
     script.early_events = {{0, Status(1)}};
     script.granted_seconds = 2;
     script.refuse_renewals = true;
-    Publish(script);
-    ComPtr<IUPnPService> service = Service();
-    ASSERT_TRUE(service);
     ComPtr<RecordingCallback> callback = RecordingCallback::Create();
-    ASSERT_EQ(service->AddCallback(static_cast<IUPnPServiceCallback*>(callback.Get())), S_OK);
+    ComPtr<IUPnPService> service = Subscribed(script, callback.Get());
+    ASSERT_TRUE(service);
     EXPECT_TRUE(callback->WaitFor([](const std::vector<Event>&, bool died) { return died; }, 5s));
 }
 
@@ -134,8 +140,9 @@ TEST_F(PublisherUpnp, OversizedDescriptionIsRefused) {
 
 TEST_F(PublisherUpnp, SoapAnswerWithTooManyNodesIsRefused) {
     upnptest::PublisherScript script;
-    script.action_answer = "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">"
-                           "<s:Body><u:GetDeviceInfoResponse><NewDeviceInfo>EEo=</NewDeviceInfo>";
+    script.action_answer =
+        "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+        "<s:Body><u:GetDeviceInfoResponse><NewDeviceInfo>EEo=</NewDeviceInfo>";
     for (int i = 0; i < 5000; ++i)
         script.action_answer += "<x/>";
     script.action_answer += "</u:GetDeviceInfoResponse></s:Body></s:Envelope>";
@@ -144,20 +151,18 @@ TEST_F(PublisherUpnp, SoapAnswerWithTooManyNodesIsRefused) {
     ASSERT_TRUE(service);
     ComVariant in, out, result;
     ASSERT_EQ(upnp::MakeOutArguments({ComVariant()}, in.Ptr()), S_OK);
-    EXPECT_EQ(service->InvokeAction(ComBstr(u"GetDeviceInfo").Get(), in.Get(), out.Ptr(),
-                                    result.Ptr()),
-              UPNP_E_ERROR_PROCESSING_RESPONSE);
+    EXPECT_EQ(
+        service->InvokeAction(ComBstr(u"GetDeviceInfo").Get(), in.Get(), out.Ptr(), result.Ptr()),
+        UPNP_E_ERROR_PROCESSING_RESPONSE);
     EXPECT_EQ(out.Get().vt, VT_EMPTY);
 }
 
 TEST_F(PublisherUpnp, NotifyWithAnUnknownSidIsRefusedAndDropped) {
     upnptest::PublisherScript script;
     script.early_events = {{0, Status(1)}};
-    Publish(script);
-    ComPtr<IUPnPService> service = Service();
-    ASSERT_TRUE(service);
     ComPtr<RecordingCallback> callback = RecordingCallback::Create();
-    ASSERT_EQ(service->AddCallback(static_cast<IUPnPServiceCallback*>(callback.Get())), S_OK);
+    ComPtr<IUPnPService> service = Subscribed(script, callback.Get());
+    ASSERT_TRUE(service);
 
     EXPECT_EQ(publisher_->Notify(1, Status(7), "uuid:nobody-subscribed"), 412);
     EXPECT_EQ(publisher_->Notify(1, "<not-a-propertyset/>"), 400);
