@@ -91,11 +91,13 @@ HRESULT ServiceEvents::Subscribe() {
     const bool accepted = SUCCEEDED(answer.result) && answer.status == 200 && !sid.empty() &&
                           sid.size() <= kMaxHeaderBytes;
     if (accepted) {
-        std::lock_guard<std::mutex> lock(events_lock_);
-        sid_ = sid;
-        subscribed_ = true;
-        granted_ = Granted(answer.Header("TIMEOUT"));
-        renew_at_ = Clock::now() + granted_ / 2;
+        {
+            std::lock_guard<std::mutex> lock(events_lock_);
+            sid_ = sid;
+            subscribed_ = true;
+            granted_ = Granted(answer.Header("TIMEOUT"));
+            renew_at_ = Clock::now() + granted_ / 2;
+        }
         point.Register(sid, weak_from_this());
     }
     point.EndSubscribe(Endpoint().device_address);
