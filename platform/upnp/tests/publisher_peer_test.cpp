@@ -1,7 +1,8 @@
 // The control point against the tests' own publisher, for what hostapd cannot be made to do: a
 // first NOTIFY before the SUBSCRIBE's answer and SEQs out of order, a short grant renewed and a
-// refused renewal reported, a description on another host, an oversized description, a SOAP
-// answer with too many nodes, and a NOTIFY with a SID nobody subscribed.
+// refused renewal reported, descriptions that break a rule (on another host, oversized, too many
+// or too long headers, another UDN), a SOAP answer with too many nodes, and a NOTIFY with a SID
+// nobody subscribed.
 #include <chrono>
 
 #include "peer_fixture.h"
@@ -116,26 +117,40 @@ TEST_F(PublisherUpnp, RefusedRenewalIsReportedAsTheServiceDying) {
     EXPECT_TRUE(callback->WaitFor([](const std::vector<Event>&, bool died) { return died; }, 5s));
 }
 
-TEST_F(PublisherUpnp, DescriptionOnAnotherHostIsRefused) {
-    upnptest::PublisherScript script;
-    script.location_host = Ipv4PeerNetwork::kOtherApAddress;  // reachable, but not the device
-    Publish(script);
-    HRESULT result = E_FAIL;
-    EXPECT_FALSE(FindByUdn(script.udn, &result));
-    EXPECT_EQ(result, S_FALSE);
-    EXPECT_EQ(publisher_->Requests("GET"), 0u);
-}
+// Each device is found by its UDN unless its description breaks a rule.
+TEST_F(PublisherUpnp, DescriptionsBreakingARuleAreRefused) {
+    struct Case {
+        const char* what;
+        upnptest::PublisherScript script;
+        size_t fetches;  // GETs the publisher sees
+    };
+    std::vector<Case> cases;
+    // Reachable, but not the address that answered the search.
+    cases.push_back({"on another host", {}, 0});
+    cases.back().script.location_host = Ipv4PeerNetwork::kOtherApAddress;
+    cases.push_back({"oversized", {}, 1});
+    cases.back().script.description = "<?xml version=\"1.0\"?><root><device><deviceType>" +
+                                      cases.back().script.type + "</deviceType><UDN>" +
+                                      cases.back().script.udn + "</UDN><!--" +
+                                      std::string(70000, 'x') + "--></device></root>";
+    cases.push_back({"too many headers", {}, 1});
+    for (int i = 0; i < 60; ++i)
+        cases.back().script.answer_headers.emplace_back("X-Header-" + std::to_string(i), "1");
+    cases.push_back({"a header too long", {}, 1});
+    cases.back().script.answer_headers.emplace_back("X-Long", std::string(3000, 'a'));
+    cases.push_back({"another UDN than announced", {}, 1});
+    cases.back().script.description = "<?xml version=\"1.0\"?><root><device><deviceType>" +
+                                      cases.back().script.type +
+                                      "</deviceType><UDN>uuid:someone-else</UDN></device></root>";
 
-TEST_F(PublisherUpnp, OversizedDescriptionIsRefused) {
-    upnptest::PublisherScript script;
-    script.description = "<?xml version=\"1.0\"?><root><device><deviceType>" + script.type +
-                         "</deviceType><UDN>" + script.udn + "</UDN><!--" +
-                         std::string(70000, 'x') + "--></device></root>";
-    Publish(script);
-    HRESULT result = E_FAIL;
-    EXPECT_FALSE(FindByUdn(script.udn, &result));
-    EXPECT_EQ(result, S_FALSE);
-    EXPECT_EQ(publisher_->Requests("GET"), 1u);
+    for (const Case& c : cases) {
+        Publish(c.script);
+        HRESULT result = E_FAIL;
+        EXPECT_FALSE(FindByUdn(c.script.udn, &result)) << c.what;
+        EXPECT_EQ(result, S_FALSE) << c.what;
+        EXPECT_EQ(publisher_->Requests("GET"), c.fetches) << c.what;
+        publisher_.reset();
+    }
 }
 
 TEST_F(PublisherUpnp, SoapAnswerWithTooManyNodesIsRefused) {
