@@ -39,7 +39,33 @@ build() {  # build <dir> [cmake args...]
 echo "== format"
 bash scripts/check-format.sh || status=1
 
-if build build/plain "${werror[@]}"; then run_ctest plain build/plain; fi
+main_job() {  # main_job <name> <command...>: one run of the README's main job
+  local name=$1; shift
+  if timeout 180 "$@" >"build/plain/main-job-$name.log" 2>&1; then
+    echo "main job $name: ok"; passed=$((passed + 1))
+  else
+    echo "main job $name: FAILED"; tail -20 "build/plain/main-job-$name.log"
+    failed=$((failed + 1)); status=1
+  fi
+}
+
+if build build/plain "${werror[@]}"; then
+  run_ctest plain build/plain
+  # The README's main job, each mode, as the README gives it; then once as the ordinary user
+  # KRL_CI_USER (CI makes one), which needs unprivileged user namespaces.
+  echo "== main job"
+  for mode in --pin --push-button --read-ap --set-ap; do
+    main_job "${mode#--}" bash scripts/demo.sh "$mode"
+  done
+  if [ -n "${KRL_CI_USER:-}" ]; then
+    if runuser -u "$KRL_CI_USER" -- unshare -rn true 2>/dev/null; then
+      main_job "pin-as-$KRL_CI_USER" runuser -u "$KRL_CI_USER" -- \
+        env TMPDIR=/tmp bash examples/join_by_pin.sh build/plain --pin
+    else
+      echo "main job as $KRL_CI_USER: not run, this kernel does not allow unprivileged user namespaces"
+    fi
+  fi
+fi
 if build build/asan -DKRL_SANITIZE=address "${werror[@]}"; then
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run_ctest asan+ubsan build/asan
