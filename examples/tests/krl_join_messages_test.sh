@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# krl_join's messages when the setup API cannot be used: each says what failed, once, with the
+# file's bytes escaped. Usage: krl_join_messages_test.sh BUILD_DIR.
+set -uo pipefail
+build=$(cd "$1" && pwd)
+client=$build/examples/join_network/krl_join
+work=$(mktemp -d "${TMPDIR:-/tmp}/krl-join-messages.$$.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+# expect NAME PATTERN COUNT ENV...: krl_join --pin 12345670 with ENV prints PATTERN COUNT times.
+expect() {
+    local name=$1 pattern=$2 count=$3
+    shift 3
+    local output found
+    output=$(env -u KRL_DRIVER_CONFIG "$@" "$client" --pin 12345670 --timeout 1 2>&1)
+    found=$(grep -cF -- "$pattern" <<<"$output")
+    if [[ $found != "$count" ]]; then
+        echo "FAILED: $name: '$pattern' $found times, wanted $count; output:"
+        echo "$output"
+        failures=$((failures + 1))
+    fi
+}
+
+head -c 3000 /dev/urandom >"$work/garbage.db"
+KRL_REGISTRY_DB=$work/registry.db python3 -c \
+    'import ctypes, sys; sys.exit(ctypes.CDLL(sys.argv[1]).DllRegisterServer() & 0xFFFFFFFF != 0)' \
+    "$build/pairapi/libpairapi.so"
+: >"$work/empty.conf"
+printf 'adapter {A}\n\033[2J\001colour red\n' >"$work/bad.conf"
+driver=(KRL_DRIVER_LIBRARY="$build/platform/driver/libsimdriver.so" KRL_REGISTRY_DB="$work/registry.db")
+
+expect "registry is a folder" "the registry $work cannot be opened" 1 KRL_REGISTRY_DB="$work"
+expect "registry is garbage" "is damaged or not a registry" 1 KRL_REGISTRY_DB="$work/garbage.db"
+expect "nothing registered" "(Pairapi.KrlApi) is not registered" 1 KRL_REGISTRY_DB="$work/new.db"
+expect "no driver configuration" "KRL_DRIVER_CONFIG, the simulated driver's configuration, is not set" 1 \
+    "${driver[@]}"
+expect "empty driver configuration" "the configuration names no device ZUZORERI" 1 \
+    "${driver[@]}" KRL_DRIVER_CONFIG="$work/empty.conf"
+expect "bad bytes escaped" "line 2: '\\x1B[2J\\x01colour' is not a known key" 1 \
+    "${driver[@]}" KRL_DRIVER_CONFIG="$work/bad.conf"
+expect "configuration is a folder" "$work: is not a regular file" 1 \
+    "${driver[@]}" KRL_DRIVER_CONFIG="$work"
+expect "no raw escape" $'\033' 0 "${driver[@]}" KRL_DRIVER_CONFIG="$work/bad.conf"
+
+# A PIN whose checksum digit is wrong is warned about; a right one is not.
+output=$("$client" --pin 12345671 --timeout 1 2>&1)
+grep -q "warning: the PIN's last digit is not its checksum" <<<"$output" ||
+    { echo "FAILED: no checksum warning"; failures=$((failures + 1)); }
+output=$("$client" --pin 12345670 --timeout 1 2>&1)
+grep -q "warning" <<<"$output" && { echo "FAILED: warning for a good PIN"; failures=$((failures + 1)); }
+
+[[ $failures == 0 ]] && echo "krl_join messages: all cases passed"
+exit $((failures != 0))
