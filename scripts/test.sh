@@ -76,17 +76,28 @@ if build build/tsan -DKRL_SANITIZE=thread "${werror[@]}"; then
     run_ctest tsan build/tsan -L threaded
 fi
 if build build/fuzz -DKRL_FUZZ=ON -DKRL_BUILD_TESTS=OFF -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 "${werror[@]}"; then
-  echo "== fuzz (${fuzz_seconds}s per target)"
+  echo "== fuzz (${fuzz_seconds}s per target, $((jobs / 2 > 0 ? jobs / 2 : 1)) at a time)"
+  fuzz_one() {  # fuzz_one <target>: runs it from its seeds; its exit status is the outcome
+    local f=$1 corpus="build/fuzz/corpus/$(basename "$1")"
+    mkdir -p "$corpus"
+    # New inputs go to the corpus; the committed seeds are read as well.
+    "$f" -max_total_time="$fuzz_seconds" -print_final_stats=0 -artifact_prefix="$f-" \
+      "$corpus" "build/fuzz/fuzz/seeds/$(basename "$f")" >"$f.log" 2>&1
+  }
+  targets=() pids=()
   for f in build/fuzz/fuzz/fuzz_*; do
     [ -x "$f" ] || continue
-    corpus="build/fuzz/corpus/$(basename "$f")"; mkdir -p "$corpus"
-    if "$f" -max_total_time="$fuzz_seconds" -print_final_stats=0 "$corpus" >"$f.log" 2>&1; then
+    while [ "$(jobs -rp | wc -l)" -ge $((jobs / 2 > 0 ? jobs / 2 : 1)) ]; do wait -n; done
+    fuzz_one "$f" & targets+=("$f") pids+=($!)
+  done
+  for i in "${!targets[@]}"; do
+    f=${targets[$i]}
+    if wait "${pids[$i]}"; then
       echo "fuzz $(basename "$f"): ok"; passed=$((passed + 1))
     else
       echo "fuzz $(basename "$f"): FAILED"; tail -40 "$f.log"; failed=$((failed + 1)); status=1
     fi
   done
 fi
-
 echo "suite: $passed passed, $failed failed, $skipped skipped"
 exit $status
