@@ -19,6 +19,9 @@ import sys
 
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 FIXTURES = os.path.join(TOP, "pairapi/tests/fixtures")
+sys.dont_write_bytecode = True  # nothing written into the fixtures folder
+sys.path.insert(0, FIXTURES)
+from eapol_capture import message_type  # noqa: E402  (the capture's own reader of the type)
 STATION_MAC = bytes.fromhex("024b52000002")
 ADAPTER = "{6B29FC40-CA47-1067-B31D-00DD010662DA}"
 
@@ -30,16 +33,6 @@ def frames_of(folder):
 def body_of(frame):
     """The WSC message body of an EAP-WSC frame (14-byte Ethernet, 4 EAPOL, 14 EAP-WSC headers)."""
     return frame[32:] if len(frame) > 32 and frame[22] == 254 else b""
-
-
-def message_type(body):
-    offset = 0
-    while offset + 4 <= len(body):
-        kind, length = struct.unpack_from(">HH", body, offset)
-        if kind == 0x1022 and length == 1 and offset + 5 <= len(body):
-            return body[offset + 4]
-        offset += 4 + length
-    return None
 
 
 def sequence(frames):

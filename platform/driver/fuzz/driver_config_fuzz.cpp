@@ -8,8 +8,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string error;
-    const std::optional<driver::DriverConfig> config =
-        driver::ParseDriverConfig(std::string_view(reinterpret_cast<const char*>(data), size), error);
+    const std::optional<driver::DriverConfig> config = driver::ParseDriverConfig(
+        std::string_view(reinterpret_cast<const char*>(data), size), error);
     if (config)
         return 0;
     // The shown bound: 400 bytes, three more when the last one is escaped, then "...".
