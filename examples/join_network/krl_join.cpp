@@ -377,8 +377,10 @@ std::string RegistryFault(LSTATUS status) {
         return where + " cannot be opened (a folder, or no access?)";
     case ERROR_REGISTRY_CORRUPT:
         return where + " is damaged or not a registry";
+    case ERROR_ACCESS_DENIED:
+        return where + " cannot be written (read-only, or another user's?)";
     case ERROR_CANTWRITE:
-        return where + " cannot be written (read-only, or busy?)";
+        return where + " is busy (held by another process)";
     default:
         return where + " cannot be read (error " + std::to_string(status) + ")";
     }

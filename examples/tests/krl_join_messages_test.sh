@@ -5,15 +5,18 @@ set -uo pipefail
 build=$(cd "$1" && pwd)
 client=$build/examples/join_network/krl_join
 work=$(mktemp -d "${TMPDIR:-/tmp}/krl-join-messages.$$.XXXXXX")
+chmod 755 "$work"  # the read-only rows run as another user when this test runs as root
 trap 'rm -rf "$work"' EXIT
 failures=0
 
-# expect NAME PATTERN COUNT ENV...: krl_join --pin 12345670 with ENV prints PATTERN COUNT times.
+# expect NAME PATTERN COUNT ENV...: krl_join --pin 12345670 with ENV (run by ${runner[@]})
+# prints PATTERN COUNT times.
+runner=()
 expect() {
     local name=$1 pattern=$2 count=$3
     shift 3
     local output found
-    output=$(env -u KRL_DRIVER_CONFIG "$@" "$client" --pin 12345670 --timeout 1 2>&1)
+    output=$("${runner[@]}" env -u KRL_DRIVER_CONFIG "$@" "$client" --pin 12345670 --timeout 1 2>&1)
     found=$(grep -cF -- "$pattern" <<<"$output")
     if [[ $found != "$count" ]]; then
         echo "FAILED: $name: '$pattern' $found times, wanted $count; output:"
@@ -42,6 +45,20 @@ expect "bad bytes escaped" "line 2: '\\x1B[2J\\x01colour' is not a known key" 1 
 expect "configuration is a folder" "$work: is not a regular file" 1 \
     "${driver[@]}" KRL_DRIVER_CONFIG="$work"
 expect "no raw escape" $'\033' 0 "${driver[@]}" KRL_DRIVER_CONFIG="$work/bad.conf"
+
+# A registry the client may not write: read-only, and another user's.
+cp "$work/registry.db" "$work/readonly.db"
+cp "$work/registry.db" "$work/foreign.db"
+chmod 444 "$work/readonly.db"
+if [[ $(id -u) == 0 ]]; then
+    runner=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    chown 1234 "$work/foreign.db"
+    expect "registry of another user" "foreign.db cannot be written (read-only, or another user's?)" 1 \
+        KRL_REGISTRY_DB="$work/foreign.db"
+fi
+expect "registry is read-only" "readonly.db cannot be written (read-only, or another user's?)" 1 \
+    KRL_REGISTRY_DB="$work/readonly.db"
+runner=()
 
 # A PIN whose checksum digit is wrong is warned about; a right one is not.
 output=$("$client" --pin 12345671 --timeout 1 2>&1)
