@@ -46,6 +46,24 @@ expect "configuration is a folder" "$work: is not a regular file" 1 \
     "${driver[@]}" KRL_DRIVER_CONFIG="$work"
 expect "no raw escape" $'\033' 0 "${driver[@]}" KRL_DRIVER_CONFIG="$work/bad.conf"
 
+# A server library that does not load, as when libwscproto.so is missing: the registered path
+# names a library whose own dependency is gone; the loader's reason is shown.
+mkdir "$work/lib"
+cc -shared -fPIC -o "$work/lib/libkrlgone.so" -x c /dev/null
+cc -shared -fPIC -o "$work/lib/libpairapi.so" -x c /dev/null -Wl,--no-as-needed -L"$work/lib" -lkrlgone
+rm "$work/lib/libkrlgone.so"
+cp "$work/registry.db" "$work/moved.db"
+python3 - "$work/moved.db" "$work/lib/libpairapi.so" <<'PY'
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+db.execute("UPDATE vals SET data = ? WHERE name = '' AND key IN "
+           "(SELECT id FROM keys WHERE fold = upper('InprocServer32'))",
+           ((sys.argv[2] + "\0").encode("utf-16-le"),))
+db.commit()
+PY
+expect "server does not load" "could not be loaded: libkrlgone.so: cannot open shared object file" 1 \
+    KRL_REGISTRY_DB="$work/moved.db"
+
 # A registry the client may not write: read-only, and another user's.
 cp "$work/registry.db" "$work/readonly.db"
 cp "$work/registry.db" "$work/foreign.db"
