@@ -8,13 +8,15 @@ enrollee with its access-point PIN, run2/: what it sent as registrar); the fixtu
 pairapi/tests/fixtures, examples/join_by_pin.sh's driver configuration and pairapi's registration
 script are read from the tree. VERSION_OBJECT is an object file with a version record (a build's
 *_version_record.cpp.o, debug sections stripped). Each target gets the inputs its harness expects,
-made from those bytes; old seeds are replaced.
+made from those bytes; old seeds are replaced. The JPEG decoder's seeds are small pictures that
+cjpeg (libjpeg-turbo-progs) encodes: baseline, progressive and greyscale.
 """
 import glob
 import os
 import re
 import shutil
 import struct
+import subprocess
 import sys
 
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -128,6 +130,13 @@ def main():
           dict({n: b"\0" + m for n, m in eapol.items()}, pnp=b"\1" + message(1, name)))
     rgs = open(os.path.join(TOP, "pairapi/src/krl_api.rgs"), encoding="utf-8").read()
     write("platform/com/fuzz/seeds/registration_script", {"krl_api": rgs.encode("utf-16-le")})
+    pixels = bytes(v for y in range(16) for x in range(16) for v in (x * 16, y * 16, (x + y) * 8))
+    ppm = b"P6 16 16 255\n" + pixels
+    jpegs = {name: subprocess.run(["cjpeg"] + options, input=ppm, capture_output=True,
+                                  check=True).stdout
+             for name, options in {"baseline": [], "progressive": ["-progressive"],
+                                   "grey": ["-grayscale"]}.items()}
+    write("platform/vcl/fuzz/seeds/jpeg_image", jpegs)
     if len(sys.argv) > 2:
         write("platform/win32/fuzz/seeds/win32_file_version",
               {"version_record": open(sys.argv[2], "rb").read()})
