@@ -124,6 +124,10 @@ std::optional<Bytes> Radio::QueryRadio(uint32_t oid) const {
         return EncodeNetworkTypeList(kNetworkTypes);
     case OID_802_11_BSSID_LIST:
         return scan_list_;
+    case OID_802_11_RSSI:
+        if (!associated)
+            return std::nullopt;
+        return EncodeU32(static_cast<uint32_t>(associated->rssi));
     case OID_VENDOR_DRIVER_IDENTIFICATION: {
         if (!config_.driverId)
             return std::nullopt;
@@ -207,7 +211,7 @@ Bytes Radio::SupportedList() const {
                  OID_802_11_SSID, OID_802_11_INFRASTRUCTURE_MODE, OID_802_11_DISASSOCIATE,
                  OID_802_11_AUTHENTICATION_MODE, OID_802_11_BSSID_LIST_SCAN,
                  OID_802_11_ENCRYPTION_STATUS, OID_802_11_NETWORK_TYPES_SUPPORTED,
-                 OID_802_11_BSSID_LIST});
+                 OID_802_11_BSSID_LIST, OID_802_11_RSSI});
     if (config_.capabilities)
         oids.insert(OID_802_11_CAPABILITY);
     if (config_.driverId)

@@ -126,18 +126,19 @@ TEST_F(Radio, QueriesAnswerTheConfigurationAndTheState) {
     };
     const Row rows[] = {
         {"supported list of the maker's driver", "driver_id 0x17EC\n", OID_GEN_SUPPORTED_LIST,
-         Join(commonOids, Hex("2201010D 0302010D 1702010D 1D0000FF 0E0021FF 010024FF"))},
+         Join(commonOids, Hex("2201010D 0302010D 0602010D 1702010D 1D0000FF 0E0021FF 010024FF"))},
         {"supported list of a foreign driver", "", OID_GEN_SUPPORTED_LIST,
-         Join(commonOids, Hex("2201010D 0302010D 1702010D"))},
+         Join(commonOids, Hex("2201010D 0302010D 0602010D 1702010D"))},
         {"supported list without announced elements and capability",
          "driver_id 0x17EC\nannounced_ies no\ncapabilities none\n", OID_GEN_SUPPORTED_LIST,
-         Join(commonOids, Hex("0302010D 1702010D 1D0000FF 0E0021FF"))},
+         Join(commonOids, Hex("0302010D 0602010D 1702010D 1D0000FF 0E0021FF"))},
         {"driver identification", "driver_id 0x17EC\n", OID_VENDOR_DRIVER_IDENTIFICATION,
          Join(Hex("EC17"), Bytes(30, 0))},
         {"no driver identification from a foreign driver", "", OID_VENDOR_DRIVER_IDENTIFICATION,
          std::nullopt},
         {"media disconnected", "", OID_GEN_MEDIA_CONNECT_STATUS, Hex("01000000")},
         {"no BSSID while not associated", "", OID_802_11_BSSID, std::nullopt},
+        {"no RSSI while not associated", "", OID_802_11_RSSI, std::nullopt},
         {"empty SSID while not associated", "", OID_802_11_SSID, Bytes(36, 0)},
         {"infrastructure mode", "", OID_802_11_INFRASTRUCTURE_MODE, Hex("01000000")},
         {"open authentication", "", OID_802_11_AUTHENTICATION_MODE, Hex("00000000")},
@@ -158,7 +159,8 @@ TEST_F(Radio, QueriesAnswerTheConfigurationAndTheState) {
         {"table answers first", "oid 0x0D010217 hex:01000000FF\n", OID_802_11_BSSID_LIST,
          Hex("01000000FF")},
         {"table OIDs are listed", "oid 0xFF000001 u32:1\noid 0x0D010115 u32:2\n",
-         OID_GEN_SUPPORTED_LIST, Join(commonOids, Hex("2201010D 0302010D 1702010D 010000FF"))},
+         OID_GEN_SUPPORTED_LIST,
+         Join(commonOids, Hex("2201010D 0302010D 0602010D 1702010D 010000FF"))},
     };
     for (const Row& row : rows) {
         UseConfig(RadioConfigText("oid 0x00010110 u32:0x0501\n" + row.adapterExtra));
@@ -274,6 +276,7 @@ TEST_F(Radio, AssociationQueriesAnswerTheNetworkJoined) {
     ASSERT_TRUE(Set(link, OID_802_11_SSID, Ssid("Home")));
     EXPECT_EQ(Query(link, OID_GEN_MEDIA_CONNECT_STATUS), Hex("00000000"));
     EXPECT_EQ(Query(link, OID_802_11_BSSID), Mac(kHomeStrong));
+    EXPECT_EQ(Query(link, OID_802_11_RSSI), EncodeU32(static_cast<uint32_t>(-40)));
     EXPECT_EQ(Query(link, OID_802_11_SSID), Ssid("Home"));
     EXPECT_EQ(Query(link, OID_802_11_ENCRYPTION_STATUS), Hex("06000000"));
     EXPECT_EQ(Query(link, OID_802_11_AUTHENTICATION_MODE), Hex("07000000"));

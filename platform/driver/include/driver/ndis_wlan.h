@@ -27,6 +27,7 @@ inline constexpr uint32_t OID_802_11_BSSID_LIST_SCAN = 0x0D01011A;
 inline constexpr uint32_t OID_802_11_ENCRYPTION_STATUS = 0x0D01011B;
 inline constexpr uint32_t OID_802_11_CAPABILITY = 0x0D010122;
 inline constexpr uint32_t OID_802_11_NETWORK_TYPES_SUPPORTED = 0x0D010203;
+inline constexpr uint32_t OID_802_11_RSSI = 0x0D010206;
 inline constexpr uint32_t OID_802_11_BSSID_LIST = 0x0D010217;
 
 // The maker's private OIDs: driver identification (query), start of a scan (set, no data), and
