@@ -111,6 +111,21 @@ void AdapterManager::Notify(uint32_t flags, Adapter* adapter) {
     sinks_.Notify(flags, [&](WcAdapterManagerSink* sink) { sink->OnNotify(flags, adapter); });
 }
 
+void AdapterManager::ForEachAdapter(const std::function<void(Adapter&)>& call) {
+    std::vector<Adapter*> present;
+    {
+        const std::lock_guard lock(mutex_);
+        present = adapters_;
+        for (Adapter* adapter : present) {
+            adapter->AddRef();
+        }
+    }
+    for (Adapter* adapter : present) {
+        call(*adapter);
+        adapter->Release();
+    }
+}
+
 WcStatus AdapterManager::GetAdapterCount(int* count) {
     if (count == nullptr) {
         return WC_STATUS_INVALID_PARAMETER;

@@ -30,6 +30,9 @@ public:
     WcStatus RegisterForEvents(uint32_t mask, WcAdapterManagerSink* sink, int reserved) override;
     WcStatus UnregisterForEvents(uint32_t mask, WcAdapterManagerSink* sink, int reserved) override;
 
+    // Calls `call` for each present adapter, outside the manager's lock.
+    void ForEachAdapter(const std::function<void(Adapter&)>& call);
+
 private:
     void TakePnpMessage(driver::ByteView message);
     void AdapterArrived(const std::u16string& name);

@@ -22,7 +22,9 @@ RootSlot& Slot() {
 }  // namespace
 
 ClientRoot::ClientRoot()
-    : events_(std::make_shared<EventDispatcher>()), adapters_(events_, profiles_) {}
+    : events_(std::make_shared<EventDispatcher>()),
+      adapters_(events_, profiles_),
+      config_(profiles_, adapters_) {}
 
 // The event thread stops first, so that no queued event reaches a manager that is going.
 ClientRoot::~ClientRoot() {

@@ -6,6 +6,7 @@
 
 #include "adapter_manager.h"
 #include "clientcore/clientcore.h"
+#include "config_manager.h"
 #include "event_dispatcher.h"
 #include "profile_manager.h"
 #include "trace.h"
@@ -33,8 +34,8 @@ private:
     TraceLog trace_;
     ProfileManager profiles_;
     Utility utility_;
-    ConfigManager config_;
     AdapterManager adapters_;
+    ConfigManager config_;
 };
 
 }  // namespace clientcore

@@ -10,8 +10,11 @@
 
 #include "clientcore/clientcore.h"
 #include "driverif/little_endian.h"
+#include "record_format.h"
 
 namespace clientcore {
+
+inline constexpr FileMagic kProfileMagic{'W', 'C', 'P', 'R', 'F', 'v', '\r', '\n'};
 
 inline constexpr size_t kMaxProfileText = 256;  // units of every text field
 inline constexpr size_t kMaxProfileGroups = 32;

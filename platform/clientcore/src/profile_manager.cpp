@@ -350,6 +350,23 @@ WcStatus ProfileManager::SetProfileSource(const std::u16string& source) {
     return settings.SetText(u"ProfileSource", source) ? WC_STATUS_SUCCESS : STORAGE_ERROR_WRITE;
 }
 
+WcStatus ProfileManager::Put(const WcProfileData& data) {
+    if (ValidateProfileData(data, 0) != WC_STATUS_SUCCESS) {
+        return WC_STATUS_INVALID_PROFILE;
+    }
+    Profile* existing = nullptr;
+    {
+        const std::lock_guard lock(mutex_);
+        existing = FindByName(data.name, nullptr);
+        if (existing == nullptr) {
+            WcStatus status = WC_STATUS_SUCCESS;
+            AddProfile(data, status);
+            return status;
+        }
+    }
+    return Store(*existing, data);
+}
+
 std::optional<WcProfileData> ProfileManager::DataByName(const std::u16string& name) {
     const std::lock_guard lock(mutex_);
     const Profile* profile = FindByName(name, nullptr);

@@ -58,6 +58,8 @@ public:
     WcStatus ValidateProfileData(const WcProfileData& data, int reserved) override;
     WcStatus SetProfileSource(const std::u16string& source) override;
 
+    // Stores a record under its name: into the profile of that name, or into a new profile.
+    WcStatus Put(const WcProfileData& data);
     // The stored record of a profile by name, for activation.
     std::optional<WcProfileData> DataByName(const std::u16string& name);
     // The names in store order.

@@ -1,5 +1,7 @@
 #include "utility.h"
 
+#include <algorithm>
+
 namespace clientcore {
 namespace {
 
@@ -51,24 +53,44 @@ int Utility::IsCapabilityN(const WcCapabilities& c) {
     return (c.capabilityFlags & kCapabilityN) != 0;
 }
 
-WcStatus Utility::CreatePacStore(int, WcPacStore** store) {
-    if (store != nullptr) {
-        *store = nullptr;
+WcStatus Utility::CreatePacStore(int /*flags*/, WcPacStore** store) {
+    if (store == nullptr) {
+        return WC_STATUS_INVALID_PARAMETER;
     }
-    return WC_STATUS_NOT_SUPPORTED;
+    const std::lock_guard lock(mutex_);
+    pac_stores_.push_back(std::make_unique<PacStore>());
+    *store = pac_stores_.back().get();
+    return WC_STATUS_SUCCESS;
 }
-WcStatus Utility::ReleasePacStore(WcPacStore*) {
-    return WC_STATUS_NOT_SUPPORTED;
+
+WcStatus Utility::ReleasePacStore(WcPacStore* store) {
+    const std::lock_guard lock(mutex_);
+    const auto found =
+        std::find_if(pac_stores_.begin(), pac_stores_.end(),
+                     [&](const auto& candidate) { return candidate.get() == store; });
+    if (found == pac_stores_.end()) {
+        return WC_STATUS_NOT_FOUND;
+    }
+    pac_stores_.erase(found);
+    return WC_STATUS_SUCCESS;
 }
+
 WcStatus Utility::GetFastGroups(WcFastGroups** groups) {
-    if (groups != nullptr) {
-        *groups = nullptr;
+    if (groups == nullptr) {
+        return WC_STATUS_INVALID_PARAMETER;
     }
-    return WC_STATUS_NOT_SUPPORTED;
+    fast_groups_.Load();
+    *groups = &fast_groups_;
+    return WC_STATUS_SUCCESS;
 }
-WcStatus Utility::SetFastGroups(WcFastGroups*) {
-    return WC_STATUS_NOT_SUPPORTED;
+
+WcStatus Utility::SetFastGroups(WcFastGroups* groups) {
+    if (groups != &fast_groups_) {
+        return WC_STATUS_INVALID_PARAMETER;
+    }
+    return fast_groups_.Save() ? WC_STATUS_SUCCESS : STORAGE_ERROR_WRITE;
 }
+
 WcStatus Utility::CreateDiagnostics(WcDiagnostics** diagnostics) {
     if (diagnostics != nullptr) {
         *diagnostics = nullptr;
@@ -77,16 +99,6 @@ WcStatus Utility::CreateDiagnostics(WcDiagnostics** diagnostics) {
 }
 WcStatus Utility::OpenDiagnostics(WcAdapter*, WcProfileManager*, WcDiagnostics** diagnostics) {
     return CreateDiagnostics(diagnostics);
-}
-
-WcStatus ConfigManager::GetSetting(uint32_t, uint32_t*) {
-    return WC_STATUS_NOT_SUPPORTED;
-}
-WcStatus ConfigManager::LoadConfiguration(const std::u16string&) {
-    return WC_STATUS_NOT_SUPPORTED;
-}
-WcStatus ConfigManager::ApplyConfiguration(int) {
-    return WC_STATUS_NOT_SUPPORTED;
 }
 
 }  // namespace clientcore

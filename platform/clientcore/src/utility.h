@@ -1,9 +1,15 @@
-// The utility object: the capability record of an adapter and its tests. The PAC store, the
-// fast-roaming groups, the diagnostics and the configuration manager's files are not built:
-// those operations answer WC_STATUS_NOT_SUPPORTED.
+// The utility object: the capability record of an adapter and its tests, PAC stores and the
+// fast-roaming groups. The diagnostics are not built: those operations answer
+// WC_STATUS_NOT_SUPPORTED.
 #pragma once
 
+#include <memory>
+#include <mutex>
+#include <vector>
+
 #include "clientcore/clientcore.h"
+#include "fast_groups.h"
+#include "pac_store.h"
 
 namespace clientcore {
 
@@ -21,13 +27,11 @@ public:
     WcStatus CreateDiagnostics(WcDiagnostics** diagnostics) override;
     WcStatus OpenDiagnostics(WcAdapter* adapter, WcProfileManager* profiles,
                              WcDiagnostics** diagnostics) override;
-};
 
-class ConfigManager final : public WcConfigManager {
-public:
-    WcStatus GetSetting(uint32_t id, uint32_t* value) override;
-    WcStatus LoadConfiguration(const std::u16string& path) override;
-    WcStatus ApplyConfiguration(int reserved) override;
+private:
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<PacStore>> pac_stores_;  // guarded by mutex_
+    FastGroups fast_groups_;
 };
 
 }  // namespace clientcore

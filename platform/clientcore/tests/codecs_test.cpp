@@ -1,6 +1,8 @@
 // The profile format round-trips every field and refuses texts over their bound.
 #include <gtest/gtest.h>
 
+#include "admin_config_codec.h"
+#include "pac_codec.h"
 #include "profile_codec.h"
 
 namespace {
@@ -36,6 +38,68 @@ TEST(ProfileCodec, TextsOverTheirBoundDoNotFit) {
     data.credentials.groups.clear();
     data.key = std::u16string(257, u'k');
     EXPECT_FALSE(clientcore::FitsProfileFormat(data));
+}
+
+}  // namespace
+
+namespace {
+
+// Each format refuses a damaged or foreign file as a whole.
+TEST(FileFormats, DamagedAndForeignFilesAreRefused) {
+    WcProfileData profile;
+    profile.name = u"Office";
+    const driver::Bytes prf = clientcore::EncodeProfile(profile);
+    const driver::Bytes admin = clientcore::EncodeAdminConfig({1, {profile, profile}});
+    const driver::Bytes pac =
+        clientcore::EncodePac({{0xA1, 0xD0}, u"Authority", driver::Bytes(32, 0x5A), {1, 2, 3}});
+    ASSERT_TRUE(clientcore::DecodeProfile(prf));
+    ASSERT_EQ(clientcore::DecodeAdminConfig(admin),
+              (clientcore::AdminConfig{1, {profile, profile}}));
+    ASSERT_TRUE(clientcore::DecodePac(pac));
+
+    struct Damage {
+        const char* what;
+        driver::Bytes (*apply)(driver::Bytes);
+    };
+    const Damage damages[] = {
+        {"flipped body byte",
+         [](driver::Bytes b) {
+             b.back() ^= 1;
+             return b;
+         }},
+        {"cut",
+         [](driver::Bytes b) {
+             return driver::Bytes(b.begin(), b.end() - 1);
+         }},
+        {"appended",
+         [](driver::Bytes b) {
+             b.push_back(0);
+             return b;
+         }},
+        {"version 2",
+         [](driver::Bytes b) {
+             b[8] = 2;
+             return b;
+         }},
+        {"header only",
+         [](driver::Bytes b) {
+             return driver::Bytes(b.begin(), b.begin() + 18);
+         }},
+    };
+    for (const Damage& damage : damages) {
+        EXPECT_FALSE(clientcore::DecodeProfile(damage.apply(prf))) << damage.what;
+        EXPECT_FALSE(clientcore::DecodeAdminConfig(damage.apply(admin))) << damage.what;
+        EXPECT_FALSE(clientcore::DecodePac(damage.apply(pac))) << damage.what;
+    }
+    // Each format's magic is its own.
+    EXPECT_FALSE(clientcore::DecodeAdminConfig(prf));
+    EXPECT_FALSE(clientcore::DecodePac(admin));
+    EXPECT_FALSE(clientcore::DecodeProfile(pac));
+    // A PAC key must have its exact size; an administrator file at most 16 profiles.
+    EXPECT_FALSE(clientcore::DecodePac(
+        clientcore::EncodePac({{0xA1}, u"Authority", driver::Bytes(31, 0x5A), {1}})));
+    EXPECT_FALSE(clientcore::DecodeAdminConfig(
+        clientcore::EncodeAdminConfig({0, std::vector<WcProfileData>(17, profile)})));
 }
 
 }  // namespace

@@ -361,9 +361,22 @@ protected:
     ~WcProfileManager() = default;
 };
 
+// A setting of the administrator configuration. Setting 1, the profile selection: `autoSelect`
+// nonzero switches automatic selection on, over the configuration's profiles in their order.
+inline constexpr uint32_t WC_SETTING_PROFILE_SELECTION = 1;
+struct WC_API WcConfigSetting {
+    uint32_t id = 0;
+    uint32_t profileCount = 0;  // profiles the configuration holds
+    uint32_t reserved[2] = {};
+    uint32_t autoSelect = 0;  // offset 16
+};
+
+// The administrator configuration file (read from the path given) holds profiles and settings.
+// LoadConfiguration stores its profiles (replacing those of the same name) and keeps its settings;
+// ApplyConfiguration applies them to every adapter. A damaged or foreign file changes nothing.
 class WC_API WcConfigManager {
 public:
-    virtual WcStatus GetSetting(uint32_t id, uint32_t* value) = 0;
+    virtual WcStatus GetSetting(uint32_t id, WcConfigSetting* setting) = 0;
     virtual WcStatus LoadConfiguration(const std::u16string& path) = 0;
     virtual WcStatus ApplyConfiguration(int reserved) = 0;
 
@@ -371,8 +384,35 @@ protected:
     ~WcConfigManager() = default;
 };
 
-class WcPacStore;
-class WcFastGroups;
+// The result of a PAC file taken into the store.
+inline constexpr WcStatus WC_STATUS_PAC_IMPORTED = 513;
+
+// The store of protected access credentials (PACs) of EAP-FAST, kept in the registry by their
+// authority identity. A PAC file holds one PAC; importing one with a known authority replaces it.
+class WC_API WcPacStore {
+public:
+    // WC_STATUS_PAC_IMPORTED with the authority's text, WC_STATUS_BAD_FILE for a damaged or
+    // foreign file, STORAGE_ERROR_READ for one that cannot be read.
+    virtual WcStatus ImportPacFile(const std::u16string& path, std::u16string* authority,
+                                   int reserved, int overwrite) = 0;
+    virtual WcStatus GetPacCount(int* count) = 0;
+
+protected:
+    ~WcPacStore() = default;
+};
+
+// The fast-roaming groups: names of groups of EAP-FAST profiles sharing their credentials.
+class WC_API WcFastGroups {
+public:
+    virtual WcStatus GetGroupCount(int* count) = 0;
+    virtual WcStatus GetGroupName(int index, std::u16string* name) = 0;
+    virtual WcStatus AddGroup(const std::u16string& name) = 0;
+    virtual WcStatus RemoveGroup(const std::u16string& name) = 0;
+
+protected:
+    ~WcFastGroups() = default;
+};
+
 class WcDiagnostics;
 
 class WC_API WcUtility {
