@@ -200,7 +200,7 @@ private:
         static const std::map<std::string_view, Handler, std::less<>> kAccessPointKeys = {
             {"ssid", &Parser::Ssid},       {"channel", &Parser::Channel}, {"rssi", &Parser::Rssi},
             {"privacy", &Parser::Privacy}, {"mode", &Parser::Mode},       {"rates", &Parser::Rates},
-            {"ie", &Parser::Element},
+            {"ie", &Parser::Element},      {"key", &Parser::Key},
         };
         if (key == "adapter")
             return Adapter(value);
@@ -396,6 +396,16 @@ private:
     }
 
     bool Privacy(std::string_view value) { return Flag("privacy", value, access_point_->privacy); }
+
+    bool Key(std::string_view value) {
+        std::optional<std::u16string> text = ParseText(value, kMaxNetworkKey);
+        std::string bytes = text ? Utf16ToAnsi(*text) : std::string();
+        if (value.empty() || !text || AnsiToUtf16(bytes) != *text) {
+            return Fail("key: expected 1 to 64 characters of Windows-1252");
+        }
+        access_point_->key.assign(bytes.begin(), bytes.end());
+        return true;
+    }
 
     bool Mode(std::string_view value) {
         if (value != "infrastructure" && value != "ibss")

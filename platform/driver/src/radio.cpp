@@ -192,6 +192,11 @@ bool Radio::SetRadio(uint32_t oid, ByteView data) {
             return false;
         Scan();
         return true;
+    case OID_VENDOR_NETWORK_KEY:
+        if (data.size() > kMaxNetworkKey)
+            return false;
+        network_key_.assign(data.begin(), data.end());
+        return true;
     case OID_VENDOR_ANNOUNCED_IES: {
         std::optional<Bytes> elements =
             config_.announcedIes ? DecodeAnnouncedIes(data) : std::nullopt;
@@ -215,7 +220,8 @@ Bytes Radio::SupportedList() const {
     if (config_.capabilities)
         oids.insert(OID_802_11_CAPABILITY);
     if (config_.driverId)
-        oids.insert({OID_VENDOR_DRIVER_IDENTIFICATION, OID_VENDOR_START_SCAN});
+        oids.insert(
+            {OID_VENDOR_DRIVER_IDENTIFICATION, OID_VENDOR_START_SCAN, OID_VENDOR_NETWORK_KEY});
     if (config_.announcedIes)
         oids.insert(OID_VENDOR_ANNOUNCED_IES);
     Bytes list;
@@ -259,17 +265,24 @@ void Radio::Associate(const Bytes& ssid) {
     }
     if (associated_ && (!target || target->bssid != *associated_))
         Disassociate();
-    if (target) {
-        associated_ = target->bssid;
-        events_(GavexAdptEvt_MediaConnect);
+    if (!target)
+        return;
+    if (!target->key.empty() && target->key != network_key_) {
+        // The handshake fails: no association, and the access point's refusal is indicated.
+        events_(
+            GavexAdptEvt_MediaSpecificIndication,
+            EncodeAuthenticationIndication(target->bssid, NDIS_802_11_AUTH_REQUEST_PAIRWISE_ERROR));
+        return;
     }
+    associated_ = target->bssid;
+    events_(GavexAdptEvt_MediaConnect, {});
 }
 
 void Radio::Disassociate() {
     if (!associated_)
         return;
     associated_.reset();
-    events_(GavexAdptEvt_MediaDisconnect);
+    events_(GavexAdptEvt_MediaDisconnect, {});
 }
 
 bool Radio::CanJoin(const AccessPointConfig& accessPoint) const {

@@ -126,12 +126,13 @@ TEST_F(Radio, QueriesAnswerTheConfigurationAndTheState) {
     };
     const Row rows[] = {
         {"supported list of the maker's driver", "driver_id 0x17EC\n", OID_GEN_SUPPORTED_LIST,
-         Join(commonOids, Hex("2201010D 0302010D 0602010D 1702010D 1D0000FF 0E0021FF 010024FF"))},
+         Join(commonOids,
+              Hex("2201010D 0302010D 0602010D 1702010D 1D0000FF 0E0021FF 100021FF 010024FF"))},
         {"supported list of a foreign driver", "", OID_GEN_SUPPORTED_LIST,
          Join(commonOids, Hex("2201010D 0302010D 0602010D 1702010D"))},
         {"supported list without announced elements and capability",
          "driver_id 0x17EC\nannounced_ies no\ncapabilities none\n", OID_GEN_SUPPORTED_LIST,
-         Join(commonOids, Hex("0302010D 0602010D 1702010D 1D0000FF 0E0021FF"))},
+         Join(commonOids, Hex("0302010D 0602010D 1702010D 1D0000FF 0E0021FF 100021FF"))},
         {"driver identification", "driver_id 0x17EC\n", OID_VENDOR_DRIVER_IDENTIFICATION,
          Join(Hex("EC17"), Bytes(30, 0))},
         {"no driver identification from a foreign driver", "", OID_VENDOR_DRIVER_IDENTIFICATION,
@@ -301,6 +302,31 @@ TEST_F(Radio, LosingTheAccessPointEndsTheAssociation) {
     EXPECT_EQ(Query(link, OID_GEN_MEDIA_CONNECT_STATUS), Hex("01000000"));
     EXPECT_TRUE(Set(link, OID_802_11_SSID, Ssid("Cafe")));
     EXPECT_EQ(Status().associatedBssid, std::nullopt) << "out of reach";
+}
+
+TEST_F(Radio, ANetworkWithAKeyJoinsOnlyWithThatKey) {
+    UseConfig(RadioConfigText());
+    AccessPointConfig vault;
+    vault.bssid = {0x02, 0, 0, 0, 0x09, 0x01};
+    vault.ssid = {'V', 'a', 'u', 'l', 't'};
+    vault.privacy = true;
+    vault.key = {'s', 'e', 'c', 'r', 'e', 't', '9', '9'};
+    ASSERT_TRUE(test::PutAccessPoint(kAdapter, vault));
+    HANDLE link = OpenAdapter();
+    ASSERT_TRUE(Set(link, OID_802_11_ENCRYPTION_STATUS, EncodeU32(Ndis802_11Encryption3Enabled)));
+    ASSERT_TRUE(Set(link, OID_VENDOR_NETWORK_KEY, Bytes{'w', 'r', 'o', 'n', 'g', 'k', 'e', 'y'}));
+    ASSERT_TRUE(Set(link, OID_802_11_SSID, Ssid("Vault")));
+    EXPECT_EQ(Status().associatedBssid, std::nullopt) << "a wrong key does not join";
+    std::vector<Bytes> indications;
+    EXPECT_EQ(Events(link, kAdapter, &indications),
+              std::vector<uint32_t>{GavexAdptEvt_MediaSpecificIndication});
+    EXPECT_EQ(indications, std::vector<Bytes>{Hex("00000000 10000000 020000000901 0000 06000000")});
+    ASSERT_TRUE(Set(link, OID_VENDOR_NETWORK_KEY, vault.key));
+    ASSERT_TRUE(Set(link, OID_802_11_SSID, Ssid("Vault")));
+    EXPECT_EQ(Status().associatedBssid, vault.bssid);
+    EXPECT_EQ(Events(link), std::vector<uint32_t>{kConnect});
+    EXPECT_FALSE(Set(link, OID_VENDOR_NETWORK_KEY, Bytes(65, 'k')));
+    EXPECT_EQ(Query(link, OID_VENDOR_NETWORK_KEY), std::nullopt) << "the key is never read back";
 }
 
 TEST_F(Radio, MalformedAndUnsupportedSetsAreRefused) {

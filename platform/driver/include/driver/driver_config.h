@@ -36,6 +36,9 @@ struct AccessPointConfig {
     uint8_t channel = 6;  // 1 to 14 (2.4 GHz) or 32 to 177 (5 GHz)
     int32_t rssi = -50;   // dBm
     bool privacy = false;
+    // The network key a station must present (passphrase or key text, 1 to 64 bytes of
+    // Windows-1252); empty: any key joins.
+    Bytes key;
     bool infrastructure = true;  // false: an independent (ad hoc) network
     Bytes rates;                 // up to 16 rate bytes; empty: the band's usual set
     Bytes elements;  // information elements after the generated SSID, rates and channel elements
