@@ -19,6 +19,24 @@ namespace clientcore {
 namespace {
 
 constexpr size_t kAdapterMessageRoom = 4096;
+constexpr uint32_t kAuthStatusFailed = 4;
+constexpr uint32_t kAuthErrorInvalidKey = 8;
+
+// An authentication indication whose request flags report a pairwise or group key error.
+bool IsKeyRefusal(driver::ByteView data) {
+    return data.size() >= driver::kAuthenticationIndicationSize &&
+           driver::GetU32(data, 0) == driver::Ndis802_11StatusType_Authentication &&
+           (driver::GetU32(data, 16).value_or(0) &
+            driver::NDIS_802_11_AUTH_REQUEST_PAIRWISE_ERROR) != 0;
+}
+
+// The key text the station presents for a profile: the pre-shared key, or the WEP key in use.
+std::string NetworkKey(const WcProfileData& data) {
+    if (data.encryption == WC_ENCRYPTION_WEP) {
+        return Utf16ToAnsi(data.wepKeys[data.keyIndex % data.wepKeys.size()]);
+    }
+    return data.encryption == WC_ENCRYPTION_NONE ? std::string() : Utf16ToAnsi(data.key);
+}
 // Seconds between 1601 and 1970, in 100 ns units, for FILETIME.
 constexpr uint64_t kUnixEpochFiletime = 116444736000000000ull;
 
@@ -128,7 +146,27 @@ void Adapter::TakeMessage(driver::ByteView message) {
         MediaChanged(true);
     } else if (event->event == driver::GavexAdptEvt_MediaDisconnect) {
         MediaChanged(false);
+    } else if (event->event == driver::GavexAdptEvt_MediaSpecificIndication &&
+               IsKeyRefusal(event->data)) {
+        AuthenticationFailed();
     }
+}
+
+void Adapter::AuthenticationFailed() {
+    {
+        const std::lock_guard lock(mutex_);
+        if (state_ == WC_ADAPTER_STATE_REMOVED) {
+            return;
+        }
+        state_ = WC_ADAPTER_STATE_AUTH_FAILED;
+    }
+    PostStatus(WC_EVENT_AUTH_STATUS, kAuthStatusFailed);
+    PostStatus(WC_EVENT_AUTH_ERROR, kAuthErrorInvalidKey);
+    AddRef();
+    events_->Post([this] {
+        state_changed_(*this);
+        Release();
+    });
 }
 
 void Adapter::MediaChanged(bool connected) {
@@ -480,9 +518,20 @@ WcStatus Adapter::Activate(const WcProfileData& data) {
         if (radio_ != WC_RADIO_ON || state_ == WC_ADAPTER_STATE_REMOVED) {
             return WC_STATUS_DEVICE_ERROR;
         }
+        if (state_ == WC_ADAPTER_STATE_AUTH_FAILED) {
+            state_ = WC_ADAPTER_STATE_DISCONNECTED;
+        }
     }
     const std::string ssid = Utf16ToAnsi(data.ssids[0]);
+    // A key goes to the driver only, never to a trace, and its copies are wiped. Without one a
+    // foreign driver, which has no key OID, still joins open networks.
+    std::string key = NetworkKey(data);
+    driver::Bytes keyBytes(key.begin(), key.end());
+    const bool keyed = channel_.Set(driver::OID_VENDOR_NETWORK_KEY, keyBytes) || key.empty();
+    std::fill(key.begin(), key.end(), '\0');
+    std::fill(keyBytes.begin(), keyBytes.end(), 0);
     const bool accepted =
+        keyed &&
         channel_.SetU32(
             driver::OID_802_11_INFRASTRUCTURE_MODE,
             data.networkType == 0 ? driver::Ndis802_11IBSS : driver::Ndis802_11Infrastructure) &&
@@ -496,8 +545,8 @@ WcStatus Adapter::Activate(const WcProfileData& data) {
     if (!accepted) {
         return WC_STATUS_DEVICE_ERROR;
     }
-    const RegistryKey key(HKEY_LOCAL_MACHINE, AdapterConfigPath(entry_.name), true);
-    return key.SetText(u"ActiveProfile", data.name) ? WC_STATUS_SUCCESS : STORAGE_ERROR_WRITE;
+    const RegistryKey config(HKEY_LOCAL_MACHINE, AdapterConfigPath(entry_.name), true);
+    return config.SetText(u"ActiveProfile", data.name) ? WC_STATUS_SUCCESS : STORAGE_ERROR_WRITE;
 }
 
 WcStatus Adapter::ClearCachedCredentials(WcProfile* profile) {

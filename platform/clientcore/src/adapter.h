@@ -90,6 +90,7 @@ public:
 private:
     void TakeMessage(driver::ByteView message);
     void MediaChanged(bool connected);
+    void AuthenticationFailed();
     void PostStatus(uint32_t type, uint32_t data);
     WcStatus Activate(const WcProfileData& data);
     std::vector<std::u16string> ApsOrder() const;

@@ -99,6 +99,32 @@ TEST_F(Adapters, StateAndSignalFollowTheRadio) {
     adapter->Release();
 }
 
+TEST_F(Adapters, AWrongKeyDoesNotAssociateAndReportsTheAuthenticationFailure) {
+    WcAdapter* adapter = Adapter(0);
+    RecordingSinks sinks;
+    ASSERT_EQ(adapter->RegisterStatusEvents(WC_EVENT_ALL, &sinks, 0), WC_STATUS_SUCCESS);
+    WcProfileData wrong = HomeProfile();
+    wrong.key = u"incorrect horse battery";
+    WcAdapterConfig* config = nullptr;
+    ASSERT_EQ(adapter->GetAdapterConfig(&config, 0), WC_STATUS_SUCCESS);
+    WcProfile* profile = Create(wrong);
+    ASSERT_EQ(config->SetActiveProfile(profile, 0), WC_STATUS_SUCCESS);
+    ASSERT_TRUE(sinks.WaitFor({0, WC_EVENT_AUTH_STATUS, 4, kFirst}));
+    ASSERT_TRUE(sinks.WaitFor({0, WC_EVENT_AUTH_ERROR, 8, kFirst}));
+    EXPECT_FALSE(driver::test::GetRadioStatus(kFirst)->associatedBssid.has_value());
+    uint32_t state = 0;
+    EXPECT_EQ(adapter->GetState(&state), WC_STATUS_SUCCESS);
+    EXPECT_EQ(state, WC_ADAPTER_STATE_AUTH_FAILED);
+
+    ASSERT_EQ(profile->SetData(HomeProfile()), WC_STATUS_SUCCESS);
+    ASSERT_EQ(config->SetActiveProfile(profile, 0), WC_STATUS_SUCCESS);
+    ASSERT_TRUE(sinks.WaitFor({0, WC_EVENT_CONNECTION_STATUS, 1, kFirst}));
+    EXPECT_EQ(adapter->GetState(&state), WC_STATUS_SUCCESS);
+    EXPECT_EQ(state, WC_ADAPTER_STATE_CONNECTED);
+    ASSERT_EQ(adapter->UnregisterStatusEvents(&sinks, 0), WC_STATUS_SUCCESS);
+    adapter->Release();
+}
+
 TEST_F(Adapters, ANetworkWhosePrivacyDoesNotMatchIsNotJoined) {
     WcAdapter* adapter = Adapter(0);
     WcProfileData open = HomeProfile();

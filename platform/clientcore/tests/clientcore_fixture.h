@@ -26,7 +26,8 @@ inline const std::u16string kSecond = u"{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}";
 inline const char* const kConfig =
     "adapter {6B29FC40-CA47-1067-B31D-00DD010662DA}\n"
     "description Wireless LAN Card\nmac 00:11:22:33:44:55\ndriver_id 0x17EC\n"
-    "access_point 02:00:00:00:01:01\n  ssid Home\n  channel 6\n  rssi -50\n  privacy yes\n"
+    "access_point 02:00:00:00:01:01\n  ssid Home\n  channel 6\n  rssi -50\n  privacy yes\n  key "
+    "correct horse battery\n"
     "access_point 02:00:00:00:02:02\n  ssid Cafe\n  channel 36\n  rssi -80\n"
     "adapter {WIRED}\ndescription Wired Card\nmac 00:11:22:33:44:66\nwireless no\n";
 
