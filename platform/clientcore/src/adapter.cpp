@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "driver/bssid_list.h"
 #include "driver/ndis_wlan.h"
 #include "profile_manager.h"
 #include "registry_key.h"
@@ -448,9 +449,59 @@ uint32_t Adapter::SignalStrength(int32_t rssi) {
     return 0;
 }
 
-std::optional<int32_t> Adapter::Rssi() const {
+WcStatus Adapter::GetRadioSample(WcRadioSample* sample) {
+    if (sample == nullptr) {
+        return WC_STATUS_INVALID_PARAMETER;
+    }
+    *sample = WcRadioSample{};
+    const std::optional<driver::Bytes> bssid = channel_.Query(driver::OID_802_11_BSSID);
     const std::optional<uint32_t> rssi = channel_.QueryU32(driver::OID_802_11_RSSI);
-    return rssi ? std::optional(static_cast<int32_t>(*rssi)) : std::nullopt;
+    sample->associated = bssid && bssid->size() == 6 && rssi;
+    if (sample->associated) {
+        std::copy(bssid->begin(), bssid->end(), sample->bssid.begin());
+        sample->rssi = static_cast<int32_t>(*rssi);
+        GetSSID(&sample->ssid);
+        const std::optional<uint32_t> channel = ChannelOf(sample->bssid);
+        sample->channel = channel.value_or(0);
+        sample->frequencyMhz =
+            driver::ChannelFrequencyMhz(static_cast<uint8_t>(sample->channel)).value_or(0);
+    }
+    sample->infrastructure =
+        channel_.QueryU32(driver::OID_802_11_INFRASTRUCTURE_MODE).value_or(1) ==
+                driver::Ndis802_11IBSS
+            ? 0
+            : 1;
+    sample->authentication = channel_.QueryU32(driver::OID_802_11_AUTHENTICATION_MODE).value_or(0);
+    sample->encryption = channel_.QueryU32(driver::OID_802_11_ENCRYPTION_STATUS).value_or(0);
+    return WC_STATUS_SUCCESS;
+}
+
+std::optional<uint32_t> Adapter::ChannelOf(const std::array<uint8_t, 6>& bssid) const {
+    // The channel of the joined network, from its record in the scan list (DSConfig in kHz).
+    const std::optional<driver::Bytes> list = channel_.Query(driver::OID_802_11_BSSID_LIST);
+    if (!list) {
+        return std::nullopt;
+    }
+    const uint32_t count = driver::GetU32(*list, 0).value_or(0);
+    size_t offset = driver::kBssidListHeaderSize;
+    for (uint32_t i = 0; i < count; ++i) {
+        const std::optional<uint32_t> length = driver::GetU32(*list, offset);
+        if (!length || *length < driver::kBssidRecordFixedSize ||
+            !driver::InRange(list->size(), offset, *length)) {
+            return std::nullopt;
+        }
+        if (std::equal(bssid.begin(), bssid.end(), list->begin() + static_cast<long>(offset) + 4)) {
+            const uint32_t kHz = driver::GetU32(*list, offset + 60 + 12).value_or(0);
+            for (uint32_t channel = 1; channel <= 177; ++channel) {
+                if (driver::ChannelFrequencyMhz(static_cast<uint8_t>(channel)) == kHz / 1000) {
+                    return channel;
+                }
+            }
+            return std::nullopt;
+        }
+        offset += *length;
+    }
+    return std::nullopt;
 }
 
 // ---- WcAdapterConfig ----

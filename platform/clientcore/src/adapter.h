@@ -70,6 +70,7 @@ public:
     WcStatus SetRadioState(int32_t state) override;
     WcStatus GetQosSupport() override;
     uint32_t SignalStrength(int32_t rssi) override;
+    WcStatus GetRadioSample(WcRadioSample* sample) override;
 
     // WcAdapterConfig
     WcStatus IsAPSActive(int* active) override;
@@ -84,9 +85,6 @@ public:
     WcStatus CheckAutoSelectable(WcProfile* profile) override;
     WcStatus SetAPSOrder(WcProfile* const* profiles, int count) override;
 
-    // The RSSI of the network joined, in dBm; none while not associated.
-    std::optional<int32_t> Rssi() const;
-
 private:
     void TakeMessage(driver::ByteView message);
     void MediaChanged(bool connected);
@@ -94,6 +92,7 @@ private:
     void PostStatus(uint32_t type, uint32_t data);
     WcStatus Activate(const WcProfileData& data);
     std::vector<std::u16string> ApsOrder() const;
+    std::optional<uint32_t> ChannelOf(const std::array<uint8_t, 6>& bssid) const;
 
     std::atomic<int> references_{1};
     const driver::AdapterEntry entry_;

@@ -132,7 +132,7 @@ std::vector<std::u16string> RegistryKey::ValueNames() const {
 std::u16string AdapterConfigPath(const std::u16string& adapterName) {
     std::u16string key = adapterName;
     std::replace(key.begin(), key.end(), u'\\', u'#');
-    return u"SOFTWARE\\Veltrix\\Clientcore\\Adapters\\" + key;
+    return std::u16string(WC_ADAPTERS_PATH) + u"\\" + key;
 }
 
 }  // namespace clientcore

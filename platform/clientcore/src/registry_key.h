@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "clientcore/clientcore.h"
 #include "registry/registry.h"
 
 namespace clientcore {
@@ -40,7 +41,7 @@ private:
 
 // The library's keys: its settings (shared with guicore, whose settings path it is), the profile
 // store and each adapter's configuration.
-inline constexpr char16_t kSettingsPath[] = u"SOFTWARE\\Veltrix\\Tqz\\Client";
+inline constexpr const char16_t* kSettingsPath = WC_SETTINGS_PATH;
 inline constexpr char16_t kProfileStorePath[] = u"SOFTWARE\\Veltrix\\Clientcore\\Profiles";
 std::u16string AdapterConfigPath(const std::u16string& adapterName);
 

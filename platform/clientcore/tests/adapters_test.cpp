@@ -63,6 +63,13 @@ TEST_F(Adapters, StateAndSignalFollowTheRadio) {
     std::u16string ssid;
     EXPECT_EQ(driver->GetSSID(&ssid), WC_STATUS_SUCCESS);
     EXPECT_EQ(ssid, u"Home");
+    WcRadioSample sample;
+    ASSERT_EQ(driver->GetRadioSample(&sample), WC_STATUS_SUCCESS);
+    EXPECT_TRUE(sample.associated);
+    EXPECT_EQ(sample.rssi, -50);
+    EXPECT_EQ(sample.ssid, u"Home");
+    EXPECT_EQ(sample.channel, 6u);
+    EXPECT_EQ(sample.frequencyMhz, 2437u);
     EXPECT_EQ(driver->SignalStrength(-50), 4u);
     EXPECT_EQ(driver->SignalStrength(-80), 1u);
     std::u16string active;
@@ -76,6 +83,8 @@ TEST_F(Adapters, StateAndSignalFollowTheRadio) {
     ASSERT_TRUE(sinks.WaitFor({0, WC_EVENT_CONNECTION_STATUS, 0, kFirst}));
     EXPECT_EQ(adapter->GetState(&state), WC_STATUS_SUCCESS);
     EXPECT_EQ(state, WC_ADAPTER_STATE_DISCONNECTED);
+    ASSERT_EQ(driver->GetRadioSample(&sample), WC_STATUS_SUCCESS);
+    EXPECT_FALSE(sample.associated);
 
     // Found again and joined again.
     driver::AccessPointConfig found;

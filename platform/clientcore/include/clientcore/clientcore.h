@@ -38,6 +38,13 @@ inline constexpr WcStatus WC_STATUS_INVALID_PROFILE = 259;
 inline constexpr WcStatus WC_STATUS_BAD_FILE = 260;        // a damaged or foreign file
 inline constexpr WcStatus WC_STATUS_PROFILE_EXISTS = 261;  // import of a profile that exists
 
+// Where the library keeps its settings in HKEY_LOCAL_MACHINE (guicore's settings path, whose
+// "ActiveSuppType" SetActiveSupplicant writes), and each adapter's configuration: the key
+// WC_ADAPTERS_PATH "\\" and the adapter's name with every "\\" turned into "#", holding
+// "ActiveProfile", "APSActive", "APSOrder" and "ZeroConfig".
+inline constexpr char16_t WC_SETTINGS_PATH[] = u"SOFTWARE\\Veltrix\\Tqz\\Client";
+inline constexpr char16_t WC_ADAPTERS_PATH[] = u"SOFTWARE\\Veltrix\\Clientcore\\Adapters";
+
 // The API version WcLoadAPI2 serves.
 inline constexpr uint32_t WC_API_VERSION = 0x20000;
 
@@ -250,6 +257,20 @@ struct WC_API WcCapabilities {
 };
 static_assert(sizeof(WcCapabilities) == 80);
 
+// What the radio reports now, for the adapter monitors.
+struct WC_API WcRadioSample {
+    bool associated = false;
+    std::array<uint8_t, 6> bssid{};
+    std::u16string ssid;
+    int32_t rssi = 0;           // dBm, while associated
+    uint32_t frequencyMhz = 0;  // of the network joined
+    uint32_t channel = 0;
+    uint32_t infrastructure = 1;  // 0 ad hoc
+    uint32_t authentication = 0;  // NDIS authentication mode
+    uint32_t encryption = 0;      // NDIS encryption status
+    bool operator==(const WcRadioSample&) const = default;
+};
+
 class WC_API WcAdapterDriver {
 public:
     virtual WcStatus GetDriverFilePath(std::u16string* path) = 0;
@@ -268,6 +289,8 @@ public:
     virtual WcStatus GetQosSupport() = 0;
     // 0 to 4 bars for an RSSI in dBm.
     virtual uint32_t SignalStrength(int32_t rssi) = 0;
+    // After the operations the callers name: one reading of the radio's state.
+    virtual WcStatus GetRadioSample(WcRadioSample* sample) = 0;
 
 protected:
     ~WcAdapterDriver() = default;
