@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "driver/bssid_list.h"
 #include "driver/ndis_wlan.h"
 #include "profile_manager.h"
 #include "registry_key.h"
+#include "scan_list.h"
 #include "win32/device_io.h"
 #include "win32/errors.h"
 #include "win32/text.h"
@@ -22,6 +22,7 @@ namespace {
 constexpr size_t kAdapterMessageRoom = 4096;
 constexpr uint32_t kAuthStatusFailed = 4;
 constexpr uint32_t kAuthErrorInvalidKey = 8;
+constexpr uint32_t kApsActivated = 1;
 
 // An authentication indication whose request flags report a pairwise or group key error.
 bool IsKeyRefusal(driver::ByteView data) {
@@ -181,8 +182,16 @@ void Adapter::MediaChanged(bool connected) {
     PostStatus(WC_EVENT_ASSOCIATE_STATUS, connected ? 1 : 0);
     PostStatus(WC_EVENT_CONNECTION_STATUS, connected ? 1 : 0);
     AddRef();
-    events_->Post([this] {
+    events_->Post([this, connected] {
         state_changed_(*this);
+        // Automatic selection looks for another network of the order when one is lost, unless
+        // the radio has joined one meanwhile (a new activation leaves the old network first).
+        int active = 0;
+        if (!connected && IsAPSActive(&active) == WC_STATUS_SUCCESS && active != 0 &&
+            channel_.QueryU32(driver::OID_GEN_MEDIA_CONNECT_STATUS) !=
+                driver::NdisMediaStateConnected) {
+            SelectAutomatically();
+        }
         Release();
     });
 }
@@ -461,8 +470,11 @@ WcStatus Adapter::GetRadioSample(WcRadioSample* sample) {
         std::copy(bssid->begin(), bssid->end(), sample->bssid.begin());
         sample->rssi = static_cast<int32_t>(*rssi);
         GetSSID(&sample->ssid);
-        const std::optional<uint32_t> channel = ChannelOf(sample->bssid);
-        sample->channel = channel.value_or(0);
+        for (const ScanEntry& entry : ScanList()) {
+            if (entry.bssid == sample->bssid) {
+                sample->channel = entry.channel;
+            }
+        }
         sample->frequencyMhz =
             driver::ChannelFrequencyMhz(static_cast<uint8_t>(sample->channel)).value_or(0);
     }
@@ -476,32 +488,9 @@ WcStatus Adapter::GetRadioSample(WcRadioSample* sample) {
     return WC_STATUS_SUCCESS;
 }
 
-std::optional<uint32_t> Adapter::ChannelOf(const std::array<uint8_t, 6>& bssid) const {
-    // The channel of the joined network, from its record in the scan list (DSConfig in kHz).
+std::vector<ScanEntry> Adapter::ScanList() const {
     const std::optional<driver::Bytes> list = channel_.Query(driver::OID_802_11_BSSID_LIST);
-    if (!list) {
-        return std::nullopt;
-    }
-    const uint32_t count = driver::GetU32(*list, 0).value_or(0);
-    size_t offset = driver::kBssidListHeaderSize;
-    for (uint32_t i = 0; i < count; ++i) {
-        const std::optional<uint32_t> length = driver::GetU32(*list, offset);
-        if (!length || *length < driver::kBssidRecordFixedSize ||
-            !driver::InRange(list->size(), offset, *length)) {
-            return std::nullopt;
-        }
-        if (std::equal(bssid.begin(), bssid.end(), list->begin() + static_cast<long>(offset) + 4)) {
-            const uint32_t kHz = driver::GetU32(*list, offset + 60 + 12).value_or(0);
-            for (uint32_t channel = 1; channel <= 177; ++channel) {
-                if (driver::ChannelFrequencyMhz(static_cast<uint8_t>(channel)) == kHz / 1000) {
-                    return channel;
-                }
-            }
-            return std::nullopt;
-        }
-        offset += *length;
-    }
-    return std::nullopt;
+    return list ? DecodeScanList(*list) : std::vector<ScanEntry>{};
 }
 
 // ---- WcAdapterConfig ----
@@ -520,16 +509,30 @@ WcStatus Adapter::EnableAPS(int enable) {
     if (!key.SetDword(u"APSActive", enable != 0 ? 1 : 0)) {
         return STORAGE_ERROR_WRITE;
     }
-    if (enable == 0) {
-        return WC_STATUS_SUCCESS;
-    }
-    // Automatic selection: the first profile of the order that activates.
-    for (const std::u16string& name : ApsOrder()) {
-        if (SetActiveProfile(name, 0) == WC_STATUS_SUCCESS) {
-            return WC_STATUS_SUCCESS;
-        }
+    if (enable != 0) {
+        SelectAutomatically();
     }
     return WC_STATUS_SUCCESS;
+}
+
+void Adapter::SelectAutomatically() {
+    // A fresh scan, then the first profile of the order whose network is in reach.
+    channel_.Set(driver::OID_802_11_BSSID_LIST_SCAN, {});
+    const std::vector<ScanEntry> inReach = ScanList();
+    for (const std::u16string& name : ApsOrder()) {
+        const std::optional<WcProfileData> data = profiles_.DataByName(name);
+        if (!data || data->networkType == 0 || data->ssids[0].empty()) {
+            continue;
+        }
+        const std::string ssid = Utf16ToAnsi(data->ssids[0]);
+        const bool found = std::any_of(inReach.begin(), inReach.end(), [&](const ScanEntry& e) {
+            return e.ssid == driver::Bytes(ssid.begin(), ssid.end());
+        });
+        if (found && Activate(*data) == WC_STATUS_SUCCESS) {
+            PostStatus(WC_EVENT_APS_STATUS, kApsActivated);
+            return;
+        }
+    }
 }
 
 WcStatus Adapter::GetActiveProfileName(std::u16string* name) {

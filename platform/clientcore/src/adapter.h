@@ -18,6 +18,7 @@
 #include "driver_channel.h"
 #include "event_dispatcher.h"
 #include "message_reader.h"
+#include "scan_list.h"
 #include "sink_list.h"
 
 namespace clientcore {
@@ -92,7 +93,8 @@ private:
     void PostStatus(uint32_t type, uint32_t data);
     WcStatus Activate(const WcProfileData& data);
     std::vector<std::u16string> ApsOrder() const;
-    std::optional<uint32_t> ChannelOf(const std::array<uint8_t, 6>& bssid) const;
+    std::vector<ScanEntry> ScanList() const;
+    void SelectAutomatically();
 
     std::atomic<int> references_{1};
     const driver::AdapterEntry entry_;

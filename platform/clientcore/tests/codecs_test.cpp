@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "admin_config_codec.h"
+#include "driver/bssid_list.h"
 #include "pac_codec.h"
 #include "profile_codec.h"
+#include "scan_list.h"
 
 namespace {
 
@@ -100,6 +102,32 @@ TEST(FileFormats, DamagedAndForeignFilesAreRefused) {
         clientcore::EncodePac({{0xA1}, u"Authority", driver::Bytes(31, 0x5A), {1}})));
     EXPECT_FALSE(clientcore::DecodeAdminConfig(
         clientcore::EncodeAdminConfig({0, std::vector<WcProfileData>(17, profile)})));
+}
+
+}  // namespace
+
+namespace {
+
+// The scan list as the driver lays it out reads back to its networks; a record cut short ends it.
+TEST(ScanList, RecordsReadBackToTheirNetworks) {
+    driver::BssidEntry home;
+    home.macAddress = {0x02, 0, 0, 0, 0x01, 0x01};
+    home.ssid = {'H', 'o', 'm', 'e'};
+    home.dsConfigKhz = 2437000;
+    driver::BssidEntry cafe;
+    cafe.macAddress = {0x02, 0, 0, 0, 0x02, 0x02};
+    cafe.ssid = {'C', 'a', 'f', 'e'};
+    cafe.dsConfigKhz = 5180000;
+    const driver::BssidEntry entries[] = {home, cafe};
+    const driver::Bytes list = driver::EncodeBssidList(entries);
+    const std::vector<clientcore::ScanEntry> read = clientcore::DecodeScanList(list);
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0].bssid, home.macAddress);
+    EXPECT_EQ(read[0].ssid, home.ssid);
+    EXPECT_EQ(read[0].channel, 6u);
+    EXPECT_EQ(read[1].channel, 36u);
+    EXPECT_EQ(clientcore::DecodeScanList(driver::ByteView(list).first(list.size() - 1)).size(), 1u);
+    EXPECT_TRUE(clientcore::DecodeScanList({}).empty());
 }
 
 }  // namespace

@@ -79,6 +79,41 @@ TEST_F(Configuration, TheAdministratorsProfilesAreStoredAndItsOrderApplied) {
     adapter->Release();
 }
 
+TEST_F(Configuration, AutomaticSelectionJoinsTheFirstNetworkOfTheOrderInReach) {
+    WcProfileData away = HomeProfile(u"Away");
+    away.ssids[0] = u"Elsewhere";
+    WcProfileData cafe = HomeProfile(u"Cafe");
+    cafe.ssids[0] = u"Cafe";
+    cafe.authentication = WC_AUTH_OPEN;
+    cafe.encryption = WC_ENCRYPTION_NONE;
+    cafe.securityType = WC_SECURITY_NONE;
+    WcProfile* order[] = {Create(away), Create(HomeProfile(u"Home")), Create(cafe)};
+    WcAdapter* adapter = Adapter(0);
+    RecordingSinks sinks;
+    ASSERT_EQ(adapter->RegisterStatusEvents(WC_EVENT_ALL, &sinks, 0), WC_STATUS_SUCCESS);
+    WcAdapterConfig* config = nullptr;
+    ASSERT_EQ(adapter->GetAdapterConfig(&config, 0), WC_STATUS_SUCCESS);
+    ASSERT_EQ(config->SetAPSOrder(order, 3), WC_STATUS_SUCCESS);
+    ASSERT_EQ(config->EnableAPS(1), WC_STATUS_SUCCESS);
+    ASSERT_TRUE(sinks.WaitFor({0, WC_EVENT_APS_STATUS, 1, kFirst}));
+    ASSERT_TRUE(sinks.WaitFor({0, WC_EVENT_CONNECTION_STATUS, 1, kFirst}));
+    std::u16string name;
+    EXPECT_EQ(config->GetActiveProfileName(&name), WC_STATUS_SUCCESS);
+    EXPECT_EQ(name, u"Home") << "Away's network is not in reach";
+    EXPECT_EQ(driver::test::GetRadioStatus(kFirst)->associatedBssid,
+              (driver::MacAddress{0x02, 0, 0, 0, 0x01, 0x01}));
+
+    // Home goes: the next network of the order in reach is joined.
+    sinks.Clear();
+    ASSERT_TRUE(driver::test::LoseAccessPoint(kFirst, {0x02, 0, 0, 0, 0x01, 0x01}));
+    ASSERT_TRUE(sinks.WaitFor({0, WC_EVENT_APS_STATUS, 1, kFirst}));
+    ASSERT_TRUE(sinks.WaitFor({0, WC_EVENT_CONNECTION_STATUS, 1, kFirst}));
+    EXPECT_EQ(config->GetActiveProfileName(&name), WC_STATUS_SUCCESS);
+    EXPECT_EQ(name, u"Cafe");
+    ASSERT_EQ(adapter->UnregisterStatusEvents(&sinks, 0), WC_STATUS_SUCCESS);
+    adapter->Release();
+}
+
 TEST_F(Configuration, PacFilesGoIntoTheStoreAndDamagedOnesAreRefused) {
     WcUtility* utility = root_->GetUtility(0);
     WcPacStore* store = nullptr;
