@@ -3,8 +3,7 @@
 #include <sys/stat.h>
 
 #include "clientcore_fixture.h"
-#include "profile_codec.h"
-#include "registry/registry.h"
+#include "registry_testing/child_process.h"
 #include "win32/text.h"
 
 namespace clientcore_test {
@@ -125,23 +124,10 @@ TEST_F(Profiles, SetDataRefusesInvalidRecordsAndDuplicateNames) {
 
 TEST_F(Profiles, AnotherProcessesWriteIsSeenAfterRefreshWithIdentityKept) {
     WcProfile* mine = Create(HomeProfile(u"Mine"));
-    // Another process stores a profile and changes this one: written as its library writes them.
-    WcProfileData theirs = HomeProfile(u"Theirs");
-    WcProfileData changed = HomeProfile(u"Mine");
-    changed.ssids[0] = u"Cafe";
-    HKEY store = nullptr;
-    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Veltrix\\Clientcore\\Profiles", 0,
-                            KEY_ALL_ACCESS, &store),
-              ERROR_SUCCESS);
-    const driver::Bytes theirBytes = clientcore::EncodeProfile(theirs);
-    const driver::Bytes changedBytes = clientcore::EncodeProfile(changed);
-    ASSERT_EQ(RegSetValueExW(store, u"P00000009", 0, REG_BINARY, theirBytes.data(),
-                             static_cast<DWORD>(theirBytes.size())),
-              ERROR_SUCCESS);
-    ASSERT_EQ(RegSetValueExW(store, u"P00000001", 0, REG_BINARY, changedBytes.data(),
-                             static_cast<DWORD>(changedBytes.size())),
-              ERROR_SUCCESS);
-    RegCloseKey(store);
+    ChildProcess writer(PROFILE_WRITER, {"Theirs", "Home", "Mine", "Cafe"}, {},
+                        {win32::kDriverConfigVariable});
+    ASSERT_TRUE(writer.Started());
+    ASSERT_EQ(writer.Wait(), 0);
 
     EXPECT_EQ(WalkNames(profiles_), std::vector<std::u16string>{u"Mine"});
     ASSERT_EQ(profiles_->RefreshFromStorage(0), WC_STATUS_SUCCESS);
