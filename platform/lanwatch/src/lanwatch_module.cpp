@@ -1,15 +1,12 @@
 // The entry points of liblanwatch.so: the in-process server of the WMI locator and the unsecured
 // apartment (registered by DllRegisterServer, an installation step), and the COM security calls.
 #include <atomic>
-#include <string>
-
 #include "com/class_factory.h"
 #include "com/inproc_server.h"
 #include "com/module_lock.h"
 #include "com/registrar.h"
 #include "lanwatch/wbem.h"
 #include "wbem_services.h"
-#include "win32/module.h"
 
 namespace {
 
@@ -36,14 +33,6 @@ HKCR
 	}
 }
 )";
-
-RegistrarReplacements Replacements() {
-    std::u16string path(4096, u'\0');
-    DWORD length =
-        GetModuleFileNameW(KrlThisModule(), path.data(), static_cast<DWORD>(path.size()));
-    path.resize(length < path.size() ? length : 0);
-    return {{u"MODULE", path}};
-}
 
 template <class T>
 HRESULT FactoryOf(REFIID iid, LPVOID* object) {
@@ -73,17 +62,11 @@ KRL_SERVER_EXPORT HRESULT DllCanUnloadNow() {
 }
 
 KRL_SERVER_EXPORT HRESULT DllRegisterServer() {
-    RegistrarReplacements replacements = Replacements();
-    if (replacements[u"MODULE"].empty())
-        return E_FAIL;
-    return RegistrarRegister(kRegistrationScript, replacements);
+    return RegistrarRegisterThisModule(kRegistrationScript);
 }
 
 KRL_SERVER_EXPORT HRESULT DllUnregisterServer() {
-    RegistrarReplacements replacements = Replacements();
-    if (replacements[u"MODULE"].empty())
-        return E_FAIL;
-    return RegistrarUnregister(kRegistrationScript, replacements);
+    return RegistrarUnregisterThisModule(kRegistrationScript);
 }
 
 HRESULT CoInitializeSecurity(void* /*descriptor*/, LONG services, void* authentication_services,
