@@ -61,16 +61,6 @@ std::optional<HandleRecord> ServiceWith(SC_HANDLE handle, DWORD right) {
     return record;
 }
 
-void FillStatus(DWORD state, LPSERVICE_STATUS status) {
-    *status = SERVICE_STATUS{SERVICE_WIN32_OWN_PROCESS,
-                             state,
-                             state == SERVICE_RUNNING ? SERVICE_ACCEPT_STOP : 0u,
-                             ERROR_SUCCESS,
-                             0,
-                             0,
-                             0};
-}
-
 // The service's state now, or none with ERROR_SERVICE_DOES_NOT_EXIST once its record is gone.
 std::optional<DWORD> CurrentState(const HandleRecord& record) {
     const std::optional<services::ServiceRecord> service = services::ReadService(record.service);
@@ -79,6 +69,22 @@ std::optional<DWORD> CurrentState(const HandleRecord& record) {
         return std::nullopt;
     }
     return service->state;
+}
+
+// Fills `status` with the service's state now.
+BOOL ReportStatus(const HandleRecord& record, LPSERVICE_STATUS status) {
+    const std::optional<DWORD> state = CurrentState(record);
+    if (!state) {
+        return FALSE;
+    }
+    *status = SERVICE_STATUS{SERVICE_WIN32_OWN_PROCESS,
+                             *state,
+                             *state == SERVICE_RUNNING ? SERVICE_ACCEPT_STOP : 0u,
+                             ERROR_SUCCESS,
+                             0,
+                             0,
+                             0};
+    return TRUE;
 }
 
 BOOL ChangeState(const HandleRecord& record, DWORD from, DWORD refusal, DWORD to) {
@@ -159,12 +165,7 @@ BOOL QueryServiceStatus(SC_HANDLE service, LPSERVICE_STATUS status) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    const std::optional<DWORD> state = CurrentState(*record);
-    if (!state) {
-        return FALSE;
-    }
-    FillStatus(*state, status);
-    return TRUE;
+    return ReportStatus(*record, status);
 }
 
 BOOL StartServiceW(SC_HANDLE service, DWORD /*argument_count*/, LPCWSTR* /*arguments*/) {
@@ -197,10 +198,5 @@ BOOL ControlService(SC_HANDLE service, DWORD control, LPSERVICE_STATUS status) {
         !ChangeState(*record, SERVICE_RUNNING, ERROR_SERVICE_NOT_ACTIVE, SERVICE_STOPPED)) {
         return FALSE;
     }
-    const std::optional<DWORD> state = CurrentState(*record);
-    if (!state) {
-        return FALSE;
-    }
-    FillStatus(*state, status);
-    return TRUE;
+    return ReportStatus(*record, status);
 }
