@@ -23,6 +23,7 @@ constexpr size_t kAdapterMessageRoom = 4096;
 constexpr uint32_t kAuthStatusFailed = 4;
 constexpr uint32_t kAuthErrorInvalidKey = 8;
 constexpr uint32_t kApsActivated = 1;
+constexpr uint32_t kAdapterStatusRemoved = 1;
 
 // An authentication indication whose request flags report a pairwise or group key error.
 bool IsKeyRefusal(driver::ByteView data) {
@@ -130,8 +131,11 @@ void Adapter::Release() {
 }
 
 void Adapter::MarkRemoved() {
-    const std::lock_guard lock(mutex_);
-    state_ = WC_ADAPTER_STATE_REMOVED;
+    {
+        const std::lock_guard lock(mutex_);
+        state_ = WC_ADAPTER_STATE_REMOVED;
+    }
+    PostStatus(WC_EVENT_ADAPTER_STATUS, kAdapterStatusRemoved);
 }
 
 void Adapter::TakeMessage(driver::ByteView message) {

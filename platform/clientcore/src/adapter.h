@@ -37,7 +37,8 @@ public:
 
     void AddRef() { references_.fetch_add(1); }
     const std::u16string& Name() const { return entry_.name; }
-    // The driver removed the adapter: its state becomes WC_ADAPTER_STATE_REMOVED.
+    // The driver removed the adapter: its state becomes WC_ADAPTER_STATE_REMOVED, and its status
+    // sinks hear the adapter status "removed".
     void MarkRemoved();
 
     // WcAdapter

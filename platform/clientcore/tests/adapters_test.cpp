@@ -167,8 +167,12 @@ TEST_F(Adapters, InsertionAndRemovalNameTheirAdapter) {
     EXPECT_EQ(count, 2);
 
     WcAdapter* first = Adapter(0);
+    RecordingSinks status;
+    ASSERT_EQ(first->RegisterStatusEvents(WC_EVENT_ADAPTER_STATUS, &status, 0), WC_STATUS_SUCCESS);
     ASSERT_TRUE(driver::test::RemoveAdapter(kFirst));
     ASSERT_TRUE(sinks.WaitFor({WC_NOTIFY_ADAPTER_REMOVED, 0, 0, kFirst}));
+    ASSERT_TRUE(status.WaitFor({0, WC_EVENT_ADAPTER_STATUS, 1, kFirst}));
+    ASSERT_EQ(first->UnregisterStatusEvents(&status, 0), WC_STATUS_SUCCESS);
     uint32_t state = 0;
     EXPECT_EQ(first->GetState(&state), WC_STATUS_SUCCESS);
     EXPECT_EQ(state, WC_ADAPTER_STATE_REMOVED);
