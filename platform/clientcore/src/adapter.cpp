@@ -124,6 +124,11 @@ Adapter::~Adapter() {
     reader_.reset();
 }
 
+std::shared_ptr<Adapter> Adapter::Hold() {
+    AddRef();
+    return std::shared_ptr<Adapter>(this, [](Adapter* adapter) { adapter->Release(); });
+}
+
 void Adapter::Release() {
     if (references_.fetch_sub(1) == 1) {
         delete this;
@@ -168,11 +173,7 @@ void Adapter::AuthenticationFailed() {
     }
     PostStatus(WC_EVENT_AUTH_STATUS, kAuthStatusFailed);
     PostStatus(WC_EVENT_AUTH_ERROR, kAuthErrorInvalidKey);
-    AddRef();
-    events_->Post([this] {
-        state_changed_(*this);
-        Release();
-    });
+    events_->Post([self = Hold()] { self->state_changed_(*self); });
 }
 
 void Adapter::MediaChanged(bool connected) {
@@ -185,8 +186,7 @@ void Adapter::MediaChanged(bool connected) {
     }
     PostStatus(WC_EVENT_ASSOCIATE_STATUS, connected ? 1 : 0);
     PostStatus(WC_EVENT_CONNECTION_STATUS, connected ? 1 : 0);
-    AddRef();
-    events_->Post([this, connected] {
+    events_->Post([this, self = Hold(), connected] {
         state_changed_(*this);
         // Automatic selection looks for another network of the order when one is lost, unless
         // the radio has joined one meanwhile (a new activation leaves the old network first).
@@ -196,17 +196,14 @@ void Adapter::MediaChanged(bool connected) {
                 driver::NdisMediaStateConnected) {
             SelectAutomatically();
         }
-        Release();
     });
 }
 
 void Adapter::PostStatus(uint32_t type, uint32_t data) {
-    AddRef();
-    events_->Post([this, type, data] {
+    events_->Post([this, self = Hold(), type, data] {
         sinks_.Notify(type, [&](WcAdapterStatusSink* sink) {
             sink->OnAdapterStatusEvent(WcAdapterStatusEvent{type, data, {}, this});
         });
-        Release();
     });
 }
 

@@ -36,6 +36,10 @@ public:
     ~Adapter();
 
     void AddRef() { references_.fetch_add(1); }
+    // A reference that releases itself, for events posted to the event thread: one that is
+    // dropped unrun (the root going) still releases. The last release may fall on any thread,
+    // the adapter's reader's included.
+    std::shared_ptr<Adapter> Hold();
     const std::u16string& Name() const { return entry_.name; }
     // The driver removed the adapter: its state becomes WC_ADAPTER_STATE_REMOVED, and its status
     // sinks hear the adapter status "removed".

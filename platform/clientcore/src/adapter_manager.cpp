@@ -80,12 +80,8 @@ void AdapterManager::AdapterArrived(const std::u16string& name) {
             return;
         }
         adapters_.push_back(adapter);
-        adapter->AddRef();  // for the notification
     }
-    events_->Post([this, adapter] {
-        Notify(WC_NOTIFY_ADAPTER_INSERT, adapter);
-        adapter->Release();
-    });
+    events_->Post([this, held = adapter->Hold()] { Notify(WC_NOTIFY_ADAPTER_INSERT, held.get()); });
 }
 
 void AdapterManager::AdapterRemoved(const std::u16string& name) {
@@ -98,13 +94,12 @@ void AdapterManager::AdapterRemoved(const std::u16string& name) {
             return;
         }
         removed = *found;
-        adapters_.erase(found);  // its reference goes to the notification
+        adapters_.erase(found);
     }
     removed->MarkRemoved();
-    events_->Post([this, removed] {
-        Notify(WC_NOTIFY_ADAPTER_REMOVED, removed);
-        removed->Release();
-    });
+    events_->Post(
+        [this, held = removed->Hold()] { Notify(WC_NOTIFY_ADAPTER_REMOVED, held.get()); });
+    removed->Release();  // the list's reference
 }
 
 void AdapterManager::Notify(uint32_t flags, Adapter* adapter) {

@@ -1,10 +1,12 @@
 // A thread of the library that keeps one overlapped read pending on a device handle (plug-and-play
 // messages on the device, adapter messages on an adapter's handle) and hands each message read to
 // its consumer on that thread. The consumer never waits for another thread of the library's
-// users. Destruction stops the thread and cancels its read.
+// users. Destruction stops the thread and cancels its read; it may run on the reader's own thread
+// (from inside the consumer), which then ends after the consumer returns without touching it.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include "driverif/little_endian.h"
@@ -23,18 +25,24 @@ public:
     MessageReader(const MessageReader&) = delete;
     MessageReader& operator=(const MessageReader&) = delete;
 
-    // Whether the calling thread is the reader's own.
-    bool IsReaderThread() const { return std::this_thread::get_id() == thread_.get_id(); }
-
 private:
-    void Run();
+    // What the thread uses, shared with it so that it outlives a reader destroyed on the thread.
+    struct Shared {
+        Shared(HANDLE device, size_t bufferSize, StartRead start, TakeMessage take);
+        ~Shared();
+        Shared(const Shared&) = delete;
+        Shared& operator=(const Shared&) = delete;
 
-    const HANDLE device_;
-    const size_t buffer_size_;
-    const StartRead start_;
-    const TakeMessage take_;
-    const HANDLE stop_;
-    const HANDLE io_;
+        const HANDLE device;
+        const size_t bufferSize;
+        const StartRead start;
+        const TakeMessage take;
+        const HANDLE stop;
+        const HANDLE io;
+    };
+    static void Run(const std::shared_ptr<Shared>& shared);
+
+    const std::shared_ptr<Shared> shared_;
     std::thread thread_;
 };
 
