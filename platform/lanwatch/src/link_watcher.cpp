@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace lanwatch {
@@ -88,9 +89,13 @@ void LinkWatcher::Run() {
 }
 
 void LinkWatcher::Take(const char* message, size_t size) {
-    int remaining = static_cast<int>(size);
-    for (auto* header = reinterpret_cast<const nlmsghdr*>(message); NLMSG_OK(header, remaining);
-         header = NLMSG_NEXT(header, remaining)) {
+    // Each message's length is checked against what was received before it is read.
+    for (size_t offset = 0; size - offset >= sizeof(nlmsghdr);) {
+        const auto* header = reinterpret_cast<const nlmsghdr*>(message + offset);
+        if (header->nlmsg_len < sizeof(nlmsghdr) || header->nlmsg_len > size - offset) {
+            return;
+        }
+        offset = std::min(size, offset + NLMSG_ALIGN(header->nlmsg_len));
         const bool added = header->nlmsg_type == RTM_NEWLINK;
         if ((!added && header->nlmsg_type != RTM_DELLINK) ||
             header->nlmsg_len < NLMSG_LENGTH(sizeof(ifinfomsg))) {
