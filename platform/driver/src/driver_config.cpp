@@ -195,6 +195,8 @@ private:
             {"oid", &Parser::Oid},
             {"driver_id", &Parser::DriverId},
             {"announced_ies", &Parser::AnnouncedIes},
+            {"bands", &Parser::Bands},
+            {"ht", &Parser::Ht},
             {"capabilities", &Parser::Capabilities},
         };
         static const std::map<std::string_view, Handler, std::less<>> kAccessPointKeys = {
@@ -284,7 +286,7 @@ private:
             return FailAt(adapter_line_,
                           name + "the default symbolic name is longer than 256 characters");
         }
-        for (std::string_view key : {"driver_id", "announced_ies", "capabilities"}) {
+        for (std::string_view key : {"driver_id", "announced_ies", "capabilities", "bands", "ht"}) {
             if (!adapter_->wireless && seen_keys_.contains(key)) {
                 return FailAt(adapter_line_, name + std::string(key) + " needs a wireless adapter");
             }
@@ -341,6 +343,16 @@ private:
     bool AnnouncedIes(std::string_view value) {
         return Flag("announced_ies", value, adapter_->radio.announcedIes);
     }
+
+    bool Bands(std::string_view value) {
+        if (value != "2.4" && value != "5" && value != "dual")
+            return Fail("bands: expected 2.4, 5 or dual");
+        adapter_->radio.band24 = value != "5";
+        adapter_->radio.band5 = value != "2.4";
+        return true;
+    }
+
+    bool Ht(std::string_view value) { return Flag("ht", value, adapter_->radio.ht); }
 
     bool Capabilities(std::string_view value) {
         if (value.empty())

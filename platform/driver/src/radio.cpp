@@ -12,7 +12,6 @@ namespace {
 constexpr uint32_t kPmkidEntries = 8;
 
 // The adapter is dual-band.
-constexpr uint32_t kNetworkTypes[] = {Ndis802_11DS, Ndis802_11OFDM24, Ndis802_11OFDM5};
 
 // Rates in units of 500 kbit/s, basic rates with bit 7 set.
 constexpr uint8_t kRates24[] = {0x82, 0x84, 0x8B, 0x96, 0x0C, 0x12,
@@ -121,13 +120,17 @@ std::optional<Bytes> Radio::QueryRadio(uint32_t oid) const {
             return std::nullopt;
         return EncodeCapability(kPmkidEntries, *config_.capabilities);
     case OID_802_11_NETWORK_TYPES_SUPPORTED:
-        return EncodeNetworkTypeList(kNetworkTypes);
+        return EncodeNetworkTypeList(NetworkTypes());
     case OID_802_11_BSSID_LIST:
         return scan_list_;
     case OID_802_11_RSSI:
         if (!associated)
             return std::nullopt;
         return EncodeU32(static_cast<uint32_t>(associated->rssi));
+    case OID_VENDOR_HT_CAPABILITY:
+        if (!config_.driverId)
+            return std::nullopt;
+        return EncodeU32(config_.ht ? 1 : 0);
     case OID_VENDOR_DRIVER_IDENTIFICATION: {
         if (!config_.driverId)
             return std::nullopt;
@@ -210,6 +213,18 @@ bool Radio::SetRadio(uint32_t oid, ByteView data) {
     }
 }
 
+std::vector<uint32_t> Radio::NetworkTypes() const {
+    std::vector<uint32_t> types;
+    types.reserve(3);
+    if (config_.band24) {
+        types.push_back(Ndis802_11DS);
+        types.push_back(Ndis802_11OFDM24);
+    }
+    if (config_.band5)
+        types.push_back(Ndis802_11OFDM5);
+    return types;
+}
+
 Bytes Radio::SupportedList() const {
     std::set<uint32_t> oids = table_oids_;
     oids.insert({OID_GEN_SUPPORTED_LIST, OID_GEN_MEDIA_CONNECT_STATUS, OID_802_11_BSSID,
@@ -220,8 +235,8 @@ Bytes Radio::SupportedList() const {
     if (config_.capabilities)
         oids.insert(OID_802_11_CAPABILITY);
     if (config_.driverId)
-        oids.insert(
-            {OID_VENDOR_DRIVER_IDENTIFICATION, OID_VENDOR_START_SCAN, OID_VENDOR_NETWORK_KEY});
+        oids.insert({OID_VENDOR_DRIVER_IDENTIFICATION, OID_VENDOR_START_SCAN,
+                     OID_VENDOR_NETWORK_KEY, OID_VENDOR_HT_CAPABILITY});
     if (config_.announcedIes)
         oids.insert(OID_VENDOR_ANNOUNCED_IES);
     Bytes list;

@@ -44,6 +44,7 @@ private:
     std::optional<Bytes> QueryRadio(uint32_t oid) const;
     bool SetRadio(uint32_t oid, ByteView data);
     Bytes SupportedList() const;
+    std::vector<uint32_t> NetworkTypes() const;
     bool AcceptsAuthenticationMode(uint32_t mode) const;
     bool AcceptsEncryptionStatus(uint32_t status) const;
     void Scan();

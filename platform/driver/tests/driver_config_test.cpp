@@ -204,6 +204,7 @@ TEST(DriverConfig, FirstFaultIsReportedWithItsLine) {
          "line 4: privacy: expected yes or no"},
         {adapter + "access_point 02:00:00:00:01:01\nkey " + std::string(65, 'k') + "\n",
          "line 4: key: expected 1 to 64 characters"},
+        {adapter + "bands 6\n", "line 3: bands: expected 2.4, 5 or dual"},
         {adapter + "access_point 02:00:00:00:01:01\nmode mesh\n",
          "line 4: mode: expected infrastructure or ibss"},
         {adapter + "access_point 02:00:00:00:01:01\nrates hex:8C00\n",

@@ -55,6 +55,11 @@ struct RadioConfig {
     // The pairs OID_802_11_CAPABILITY lists; none: that OID is not answered and every
     // authentication mode and encryption status is accepted.
     std::optional<std::vector<AuthEncryption>> capabilities;
+    // The bands the radio works in (OID_802_11_NETWORK_TYPES_SUPPORTED) and whether it does
+    // 802.11n (the maker's private OID 0xFF210011).
+    bool band24 = true;
+    bool band5 = true;
+    bool ht = false;
     std::vector<AccessPointConfig> accessPoints;
     bool operator==(const RadioConfig&) const = default;
 };

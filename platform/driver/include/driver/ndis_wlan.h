@@ -39,6 +39,8 @@ inline constexpr uint32_t OID_VENDOR_ANNOUNCED_IES = 0xFF240001;
 // most 64 bytes; empty clears it. Never answered by a query.
 inline constexpr uint32_t OID_VENDOR_NETWORK_KEY = 0xFF210010;
 inline constexpr size_t kMaxNetworkKey = 64;
+// Whether the radio does 802.11n (query): u32 1 or 0.
+inline constexpr uint32_t OID_VENDOR_HT_CAPABILITY = 0xFF210011;
 
 // The media-specific indication of a refused key: NDIS_802_11_STATUS_INDICATION (u32 status type
 // 0, authentication) followed by NDIS_802_11_AUTHENTICATION_REQUEST (u32 Length 16, the
