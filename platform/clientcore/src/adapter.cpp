@@ -403,6 +403,7 @@ WcStatus Adapter::GetDeviceInfo(WcDeviceInfo* info) {
             info->securityMask |= 1u << *mode;
         }
     }
+    info->ht = channel_.QueryU32(driver::OID_VENDOR_HT_CAPABILITY).value_or(0) != 0 ? 1 : 0;
     info->vendorId = static_cast<uint16_t>(QueryDriverValue());
     info->mac = entry_.mac;
     return WC_STATUS_SUCCESS;

@@ -40,6 +40,49 @@ TEST_F(Adapters, OnlyWirelessAdaptersAreListedWithTheirIdentity) {
     adapter->Release();
 }
 
+TEST_F(Adapters, DeviceInformationAndCapabilitiesFollowTheRadiosConfiguration) {
+    driver::AdapterConfig single;
+    single.name = kSecond;
+    single.mac = {0x00, 0x11, 0x22, 0x33, 0x44, 0x77};
+    single.radio.driverId = 0x17EC;
+    single.radio.band5 = false;
+    single.radio.ht = true;
+    single.radio.capabilities = std::vector<driver::AuthEncryption>{
+        {driver::Ndis802_11AuthModeOpen, driver::Ndis802_11EncryptionDisabled}};
+    RecordingSinks sinks;
+    ASSERT_EQ(adapters_->RegisterForEvents(WC_NOTIFY_ADAPTER_INSERT, &sinks, 0), WC_STATUS_SUCCESS);
+    std::string error;
+    ASSERT_TRUE(driver::test::AddAdapter(single, error)) << error;
+    ASSERT_TRUE(sinks.WaitFor({WC_NOTIFY_ADAPTER_INSERT, 0, 0, kSecond}));
+    ASSERT_EQ(adapters_->UnregisterForEvents(0, &sinks, 0), WC_STATUS_SUCCESS);
+    WcUtility* utility = root_->GetUtility(0);
+    struct Expected {
+        uint32_t bands;
+        uint32_t ht;
+        uint32_t securityMask;
+        int a, b, g, n;
+    };
+    const Expected expected[] = {{3, 0, 0xDB, 1, 1, 1, 0}, {1, 1, 0x01, 0, 1, 1, 1}};
+    for (int index = 0; index < 2; ++index) {
+        WcAdapter* adapter = Adapter(index);
+        WcAdapterDriver* driver = nullptr;
+        ASSERT_EQ(adapter->GetAdapterDriver(&driver, 0), WC_STATUS_SUCCESS);
+        WcDeviceInfo info;
+        ASSERT_EQ(driver->GetDeviceInfo(&info), WC_STATUS_SUCCESS);
+        EXPECT_EQ(info.bands, expected[index].bands) << index;
+        EXPECT_EQ(info.ht, expected[index].ht) << index;
+        EXPECT_EQ(info.securityMask, expected[index].securityMask) << index;
+        WcCapabilities capabilities;
+        ASSERT_EQ(utility->GetCapabilities(adapter, &capabilities), WC_STATUS_SUCCESS);
+        EXPECT_GT(capabilities.version, 2u);
+        EXPECT_EQ(utility->IsCapabilityA(capabilities), expected[index].a) << index;
+        EXPECT_EQ(utility->IsCapabilityB(capabilities), expected[index].b) << index;
+        EXPECT_EQ(utility->IsCapabilityG(capabilities), expected[index].g) << index;
+        EXPECT_EQ(utility->IsCapabilityN(capabilities), expected[index].n) << index;
+        adapter->Release();
+    }
+}
+
 TEST_F(Adapters, StateAndSignalFollowTheRadio) {
     WcAdapter* adapter = Adapter(0);
     RecordingSinks sinks;
