@@ -266,12 +266,14 @@ private:
             {"oid", &Parser::Oid},
             {"driver_id", &Parser::DriverId},
             {"announced_ies", &Parser::AnnouncedIes},
+            {"bands", &Parser::Bands},
+            {"ht", &Parser::Ht},
             {"capabilities", &Parser::Capabilities},
         };
         static const std::map<std::string_view, Handler, std::less<>> kAccessPointKeys = {
             {"ssid", &Parser::Ssid},       {"channel", &Parser::Channel}, {"rssi", &Parser::Rssi},
             {"privacy", &Parser::Privacy}, {"mode", &Parser::Mode},       {"rates", &Parser::Rates},
-            {"ie", &Parser::Element},
+            {"ie", &Parser::Element},      {"key", &Parser::Key},
         };
         if (key == "adapter")
             return Adapter(value);
@@ -355,7 +357,7 @@ private:
             return FailAt(adapter_line_,
                           name + "the default symbolic name is longer than 256 characters");
         }
-        for (std::string_view key : {"driver_id", "announced_ies", "capabilities"}) {
+        for (std::string_view key : {"driver_id", "announced_ies", "capabilities", "bands", "ht"}) {
             if (!adapter_->wireless && seen_keys_.contains(key)) {
                 return FailAt(adapter_line_, name + std::string(key) + " needs a wireless adapter");
             }
@@ -413,6 +415,16 @@ private:
         return Flag("announced_ies", value, adapter_->radio.announcedIes);
     }
 
+    bool Bands(std::string_view value) {
+        if (value != "2.4" && value != "5" && value != "dual")
+            return Fail("bands: expected 2.4, 5 or dual");
+        adapter_->radio.band24 = value != "5";
+        adapter_->radio.band5 = value != "2.4";
+        return true;
+    }
+
+    bool Ht(std::string_view value) { return Flag("ht", value, adapter_->radio.ht); }
+
     bool Capabilities(std::string_view value) {
         if (value.empty())
             return Fail("capabilities: expected 'none' or a list of pairs");
@@ -467,6 +479,16 @@ private:
     }
 
     bool Privacy(std::string_view value) { return Flag("privacy", value, access_point_->privacy); }
+
+    bool Key(std::string_view value) {
+        std::optional<std::u16string> text = ParseText(value, kMaxNetworkKey);
+        std::string bytes = text ? Utf16ToAnsi(*text) : std::string();
+        if (value.empty() || !text || AnsiToUtf16(bytes) != *text) {
+            return Fail("key: expected 1 to 64 characters of Windows-1252");
+        }
+        access_point_->key.assign(bytes.begin(), bytes.end());
+        return true;
+    }
 
     bool Mode(std::string_view value) {
         if (value != "infrastructure" && value != "ibss")

@@ -72,6 +72,7 @@ TEST(DriverConfig, RadioAndAccessPointSections) {
     channel 36
     rssi -67
     privacy yes
+    key correct horse
     rates hex:8C 12 98
     ie hex:30 02 0100
     ie hex:DD05 0050F204 AA
@@ -102,6 +103,7 @@ adapter {C}
     full.channel = 36;
     full.rssi = -67;
     full.privacy = true;
+    full.key = {'c', 'o', 'r', 'r', 'e', 'c', 't', ' ', 'h', 'o', 'r', 's', 'e'};
     full.rates = Hex("8C1298");
     full.elements = Hex("30020100 DD050050F204AA");
     EXPECT_EQ(first.accessPoints[0], full);
@@ -200,6 +202,9 @@ TEST(DriverConfig, FirstFaultIsReportedWithItsLine) {
          "line 4: rssi: expected dBm from -127 to 0"},
         {adapter + "access_point 02:00:00:00:01:01\nprivacy on\n",
          "line 4: privacy: expected yes or no"},
+        {adapter + "access_point 02:00:00:00:01:01\nkey " + std::string(65, 'k') + "\n",
+         "line 4: key: expected 1 to 64 characters"},
+        {adapter + "bands 6\n", "line 3: bands: expected 2.4, 5 or dual"},
         {adapter + "access_point 02:00:00:00:01:01\nmode mesh\n",
          "line 4: mode: expected infrastructure or ibss"},
         {adapter + "access_point 02:00:00:00:01:01\nrates hex:8C00\n",

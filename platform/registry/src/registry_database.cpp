@@ -1,6 +1,8 @@
 #include "registry_database.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -155,6 +157,12 @@ RegistryDatabase& RegistryDatabase::Instance() {
 
 RegistryDatabase::RegistryDatabase(const std::string& path) {
     CreateParentFolders(path);
+    // The registry holds secrets (stored profiles with their keys): a new database is readable by
+    // its owner only, and SQLite gives its journal files the database's mode.
+    const int created = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (created >= 0) {
+        close(created);
+    }
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
     if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
         sqlite3_close(db_);
