@@ -2,6 +2,7 @@
 
 #include "fsm_sc_config_ap.h"
 #include "fsm_sc_enrollee.h"
+#include "fsm_sc_ext_reg.h"
 
 #include "win32/errors.h"
 
@@ -55,9 +56,7 @@ std::unique_ptr<CFsmSc> CSupplicant::MakeStateMachine() {
         return std::make_unique<CFsmScEnrollee>(tracer_, this, protocol_, device_, net_io_,
                                                 timers_);
     case SuppMode_ExtReg:
-        tracer_->Trace(SC_TRACE_ERROR,
-                       u"StartProtocol(): no state machine for mode %d in this build", mode_);
-        return nullptr;
+        return std::make_unique<CFsmScExtReg>(tracer_, this, protocol_, device_, net_io_, timers_);
     default:  // every other value runs as SuppMode_ConfigAp
         return std::make_unique<CFsmScConfigAp>(tracer_, this, protocol_, device_, net_io_,
                                                 timers_);
@@ -72,7 +71,13 @@ INT CSupplicant::StartProtocol() {
         state_machine_ = MakeStateMachine();
         if (!state_machine_)
             return 0;
-        net_io_.OpenConnection(device_, state_machine_.get());
+        // Over EAP the connection always opens. A UPnP run without its service has no way to the
+        // access point: it does not start.
+        if (!net_io_.OpenConnection(device_, state_machine_.get()) && device_.UseUpnp) {
+            tracer_->Trace(SC_TRACE_ERROR, u"StartProtocol(): the UPnP connection did not open");
+            StopProtocol();
+            return 1;
+        }
         state_machine_->Initialize();
     } catch (const std::bad_alloc&) {
         tracer_->Trace(SC_TRACE_ERROR, u"StartProtocol() failed: out of memory");
