@@ -145,8 +145,7 @@ void CFsmScExtReg::OnM3(CScMessage& message) {
 }
 
 // M5 and M7 reveal the enrollee's secret nonces: a mismatch is a wrong PIN.
-void CFsmScExtReg::OnSecretNonce(CScMessage& message, Validator validate, Sender answer,
-                                 int next) {
+void CFsmScExtReg::OnSecretNonce(CScMessage& message, Validator validate, Sender answer, int next) {
     HRESULT result = (protocol_.*validate)(device_, own_, peer_, message);
     ReportReceived(message, true);
     if (result != S_OK)

@@ -19,11 +19,11 @@ public:
 private:
     enum State : int {
         StateInit = 0,
-        StateStart,        // SetSelectedRegistrar sent, waiting for an M1
-        StateM1Complete,   // M2 sent, waiting for M3
-        StateM3Complete,   // M4 sent, waiting for M5
-        StateM5Complete,   // M6 sent, waiting for M7
-        StateM7Complete,   // M8 sent, waiting for WSC_DONE
+        StateStart,       // SetSelectedRegistrar sent, waiting for an M1
+        StateM1Complete,  // M2 sent, waiting for M3
+        StateM3Complete,  // M4 sent, waiting for M5
+        StateM5Complete,  // M6 sent, waiting for M7
+        StateM7Complete,  // M8 sent, waiting for WSC_DONE
         StateCount,
     };
 

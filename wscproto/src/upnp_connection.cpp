@@ -127,11 +127,10 @@ HRESULT CUpnpConnection::PutMessage(CScMessage& message) {
 }
 
 HRESULT CUpnpConnection::PutWLANResponse(CScMessage& message) {
-    HRESULT result =
-        Invoke(u"PutWLANResponse",
-               {ByteArrayOf(message), ByteValue(kEventTypeEapMessage), TextValue(FormatMacText(
-                                                                           peer_mac_))},
-               nullptr);
+    HRESULT result = Invoke(u"PutWLANResponse",
+                            {ByteArrayOf(message), ByteValue(kEventTypeEapMessage),
+                             TextValue(FormatMacText(peer_mac_))},
+                            nullptr);
     if (FAILED(result))
         tracer_->Trace(SC_TRACE_ERROR, u"PutWLANResponse failed, hresult: 0x%x", result);
     return result;

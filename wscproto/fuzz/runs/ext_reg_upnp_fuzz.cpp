@@ -26,19 +26,22 @@ const BYTE kCredential[] = {0x10, 0x0E, 0x00, 0x06, 0x10, 0x45, 0x00, 0x02, 'N',
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    auto service = upnptest::FakeService::Create(u"urn:wifialliance-org:serviceId:WFAWLANConfig1",
-                                                 u"urn:schemas-wifialliance-org:service:WFAWLANConfig:1");
+    auto service =
+        upnptest::FakeService::Create(u"urn:wifialliance-org:serviceId:WFAWLANConfig1",
+                                      u"urn:schemas-wifialliance-org:service:WFAWLANConfig:1");
     auto device = upnp::Device::Create(
-        upnp::DeviceRecord{}, std::vector<ComPtr<IUPnPService>>{ComPtr<IUPnPService>(service.Get())});
+        upnp::DeviceRecord{},
+        std::vector<ComPtr<IUPnPService>>{ComPtr<IUPnPService>(service.Get())});
     std::mutex answer_lock;
     std::vector<uint8_t> answer;
     for (const char16_t* action : {u"PutWLANResponse", u"SetSelectedRegistrar"}) {
-        service->SetAction(action, [&](const std::vector<ComVariant>&, std::vector<ComVariant>* out) {
-            std::lock_guard<std::mutex> guard(answer_lock);
-            if (!answer.empty())
-                out->push_back(upnp::MakeByteArray(answer));
-            return S_OK;
-        });
+        service->SetAction(action,
+                           [&](const std::vector<ComVariant>&, std::vector<ComVariant>* out) {
+                               std::lock_guard<std::mutex> guard(answer_lock);
+                               if (!answer.empty())
+                                   out->push_back(upnp::MakeByteArray(answer));
+                               return S_OK;
+                           });
     }
 
     CSupplicantMain* root = new CSupplicantMain();

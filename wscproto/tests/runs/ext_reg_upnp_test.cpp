@@ -10,6 +10,7 @@
 #include "supplicant.h"
 #include "supplicant_main.h"
 #include "upnp_access_point.h"
+#include "upnp_relay_bridge.h"
 
 #include "sc_constants.h"
 #include "tlv_reader.h"
@@ -176,9 +177,9 @@ TEST_F(ExtRegTest, ServesAnEnrolleeThenWithdraws) {
     CScMessagePtr done = enrollee.Answer(m8.body);
     ASSERT_TRUE(done);
     std::vector<BYTE> credential = ScriptedRegistrar::Credential();
-    EXPECT_EQ(std::vector<BYTE>(enrollee.device.Credentials.begin(),
-                                enrollee.device.Credentials.end()),
-              credential);
+    EXPECT_EQ(
+        std::vector<BYTE>(enrollee.device.Credentials.begin(), enrollee.device.Credentials.end()),
+        credential);
     UpnpCall withdrawal = Exchange(kRelayedMac, done);
     EXPECT_EQ(withdrawal.action, u"SetSelectedRegistrar");
     EXPECT_EQ(SelectedRegistrar(withdrawal), 0);
@@ -263,8 +264,7 @@ TEST_F(ExtRegTest, DropsThePinAfterAFailurePastM4) {
         run.Ap().Relay(kRelayedMac, *next.M1());
         long answer = run.Ap().WaitForAction(u"PutWLANResponse", withdrawal + 1, 5s);
         ASSERT_GE(answer, 0);
-        EXPECT_EQ(run.Ap().Call(static_cast<size_t>(answer)).Type(),
-                  static_cast<DWORD>(ScMsg_M2D));
+        EXPECT_EQ(run.Ap().Call(static_cast<size_t>(answer)).Type(), static_cast<DWORD>(ScMsg_M2D));
     }
 }
 
@@ -352,46 +352,14 @@ TEST(UpnpConfigAp, ReadsSetsAndRefusesAWrongPin) {
     }
 }
 
-// Our enrollee over EAP, our external registrar over UPnP, and between them a bridge that plays
-// the access point's relay: EAP from the enrollee out as WLANEvents, PutWLANResponse back as EAP.
-class RelayBridge : public ScriptedAuthenticator {
-public:
-    RelayBridge(UpnpAccessPoint& ap, RunRecorder& recorder)
-        : ScriptedAuthenticator(recorder), ap_(ap) {
-        ap_.OnWlanResponse([this](const UpnpCall& call) {
-            std::lock_guard<std::mutex> guard(mutex_);
-            SendMessage(CScMessage::Create(0, ByteSpan(call.body.data(), call.body.size())));
-        });
-    }
-    ~RelayBridge() { Detach(); }
-
-private:
-    void Respond(CScMessage& message) override {
-        std::lock_guard<std::mutex> guard(mutex_);
-        switch (message.Type()) {
-        case ScMsg_EapolStart:
-            return SendIdentityRequest();
-        case ScMsg_EapResponseId:
-            return SendRequest(WSC_OP_START, {});
-        case ScMsg_WscDone:
-            ap_.Relay(kRelayedMac, message);
-            return SendEapFailure();
-        default:
-            return ap_.Relay(kRelayedMac, message);
-        }
-    }
-
-    UpnpAccessPoint& ap_;
-    std::mutex mutex_;  // the enrollee's frames and the registrar's answers, one at a time
-};
-
+// Our enrollee over EAP, our external registrar over UPnP, and between them the relay bridge.
 TEST(UpnpRelay, OurEnrolleeGetsOurRegistrarsCredentials) {
     UpnpRun registrar(SuppMode_ExtReg, ExtRegInfo(kPin));
     registrar.SetCredentials(ScriptedRegistrar::Credential());
     ASSERT_EQ(registrar.Run()->StartProtocol(), 0);
 
     RunRecorder enrolleeEvents;
-    RelayBridge bridge(registrar.Ap(), enrolleeEvents);
+    RelayBridge bridge(registrar.Ap(), kRelayedMac, enrolleeEvents);
     CSupplicantMain* root = new CSupplicantMain();
     root->AddRef();
     CSupplicant* enrollee = new CSupplicant(root, SuppMode_Enrollee, kTimers);

@@ -10,7 +10,8 @@ std::vector<uint8_t> WlanEventBytes(BYTE eventType, const std::string& mac, Byte
     std::vector<uint8_t> bytes(1 + mac.size() + body.size());
     bytes[0] = eventType;
     std::copy(mac.begin(), mac.end(), bytes.begin() + 1);
-    std::copy(body.begin(), body.end(), bytes.begin() + 1 + static_cast<std::ptrdiff_t>(mac.size()));
+    std::copy(body.begin(), body.end(),
+              bytes.begin() + 1 + static_cast<std::ptrdiff_t>(mac.size()));
     return bytes;
 }
 
@@ -19,8 +20,9 @@ DWORD UpnpCall::Type() const {
 }
 
 UpnpAccessPoint::UpnpAccessPoint() {
-    service_ = upnptest::FakeService::Create(u"urn:wifialliance-org:serviceId:WFAWLANConfig1",
-                                             u"urn:schemas-wifialliance-org:service:WFAWLANConfig:1");
+    service_ =
+        upnptest::FakeService::Create(u"urn:wifialliance-org:serviceId:WFAWLANConfig1",
+                                      u"urn:schemas-wifialliance-org:service:WFAWLANConfig:1");
     upnp::DeviceRecord record;
     record.udn = u"uuid:00000000-1111-2222-3333-444455556666";
     record.type = u"urn:schemas-wifialliance-org:device:WFADevice:1";
@@ -28,8 +30,10 @@ UpnpAccessPoint::UpnpAccessPoint() {
         record, std::vector<ComPtr<IUPnPService>>{ComPtr<IUPnPService>(service_.Get())});
     for (const char16_t* action : {u"PutWLANResponse", u"SetSelectedRegistrar"}) {
         std::u16string name = action;
-        service_->SetAction(name, [this, name](const std::vector<ComVariant>& in,
-                                               std::vector<ComVariant>*) { return Record(name, in); });
+        service_->SetAction(
+            name, [this, name](const std::vector<ComVariant>& in, std::vector<ComVariant>*) {
+                return Record(name, in);
+            });
     }
 }
 

@@ -62,7 +62,8 @@ std::vector<uint8_t> TypedBody(BYTE type) {
 class UpnpConnectionTest : public ::testing::Test {
 protected:
     std::unique_ptr<CUpnpConnection> Connect(bool relay, int expected = S_OK) {
-        auto connection = std::make_unique<CUpnpConnection>(&tracer_, &listener_, ap_.Device(), relay);
+        auto connection =
+            std::make_unique<CUpnpConnection>(&tracer_, &listener_, ap_.Device(), relay);
         EXPECT_EQ(connection->Connect(), expected);
         return connection;
     }
@@ -178,14 +179,14 @@ TEST_F(UpnpConnectionTest, PutMessageDeliversTheAnswer) {
 // An answer is a message only when it is a byte array.
 TEST_F(UpnpConnectionTest, AnAnswerOfAnotherTypeIsAFailedAction) {
     for (const char16_t* action : {u"PutMessage", u"GetDeviceInfo"}) {
-        ap_.Service().SetAction(action, [](const std::vector<ComVariant>&,
-                                           std::vector<ComVariant>* out) {
-            ComVariant text;
-            text.Get().bstrVal = SysAllocString(u"M1");
-            text.Get().vt = VT_BSTR;
-            out->push_back(text);
-            return S_OK;
-        });
+        ap_.Service().SetAction(action,
+                                [](const std::vector<ComVariant>&, std::vector<ComVariant>* out) {
+                                    ComVariant text;
+                                    text.Get().bstrVal = SysAllocString(u"M1");
+                                    text.Get().vt = VT_BSTR;
+                                    out->push_back(text);
+                                    return S_OK;
+                                });
     }
     auto connection = Connect(false);
     std::vector<uint8_t> body = TypedBody(ScMsg_M2);
@@ -223,9 +224,8 @@ TEST_F(UpnpConnectionTest, GoesOnlyOnceNoDeliveryIsInFlight) {
         released.wait();
     };
     auto connection = Connect(true);
-    auto event = std::async(std::launch::async, [&] {
-        ap_.RelayRaw(WlanEvent(2, kMacText, TypedBody(ScMsg_M1)));
-    });
+    auto event = std::async(std::launch::async,
+                            [&] { ap_.RelayRaw(WlanEvent(2, kMacText, TypedBody(ScMsg_M1))); });
     entered.get_future().wait();
     auto closing = std::async(std::launch::async, [&] { connection.reset(); });
     EXPECT_EQ(closing.wait_for(100ms), std::future_status::timeout);

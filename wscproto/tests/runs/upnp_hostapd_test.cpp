@@ -1,6 +1,7 @@
-// The access-point configuration over UPnP against hostapd with upnp_iface and ap_pin, through
-// the real control point: read its settings, set new ones, and a wrong access-point PIN. Each test
-// has its own namespaces, veth pair and hostapd (three failures would lock hostapd's PIN).
+// Runs over UPnP against hostapd with upnp_iface and ap_pin, through the real control point: the
+// access-point configuration (read its settings, set new ones, a wrong access-point PIN), and the
+// external registrar for wpa_supplicant's wired enrollee, whose M1 hostapd relays. Each test has
+// its own namespaces, veth pair and hostapd (three failures would lock hostapd's PIN).
 #include "enrollee_setup.h"
 #include "peer_fixture.h"
 #include "run_recorder.h"
@@ -8,6 +9,7 @@
 #include "supplicant_main.h"
 
 #include "peer_testing/hostapd_peer.h"
+#include "peer_testing/wpa_supplicant_peer.h"
 
 #include <chrono>
 #include <thread>
@@ -37,7 +39,8 @@ private:
 };
 
 void PutText(std::vector<BYTE>& out, WORD type, const std::string& text) {
-    PutTlv(out, type, std::span<const BYTE>(reinterpret_cast<const BYTE*>(text.data()), text.size()));
+    PutTlv(out, type,
+           std::span<const BYTE>(reinterpret_cast<const BYTE*>(text.data()), text.size()));
 }
 
 std::string AttributeText(const std::vector<uint8_t>& tlvs, uint16_t type) {
@@ -98,23 +101,35 @@ protected:
         return settings;
     }
 
+    // A run of the mode on hostapd's device, tracing at level 5.
+    CSupplicant* MakeRun(SuppMode mode, EnrolleeInfo info, RecordingClient& client,
+                         TraceCapture& trace) {
+        root_ = new CSupplicantMain();
+        root_->AddRef();
+        root_->SetListener(&trace);
+        root_->SetTraceLevel(5);
+        CSupplicant* run = new CSupplicant(root_, mode, ScTimerPlan());
+        run->AddRef();
+        run->SetListener(&client);
+        std::memset(info.PeerMacAddress, 0, sizeof info.PeerMacAddress);
+        info.UseUpnp = true;
+        info.UpnpDevice = device_.Get();
+        run->SetEnrolleeInfo(&info);
+        return run;
+    }
+    void EndRun(CSupplicant* run) {
+        run->StopProtocol();
+        run->Release();
+        root_->Release();
+    }
+
     // One run; `configure` sets NewSettings when hostapd's settings are reported, else none.
     UpnpOutcome Run(const char* pin, bool configure) {
         RunRecorder recorder;
         RecordingClient client(recorder);
         TraceCapture trace;
-        CSupplicantMain* root = new CSupplicantMain();
-        root->AddRef();
-        root->SetListener(&trace);
-        root->SetTraceLevel(5);
-        CSupplicant* run = new CSupplicant(root, SuppMode_ConfigAp, ScTimerPlan());
-        run->AddRef();
-        run->SetListener(&client);
-        EnrolleeInfo info = MakeRegistrarInfo(kOwnMac, kOwnMac, pin);
-        std::memset(info.PeerMacAddress, 0, sizeof info.PeerMacAddress);
-        info.UseUpnp = true;
-        info.UpnpDevice = device_.Get();
-        run->SetEnrolleeInfo(&info);
+        CSupplicant* run =
+            MakeRun(SuppMode_ConfigAp, MakeRegistrarInfo(kOwnMac, kOwnMac, pin), client, trace);
         std::vector<BYTE> settings = NewSettings();
         recorder.SetHook([&](const RecordedEvent& event) {
             if (event.kind != SuppEvent_UpdateCredentials)
@@ -133,21 +148,22 @@ protected:
                 outcome.updates.push_back(event.data);
         }
         outcome.trace = trace.Text();
-        run->Release();
-        root->Release();
+        EndRun(run);
         return outcome;
     }
 
     // Neither the PIN nor a network key, as text or as dumped bytes.
     void ExpectNoSecretIn(const std::string& trace) {
-        for (const std::string& secret : {std::string(kApPin), std::string(kWrongPin),
-                                          ap_.passphrase, kNewPassphrase, krltest::DerivedPsk(ap_)}) {
+        for (const std::string& secret :
+             {std::string(kApPin), std::string(kWrongPin), ap_.passphrase, kNewPassphrase,
+              krltest::DerivedPsk(ap_)}) {
             EXPECT_EQ(trace.find(secret), std::string::npos) << secret;
             EXPECT_EQ(DumpedBytes(trace).find(secret), std::string::npos) << secret;
             EXPECT_EQ(trace.find(Hex(secret)), std::string::npos) << secret;
         }
     }
 
+    CSupplicantMain* root_ = nullptr;
     krltest::ApNetwork ap_;
     std::unique_ptr<krltest::HostapdPeer> hostapd_;
     ComPtr<IUPnPDevice> device_;
@@ -181,6 +197,36 @@ TEST_F(ConfigApUpnpHostapd, AWrongPinFails) {
     EXPECT_EQ(outcome.result, SuppResult_FailurePIN) << outcome.trace << hostapd_->Log();
     EXPECT_TRUE(outcome.updates.empty());
     ExpectNoSecretIn(outcome.trace);
+}
+
+// hostapd relays the wired enrollee's M1 to our registrar and takes our M2 (its log shows the
+// PutWLANResponse). It goes no further with a wired station: it finds no station for the M2's
+// address and drops it, answering 200 all the same.
+TEST_F(ConfigApUpnpHostapd, RelaysAnEnrolleesM1ToOurRegistrarAndTakesItsM2) {
+    RunRecorder recorder;
+    RecordingClient client(recorder);
+    TraceCapture trace;
+    EnrolleeInfo info = MakeEnrolleeInfo(kOwnMac, kOwnMac, kApPin);
+    info.DeviceName = "ExternalRegistrar";
+    CSupplicant* run = MakeRun(SuppMode_ExtReg, info, client, trace);
+    std::vector<BYTE> settings = NewSettings();
+    run->SetCredentials(settings.data(), static_cast<UINT>(settings.size()));
+    ASSERT_EQ(run->StartProtocol(), 0);
+    krltest::WpaSupplicantPeer station(*network_, kApPin, false);
+    ASSERT_TRUE(station.Started());
+    EXPECT_TRUE(recorder.WaitForEvent(SuppEvent_MessageReceived, ScMsg_M1, 30s))
+        << trace.Text() << hostapd_->Log();
+    EXPECT_TRUE(recorder.WaitForEvent(SuppEvent_MessageSent, ScMsg_M2, 5s));
+    bool taken = false;
+    for (int attempt = 0; attempt < 100 && !taken; ++attempt) {
+        taken = hostapd_->Log().find("PutWLANResponse") != std::string::npos;
+        if (!taken)
+            std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_TRUE(taken) << hostapd_->Log();
+    EXPECT_TRUE(trace.WaitForLine(u"WlanEvent received type: 2, mac: ", 1s));
+    EndRun(run);
+    ExpectNoSecretIn(trace.Text());
 }
 
 }  // namespace
