@@ -127,11 +127,9 @@ void CFsmScExtReg::OnExchange(INT event, CScMessage* message) {
     case StateM1Complete:
         return OnM3(*message);
     case StateM3Complete:
-        return OnSecretNonce(*message, &CScProtocol::ValidateMessageM5, &CScNetIo::SendM6,
-                             StateM5Complete);
+        return OnSecretNonce(*message, false);
     case StateM5Complete:
-        return OnSecretNonce(*message, &CScProtocol::ValidateMessageM7, &CScNetIo::SendM8,
-                             StateM7Complete);
+        return OnSecretNonce(*message, true);
     default:
         return OnDone();
     }
@@ -144,14 +142,17 @@ void CFsmScExtReg::OnM3(CScMessage& message) {
     EnterState(StateM3Complete, true);
 }
 
-// M5 and M7 reveal the enrollee's secret nonces: a mismatch is a wrong PIN.
-void CFsmScExtReg::OnSecretNonce(CScMessage& message, Validator validate, Sender answer, int next) {
-    HRESULT result = (protocol_.*validate)(device_, own_, peer_, message);
+// M5 and M7 reveal the enrollee's secret nonces, one half of the PIN each: a mismatch is a wrong
+// PIN. M6 answers M5, M8 (with the settings) answers M7.
+void CFsmScExtReg::OnSecretNonce(CScMessage& message, bool secondHalf) {
+    HRESULT result = secondHalf ? protocol_.ValidateMessageM7(device_, own_, peer_, message)
+                                : protocol_.ValidateMessageM5(device_, own_, peer_, message);
     ReportReceived(message, true);
     if (result != S_OK)
         return Failure(result == SC_E_DEVICE_PASSWORD ? SuppResult_FailurePIN : SuppResult_Failure);
-    SetAnswer((net_io_.*answer)(kEapIdentifier, device_, own_, peer_));
-    EnterState(next, true);
+    SetAnswer(secondHalf ? net_io_.SendM8(kEapIdentifier, device_, own_, peer_)
+                         : net_io_.SendM6(kEapIdentifier, device_, own_, peer_));
+    EnterState(secondHalf ? StateM7Complete : StateM5Complete, true);
 }
 
 // The PIN served its one enrollee: later M1s get M2D until the client starts a run with a new one.

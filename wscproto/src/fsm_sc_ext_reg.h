@@ -36,10 +36,8 @@ private:
     void OnM1(CScMessage& message);
     void OnExchange(INT event, CScMessage* message);
     void OnM3(CScMessage& message);
-    using Validator = HRESULT (CScProtocol::*)(ScDeviceInfo&, ScKeyState&, ScKeyState&,
-                                               CScMessage&);
-    using Sender = CScMessagePtr (CScNetIo::*)(BYTE, ScDeviceInfo&, ScKeyState&, ScKeyState&);
-    void OnSecretNonce(CScMessage& message, Validator validate, Sender answer, int next);
+    // M5 (`secondHalf` false) or M7.
+    void OnSecretNonce(CScMessage& message, bool secondHalf);
     void OnDone();
     // The PIN goes and the access point hears that this registrar is no longer selected.
     void WithdrawPin();

@@ -67,7 +67,8 @@ TEST_F(UpnpRelayPeer, WpaSupplicantsEnrolleesGetOurRegistrarsCredentials) {
     PacketChannel wire(network.ApNamespace(), network.ApInterface(), relayEvents);
     ASSERT_TRUE(wire.Ready());
     FrameSink toWire([&](const BYTE* frame, UINT length) { wire.SendPacket(frame, length, 0); });
-    FrameSink fromWire([&](const BYTE* frame, UINT length) { bridge.SendPacket(frame, length, 0); });
+    FrameSink fromWire(
+        [&](const BYTE* frame, UINT length) { bridge.SendPacket(frame, length, 0); });
     bridge.Attach(&toWire);
     wire.Attach(&fromWire);
 
