@@ -100,6 +100,19 @@ std::vector<uint8_t> RegistrarNonce(const UpnpCall& call) {
     return nonce;
 }
 
+// Neither the bytes (in packet dumps, across lines too) nor their hex text are in the trace.
+void ExpectNotTraced(const std::string& trace, std::span<const BYTE> secret, const char* name) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string bytes(secret.begin(), secret.end());
+    std::string hex;
+    for (BYTE b : secret) {
+        hex += kDigits[b >> 4];
+        hex += kDigits[b & 15];
+    }
+    EXPECT_EQ(DumpedBytes(trace).find(bytes), std::string::npos) << name;
+    EXPECT_EQ(trace.find(hex), std::string::npos) << name;
+}
+
 class ExtRegTest : public ::testing::Test {
 protected:
     explicit ExtRegTest(const char* pin = kPin, bool credentials = true)
@@ -186,6 +199,16 @@ TEST_F(ExtRegTest, ServesAnEnrolleeThenWithdraws) {
     EXPECT_EQ(run_.Recorder().Results(), std::vector<INT>{SuppResult_Success});
     ProtocolEnrollee next(kBodyMac, kPin);
     EXPECT_EQ(Exchange(kOtherMac, next.M1()).Type(), static_cast<DWORD>(ScMsg_M2D));
+    // The secret nonces of both sides, the PSKs of both PIN halves, the PIN and the network key.
+    std::string trace = run_.Trace().Text();
+    ExpectNotTraced(trace, enrollee.own.SecretNonce1, "E-S1");
+    ExpectNotTraced(trace, enrollee.own.SecretNonce2, "E-S2");
+    ExpectNotTraced(trace, enrollee.peer.SecretNonce1, "R-S1");
+    ExpectNotTraced(trace, enrollee.peer.SecretNonce2, "R-S2");
+    ExpectNotTraced(trace, std::span<const BYTE>(enrollee.own.Psk1.data(), 16), "PSK1");
+    ExpectNotTraced(trace, std::span<const BYTE>(enrollee.own.Psk2.data(), 16), "PSK2");
+    EXPECT_EQ(trace.find(kPin), std::string::npos);
+    EXPECT_EQ(DumpedBytes(trace).find("script-network-key"), std::string::npos);
     for (const UpnpCall& call : Ap().Calls()) {
         if (call.action == u"PutWLANResponse") {
             EXPECT_EQ(call.eventType, 2);
