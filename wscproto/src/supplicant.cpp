@@ -56,6 +56,12 @@ std::unique_ptr<CFsmSc> CSupplicant::MakeStateMachine() {
         return std::make_unique<CFsmScEnrollee>(tracer_, this, protocol_, device_, net_io_,
                                                 timers_);
     case SuppMode_ExtReg:
+        // Its enrollees reach it only through the access point's relay.
+        if (!device_.UseUpnp) {
+            tracer_->Trace(SC_TRACE_ERROR,
+                           u"StartProtocol(): the external registrar needs UseUpnp");
+            return nullptr;
+        }
         return std::make_unique<CFsmScExtReg>(tracer_, this, protocol_, device_, net_io_, timers_);
     default:  // every other value runs as SuppMode_ConfigAp
         return std::make_unique<CFsmScConfigAp>(tracer_, this, protocol_, device_, net_io_,
@@ -70,19 +76,21 @@ INT CSupplicant::StartProtocol() {
     try {
         state_machine_ = MakeStateMachine();
         if (!state_machine_)
-            return 0;
-        // Over EAP the connection always opens. A UPnP run without its service has no way to the
-        // access point: it does not start.
-        if (!net_io_.OpenConnection(device_, state_machine_.get()) && device_.UseUpnp) {
-            tracer_->Trace(SC_TRACE_ERROR, u"StartProtocol(): the UPnP connection did not open");
+            return E_FAIL;
+        if (!net_io_.OpenConnection(device_, state_machine_.get())) {
+            tracer_->Trace(SC_TRACE_ERROR, u"StartProtocol() failed: no connection");
             StopProtocol();
-            return 1;
+            return E_FAIL;
         }
-        state_machine_->Initialize();
+        if (!state_machine_->Initialize()) {
+            tracer_->Trace(SC_TRACE_ERROR, u"StartProtocol() failed: no state machine thread");
+            StopProtocol();
+            return E_FAIL;
+        }
     } catch (const std::bad_alloc&) {
         tracer_->Trace(SC_TRACE_ERROR, u"StartProtocol() failed: out of memory");
         StopProtocol();
-        return 0;
+        return E_OUTOFMEMORY;
     }
     running_ = true;
     return 0;
@@ -140,7 +148,5 @@ INT CSupplicant::OnEvent(SuppEvent kind, INT code, const BYTE* data, UINT length
 
 bool CSupplicant::SendPacket(const BYTE* frame, UINT length, UINT packetId) {
     CReadLockGuard guard(&listener_lock_, INFINITE);
-    if (listener_ != nullptr)
-        listener_->SendPacket(frame, length, packetId);
-    return true;
+    return listener_ != nullptr && listener_->SendPacket(frame, length, packetId);
 }

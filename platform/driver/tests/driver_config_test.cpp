@@ -243,6 +243,33 @@ TEST(DriverConfig, LoadNamesTheFileInItsErrors) {
     std::ofstream(path, std::ios::trunc) << "";
     EXPECT_TRUE(LoadDriverConfig(path.string(), error)) << error;
     std::filesystem::remove(path);
+
+    // A directory, or a file too large to be a configuration, is refused unread.
+    const std::string folder = std::filesystem::temp_directory_path().string();
+    EXPECT_FALSE(LoadDriverConfig(folder, error));
+    EXPECT_EQ(error, folder + ": is not a regular file");
+    std::ofstream(path).close();
+    std::filesystem::resize_file(path, (1 << 20) + 1);
+    EXPECT_FALSE(LoadDriverConfig(path.string(), error));
+    EXPECT_EQ(error, path.string() + ": is larger than 1048576 bytes");
+    std::filesystem::remove(path);
+}
+
+TEST(DriverConfig, ErrorsShowTheFilesBytesEscapedAndCut) {
+    struct Row {
+        std::string text;
+        std::string error;
+    };
+    const Row rows[] = {
+        {"\x1B[2Jcolour blue\n", "line 1: '\\x1B[2Jcolour' is not a known key"},
+        {"\x01\xFF\x7F\n", "line 1: '\\x01\\xFF\\x7F' is not a known key"},
+        {std::string(10000, 'k') + "\n", "line 1: '" + std::string(391, 'k') + "..."},
+    };
+    for (const Row& row : rows) {
+        std::string error;
+        EXPECT_FALSE(ParseDriverConfig(row.text, error));
+        EXPECT_EQ(error, row.error);
+    }
 }
 
 }  // namespace

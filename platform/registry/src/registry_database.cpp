@@ -41,10 +41,23 @@ INSERT OR IGNORE INTO keys(id, parent, name, fold) VALUES
     "WITH RECURSIVE subtree(id) AS (SELECT ?1 UNION ALL " \
     "SELECT keys.id FROM keys JOIN subtree ON keys.parent = subtree.id) "
 
+// The registry error of the database's last failure: busy, not writable, not openable, an I/O
+// error, or else a file that is not a sound registry.
 void Fail(sqlite3* db) {
-    const int code = sqlite3_errcode(db);
-    const bool busy = code == SQLITE_BUSY || code == SQLITE_LOCKED;
-    throw RegistryError{static_cast<LONG>(busy ? ERROR_CANTWRITE : ERROR_REGISTRY_CORRUPT)};
+    switch (sqlite3_errcode(db) & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        throw RegistryError{static_cast<LONG>(ERROR_CANTWRITE)};
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+        throw RegistryError{static_cast<LONG>(ERROR_ACCESS_DENIED)};
+    case SQLITE_CANTOPEN:
+        throw RegistryError{static_cast<LONG>(ERROR_CANTOPEN)};
+    case SQLITE_IOERR:
+        throw RegistryError{static_cast<LONG>(ERROR_CANTREAD)};
+    default:
+        throw RegistryError{static_cast<LONG>(ERROR_REGISTRY_CORRUPT)};
+    }
 }
 
 // mkdir -p of the folders of `path`.

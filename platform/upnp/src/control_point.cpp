@@ -87,6 +87,7 @@ void ControlPoint::StartThreads() {
     departure_socket_ = DepartureSocket();
     departure_wake_ = eventfd(0, EFD_CLOEXEC);
     delivery_thread_ = std::thread([this] { DeliveryLoop(); });
+    delivery_thread_id_ = delivery_thread_.get_id();
     renewal_thread_ = std::thread([this] { RenewalLoop(); });
     if (departure_socket_ >= 0 && departure_wake_ >= 0)
         departure_thread_ = std::thread([this] { DepartureLoop(); });
@@ -173,7 +174,7 @@ void ControlPoint::Post(std::function<void()> work) {
 }
 
 bool ControlPoint::OnDeliveryThread() const {
-    return std::this_thread::get_id() == delivery_thread_.get_id();
+    return std::this_thread::get_id() == delivery_thread_id_.load();
 }
 
 void ControlPoint::DeliveryLoop() {

@@ -5,6 +5,7 @@
 // when the library is unloaded.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -65,6 +66,7 @@ private:
     bool queue_stopping_ = false;
 
     std::thread delivery_thread_;
+    std::atomic<std::thread::id> delivery_thread_id_;  // read by any thread
     std::thread renewal_thread_;
     std::thread departure_thread_;
 };

@@ -91,11 +91,13 @@ HRESULT ServiceEvents::Subscribe() {
     const bool accepted = SUCCEEDED(answer.result) && answer.status == 200 && !sid.empty() &&
                           sid.size() <= kMaxHeaderBytes;
     if (accepted) {
-        std::lock_guard<std::mutex> lock(events_lock_);
-        sid_ = sid;
-        subscribed_ = true;
-        granted_ = Granted(answer.Header("TIMEOUT"));
-        renew_at_ = Clock::now() + granted_ / 2;
+        {
+            std::lock_guard<std::mutex> lock(events_lock_);
+            sid_ = sid;
+            subscribed_ = true;
+            granted_ = Granted(answer.Header("TIMEOUT"));
+            renew_at_ = Clock::now() + granted_ / 2;
+        }
         point.Register(sid, weak_from_this());
     }
     point.EndSubscribe(Endpoint().device_address);
@@ -118,21 +120,28 @@ void ServiceEvents::Detach() {
     Unsubscribe();
 }
 
-void ServiceEvents::Unsubscribe() {
+std::optional<std::string> ServiceEvents::EndSubscription() {
     std::string sid;
     {
         std::lock_guard<std::mutex> lock(events_lock_);
         if (!subscribed_)
-            return;
+            return std::nullopt;
         subscribed_ = false;
         renew_at_ = Clock::time_point::max();
         sid = std::exchange(sid_, std::string());
     }
     ControlPoint::Instance().Unregister(sid);
+    return sid;
+}
+
+void ServiceEvents::Unsubscribe() {
+    std::optional<std::string> sid = EndSubscription();
+    if (!sid)
+        return;
     HttpRequest request;
     request.method = "UNSUBSCRIBE";
     request.url = Endpoint().event_url;
-    request.headers = {"SID: " + sid};
+    request.headers = {"SID: " + *sid};
     request.timeout = ReadSettings().timeout;
     HttpExchange(request);  // the device forgets the subscription on its own when this fails
 }
@@ -189,16 +198,8 @@ void ServiceEvents::Deliver(const PropertyList& properties) {
 }
 
 void ServiceEvents::OnDied() {
-    std::string sid;
-    {
-        std::lock_guard<std::mutex> lock(events_lock_);
-        if (!subscribed_)
-            return;
-        subscribed_ = false;
-        renew_at_ = Clock::time_point::max();
-        sid = std::exchange(sid_, std::string());
-    }
-    ControlPoint::Instance().Unregister(sid);
+    if (!EndSubscription())
+        return;
     ControlPoint::Instance().Post([self = shared_from_this()] { self->ReportDied(); });
 }
 

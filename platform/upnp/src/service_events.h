@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "notify_body.h"
@@ -46,6 +47,8 @@ public:
 
 private:
     HRESULT Subscribe();
+    // Forgets the subscription; its SID, or null when there was none.
+    std::optional<std::string> EndSubscription();
     void Unsubscribe();
     void Deliver(const PropertyList& properties);
     void ReportDied();
@@ -55,7 +58,9 @@ private:
     const std::shared_ptr<ServiceControl> control_;
     CallbackList callbacks_;
 
-    mutable std::mutex events_lock_;  // guards everything below
+    // Guards everything below. The control point takes it under its own lock (RenewAt), so it
+    // is never held while calling the control point, except to post a delivery.
+    mutable std::mutex events_lock_;
     std::condition_variable events_changed_;
     IUPnPService* owner_ = nullptr;
     std::map<std::string, std::string> variable_types_;

@@ -19,8 +19,8 @@ KRL_SERVER_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, LPVOID* 
     return factory->QueryInterface(iid, object);
 }
 
-// Devices and services hold module locks while they live; once the control point's threads
-// run, the library stays loaded.
+// The control point's threads and listeners live as long as the process: the library is never
+// unloaded.
 KRL_SERVER_EXPORT HRESULT DllCanUnloadNow() {
     return S_FALSE;
 }

@@ -165,14 +165,15 @@ TEST_F(FakeControlPoint, ActionsGetTheirArgumentsAndAnswerInOrder) {
     EXPECT_EQ(answer, (std::vector<uint8_t>{0x10, 0x4A}));
     EXPECT_EQ(result.Get().vt, VT_EMPTY);
 
-    ComVariant empty;
+    // [out] VARIANTs are written without being read: each call gets fresh ones.
+    ComVariant empty, info_out, info_result, unknown_out, unknown_result;
     ASSERT_EQ(upnp::MakeOutArguments({ComVariant()}, empty.Ptr()), S_OK);
-    EXPECT_EQ(service->InvokeAction(ComBstr(u"GetDeviceInfo").Get(), empty.Get(), out.Ptr(),
-                                    result.Ptr()),
+    EXPECT_EQ(service->InvokeAction(ComBstr(u"GetDeviceInfo").Get(), empty.Get(), info_out.Ptr(),
+                                    info_result.Ptr()),
               S_OK);
-    EXPECT_EQ(
-        service->InvokeAction(ComBstr(u"Unknown").Get(), empty.Get(), out.Ptr(), result.Ptr()),
-        UPNP_E_INVALID_ACTION);
+    EXPECT_EQ(service->InvokeAction(ComBstr(u"Unknown").Get(), empty.Get(), unknown_out.Ptr(),
+                                    unknown_result.Ptr()),
+              UPNP_E_INVALID_ACTION);
     EXPECT_EQ(service_->Calls(),
               (std::vector<std::u16string>{u"PutMessage", u"GetDeviceInfo", u"Unknown"}));
 }

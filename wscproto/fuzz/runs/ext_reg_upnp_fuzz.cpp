@@ -1,7 +1,8 @@
 // WLANEvent notifications and action answers from outside into an external-registrar run from
 // its start, through the UPnP transport on the scripted fake control point. Input: chunks of
-// [length][kind][bytes]; an even kind is a WLANEvent value, an odd kind the out-argument that the
-// access point's actions answer from then on. The machine handles what reaches it before the stop.
+// [kind][length, 2 bytes big-endian][bytes]; an even kind is a WLANEvent value, an odd kind the
+// out-argument that the access point's actions answer from then on. The machine handles what
+// reaches it before the stop.
 #include "supplicant.h"
 #include "supplicant_main.h"
 
@@ -59,11 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     run->StartProtocol();
 
     size_t at = 0;
-    while (at + 2 <= size) {
-        size_t length = std::min<size_t>(data[at], size - at - 2);
-        bool event = (data[at + 1] & 1) == 0;
-        std::vector<uint8_t> bytes(data + at + 2, data + at + 2 + length);
-        at += 2 + length;
+    while (at + 3 <= size) {
+        bool event = (data[at] & 1) == 0;
+        size_t length = std::min<size_t>((size_t{data[at + 1]} << 8) | data[at + 2], size - at - 3);
+        std::vector<uint8_t> bytes(data + at + 3, data + at + 3 + length);
+        at += 3 + length;
         if (event) {
             service->FireEvent(u"WLANEvent", upnp::MakeByteArray(bytes));
         } else {

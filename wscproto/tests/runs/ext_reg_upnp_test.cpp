@@ -31,18 +31,6 @@ const std::string kOtherMac = "02:5A:44:55:66:0B";
 // The address in the enrollee's M1: not the one the access point relays it under.
 const BYTE kBodyMac[SC_MAC_LEN] = {0x02, 0xE0, 0x00, 0x00, 0x00, 0x0E};
 
-class RecordingClient : public ISupplicantListener {
-public:
-    explicit RecordingClient(RunRecorder& recorder) : recorder_(recorder) {}
-    INT OnEvent(SuppEvent kind, INT code, const BYTE* data, UINT length) override {
-        return recorder_.OnEvent(kind, code, data, length);
-    }
-    bool SendPacket(const BYTE*, UINT, UINT) override { return true; }
-
-private:
-    RunRecorder& recorder_;
-};
-
 // One UPnP run of the library's run object against the fake access point.
 class UpnpRun {
 public:
@@ -316,7 +304,7 @@ TEST(UpnpStart, FailsWithoutAConnection) {
     RecordingClient client(recorder);
     run->SetListener(&client);
     run->SetEnrolleeInfo(&info);
-    EXPECT_EQ(run->StartProtocol(), 1);
+    EXPECT_EQ(run->StartProtocol(), E_FAIL);
     run->StopProtocol();
     EXPECT_TRUE(recorder.Events().empty());
     run->Release();

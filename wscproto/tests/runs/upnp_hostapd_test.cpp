@@ -26,18 +26,6 @@ const std::string kNewSsid = "KrlUpnpNet";
 const std::string kNewPassphrase = "upnp-Passphrase-0419";
 const BYTE kOwnMac[6] = {0x02, 0x5A, 0x00, 0x00, 0x19, 0x01};
 
-class RecordingClient : public ISupplicantListener {
-public:
-    explicit RecordingClient(RunRecorder& recorder) : recorder_(recorder) {}
-    INT OnEvent(SuppEvent kind, INT code, const BYTE* data, UINT length) override {
-        return recorder_.OnEvent(kind, code, data, length);
-    }
-    bool SendPacket(const BYTE*, UINT, UINT) override { return true; }
-
-private:
-    RunRecorder& recorder_;
-};
-
 void PutText(std::vector<BYTE>& out, WORD type, const std::string& text) {
     PutTlv(out, type,
            std::span<const BYTE>(reinterpret_cast<const BYTE*>(text.data()), text.size()));

@@ -44,18 +44,6 @@ private:
     std::function<void(const BYTE*, UINT)> deliver_;
 };
 
-class RecordingClient : public ISupplicantListener {
-public:
-    explicit RecordingClient(RunRecorder& recorder) : recorder_(recorder) {}
-    INT OnEvent(SuppEvent kind, INT code, const BYTE* data, UINT length) override {
-        return recorder_.OnEvent(kind, code, data, length);
-    }
-    bool SendPacket(const BYTE*, UINT, UINT) override { return true; }
-
-private:
-    RunRecorder& recorder_;
-};
-
 class UpnpRelayPeer : public PeerTest {};
 
 TEST_F(UpnpRelayPeer, WpaSupplicantsEnrolleesGetOurRegistrarsCredentials) {

@@ -1,6 +1,7 @@
 // A scripted service of the fake control point, for the unit tests of the control point's
 // callers: actions answered by functions of the test, events fired from a thread of the fake,
-// failures injected per operation. Thread-safe; callbacks run on the fake's event thread.
+// failures injected per operation. Thread-safe; callbacks run on the fake's event thread. The
+// test holds a reference for the fake's life: its last release must not come from a callback.
 #pragma once
 
 #include <condition_variable>

@@ -239,6 +239,7 @@ unsigned TestPublisher::OnRequest(MHD_Connection* connection, const std::string&
     } else {
         return MHD_HTTP_NOT_FOUND;
     }
+    headers->insert(headers->end(), script_.answer_headers.begin(), script_.answer_headers.end());
     Record(method);
     return MHD_HTTP_OK;
 }

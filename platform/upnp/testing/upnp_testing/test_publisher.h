@@ -26,6 +26,7 @@ struct PublisherScript {
     std::string location_host;  // the LOCATION's host; empty: the publisher's own address
     std::string description;    // empty: a description of the one WSC service
     std::string action_answer;  // the body of every SOAP answer; empty: a GetDeviceInfo answer
+    std::vector<std::pair<std::string, std::string>> answer_headers;  // added to every answer
     unsigned granted_seconds = 1800;
     bool refuse_renewals = false;
     // NOTIFYs (SEQ, body) sent to a new subscriber before its SUBSCRIBE is answered.
