@@ -266,6 +266,15 @@ HICON CWnd::SetIcon(HICON icon, BOOL big) {
     return previous;
 }
 
+CDC* CWnd::GetDC() {
+    return new CDC(&KrlWindowBackend().MeasureSurface());
+}
+
+int CWnd::ReleaseDC(CDC* dc) {
+    delete dc;
+    return 1;
+}
+
 CFont* CWnd::GetFont() const {
     static CFont default_font;
     return &default_font;

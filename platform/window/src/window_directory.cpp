@@ -99,8 +99,11 @@ bool NameCrosses(const std::u16string& name) {
         [&](const char16_t* crossing) { return wcsicmp16(crossing, name.c_str()) == 0; });
 }
 
-// One connection: the peer must be of our user; then one request, one answer.
+// One connection: one request, one answer; a peer of another user is refused whatever it asks
+// (after its request is read, so that it reads the refusal rather than a closed socket).
 void Serve(int fd) {
+    std::vector<char> packet(sizeof(RequestHeader) + kMaxNameUnits * 2);
+    ssize_t got = recv(fd, packet.data(), packet.size(), MSG_TRUNC);
     ucred peer{};
     socklen_t length = sizeof peer;
     if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != geteuid()) {
@@ -108,8 +111,6 @@ void Serve(int fd) {
         (void)!send(fd, &status, 1, MSG_NOSIGNAL);
         return;
     }
-    std::vector<char> packet(sizeof(RequestHeader) + kMaxNameUnits * 2);
-    ssize_t got = recv(fd, packet.data(), packet.size(), MSG_TRUNC);
     if (got < static_cast<ssize_t>(sizeof(RequestHeader)) ||
         static_cast<size_t>(got) > packet.size()) {
         return;

@@ -89,6 +89,10 @@ public:
     BOOL SetMenu(CMenu* menu);
     CMenu* GetSystemMenu(BOOL revert) const;
     HICON SetIcon(HICON icon, BOOL big);
+    // A device context for measuring with the window's font (the back end's measuring surface);
+    // given back with ReleaseDC.
+    CDC* GetDC();
+    int ReleaseDC(CDC* dc);
     CFont* GetFont() const;
     void SetFont(CFont* font, BOOL redraw = TRUE);
     int MessageBox(LPCWSTR text, LPCWSTR caption = nullptr, UINT type = MB_OK);
