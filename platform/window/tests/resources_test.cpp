@@ -1,5 +1,13 @@
 // Module resources, the language library, the shell's version and image lists.
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
 #include "headless_fixture.h"
+#include "win32/text.h"
 
 namespace {
 
@@ -82,6 +90,61 @@ TEST_F(Resources, ImageListCutsBitmapsAndClearsTheMaskColour) {
     CImageList tall;
     ASSERT_TRUE(tall.Create(2, 4, ILC_MASK, 1, 1));
     EXPECT_EQ(-1, tall.Add(&bitmap, 0)) << "a bitmap of another height";
+}
+
+}  // namespace
+
+namespace {
+
+// Waits (bounded) for a file that a started program makes.
+bool AppearsWithin(const std::string& path, int milliseconds) {
+    for (int waited = 0; waited < milliseconds; waited += 10) {
+        if (access(path.c_str(), F_OK) == 0) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+TEST(Shell, OpenStartsProgramsAndHandsEverythingElseToTheOpener) {
+    char folder[] = "/tmp/krl-shell-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(folder));
+    std::string made = std::string(folder) + "/made";
+    std::u16string parameters = u"-c \"touch " + Utf8ToUtf16(made) + u"\"";
+    HINSTANCE started =
+        ShellExecuteW(nullptr, u"open", u"/bin/sh", parameters.c_str(), nullptr, SW_SHOWNORMAL);
+    EXPECT_GT(reinterpret_cast<ULONG_PTR>(started), 32u);
+    EXPECT_TRUE(AppearsWithin(made, 10000));
+
+    // A document: the opener gets its path (here the opener makes the file).
+    setenv("KRL_SHELL_OPEN", "touch", 1);
+    std::string document = std::string(folder) + "/index.htm";
+    std::u16string windows_path = Utf8ToUtf16(document);
+    std::replace(windows_path.begin(), windows_path.end(), u'/', u'\\');
+    EXPECT_GT(reinterpret_cast<ULONG_PTR>(ShellExecuteW(nullptr, u"open", windows_path.c_str(),
+                                                        nullptr, nullptr, SW_SHOWNORMAL)),
+              32u);
+    EXPECT_TRUE(AppearsWithin(document, 10000));
+    unsetenv("KRL_SHELL_OPEN");
+    EXPECT_EQ(SE_ERR_NOASSOC,
+              reinterpret_cast<ULONG_PTR>(ShellExecuteW(nullptr, u"print", windows_path.c_str(),
+                                                        nullptr, nullptr, SW_SHOWNORMAL)));
+    std::system((std::string("rm -rf ") + folder).c_str());
+}
+
+TEST_F(Resources, FileDialogAnswerGetsTheDefaultExtension) {
+    CFileDialog save(FALSE, u"*.txt", nullptr,
+                     OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST,
+                     u"Text files (*.txt)|*.txt||");
+    Ui().AnswerFileDialog(u"/home/user/history");
+    ASSERT_EQ(IDOK, save.DoModal());
+    EXPECT_EQ(u"/home/user/history.txt", save.GetPathName());
+    EXPECT_EQ(u"txt", save.GetFileExt());
+    ASSERT_EQ(1u, Ui().file_dialogs.size());
+    EXPECT_EQ(std::u16string(u"Text files (*.txt)\0*.txt\0\0", 27), Ui().file_dialogs[0].filter);
+    Ui().AnswerFileDialog(u"");
+    EXPECT_EQ(IDCANCEL, save.DoModal());
 }
 
 }  // namespace

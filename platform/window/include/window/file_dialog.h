@@ -5,6 +5,7 @@
 
 constexpr DWORD OFN_OVERWRITEPROMPT = 0x00000002u;
 constexpr DWORD OFN_HIDEREADONLY = 0x00000004u;
+constexpr DWORD OFN_PATHMUSTEXIST = 0x00000800u;
 constexpr DWORD OFN_FILEMUSTEXIST = 0x00001000u;
 
 struct OPENFILENAMEW {
@@ -24,7 +25,8 @@ public:
                 DWORD flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, LPCWSTR filter = nullptr,
                 CWnd* parent = nullptr);
     OPENFILENAMEW m_ofn{};
-    // IDOK with a chosen path, IDCANCEL.
+    // IDOK with a chosen path, IDCANCEL. A chosen name without an extension gets the default
+    // extension (what follows the last '.' of the one given, so "*.txt" gives ".txt").
     INT_PTR DoModal() override;
     CString GetPathName() const { return path_; }
     CString GetFileName() const;
