@@ -14,6 +14,7 @@
 #include <mutex>
 
 #include "win32/errors.h"
+#include "win32/file_descriptor.h"
 #include "win32/kernel_object.h"
 #include "win32/runtime_dir.h"
 #include "win32/sync.h"
@@ -22,31 +23,9 @@
 namespace win32 {
 namespace {
 
-// An open file descriptor, closed with its owner.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
-    FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-    FileDescriptor& operator=(FileDescriptor&& other) noexcept {
-        std::swap(fd_, other.fd_);
-        return *this;
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            close(fd_);
-        }
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 class EventObject final : public KernelObject {
 public:
-    EventObject(bool manual_reset, bool signalled, std::u16string name, FileDescriptor name_lock)
+    EventObject(bool manual_reset, bool signalled, std::u16string name, KrlFileDescriptor name_lock)
         : manual_reset_(manual_reset),
           signalled_(signalled),
           name_(std::move(name)),
@@ -69,9 +48,9 @@ public:
 
 private:
     const bool manual_reset_;
-    bool signalled_;             // guarded by the signal lock
-    const std::u16string name_;  // empty for an unnamed event
-    FileDescriptor name_lock_;   // holds the shared lock on the name's file
+    bool signalled_;               // guarded by the signal lock
+    const std::u16string name_;    // empty for an unnamed event
+    KrlFileDescriptor name_lock_;  // holds the shared lock on the name's file
 };
 
 // The named events of this process, by name.
@@ -97,14 +76,14 @@ public:
             SetLastError(ERROR_ACCESS_DENIED);
             return nullptr;
         }
-        FileDescriptor guard(
+        KrlFileDescriptor guard(
             open((directory + "/.guard").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
         if (guard.get() < 0 || flock(guard.get(), LOCK_EX) != 0) {
             SetLastError(ERROR_ACCESS_DENIED);
             return nullptr;
         }
         std::string path = directory + "/" + FileNameOf(name);
-        FileDescriptor name_lock(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+        KrlFileDescriptor name_lock(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
         if (name_lock.get() < 0) {
             SetLastError(ERROR_ACCESS_DENIED);
             return nullptr;
@@ -152,7 +131,7 @@ private:
 
 void EventObject::OnClose() {
     if (!name_.empty()) {
-        name_lock_ = FileDescriptor();
+        name_lock_ = KrlFileDescriptor();
         NamedEvents::Instance().Forget(name_);
     }
 }
@@ -181,7 +160,7 @@ HANDLE CreateEventW(LPSECURITY_ATTRIBUTES /*attributes*/, BOOL manual_reset, BOO
         SetLastError(ERROR_SUCCESS);
         return win32::InsertObject(
             std::make_shared<win32::EventObject>(manual_reset != FALSE, initial_state != FALSE,
-                                                 std::u16string(), win32::FileDescriptor()));
+                                                 std::u16string(), KrlFileDescriptor()));
     }
     if (!win32::ValidName(name)) {
         SetLastError(ERROR_INVALID_NAME);

@@ -31,16 +31,6 @@ const KindName kKinds[] = {
     {u"tab", KrlWindowKind::Tab, 0},
 };
 
-HWND TopLevelOf(HWND window) {
-    for (KrlWindowRecord* record = KrlFindWindowRecord(window); record != nullptr;
-         record = KrlFindWindowRecord(record->parent)) {
-        if (record->parent == nullptr) {
-            return record->hwnd;
-        }
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 namespace krlwin {
@@ -146,7 +136,7 @@ bool CDialog::CreateDialogWindow(HWND owner, HWND parent) {
 }
 
 INT_PTR CDialog::DoModal() {
-    HWND owner = parent_ != nullptr ? TopLevelOf(parent_->m_hWnd) : nullptr;
+    HWND owner = parent_ != nullptr ? krlwin::TopLevelOf(parent_->m_hWnd) : nullptr;
     bool disabled_owner = owner != nullptr && ::IsWindowEnabled(owner);
     if (disabled_owner) {
         ::EnableWindow(owner, FALSE);
@@ -174,7 +164,7 @@ INT_PTR CDialog::DoModal() {
 BOOL CDialog::Create(UINT template_id, CWnd* parent) {
     template_id_ = template_id;
     parent_ = parent;
-    HWND owner = parent != nullptr ? TopLevelOf(parent->m_hWnd) : nullptr;
+    HWND owner = parent != nullptr ? krlwin::TopLevelOf(parent->m_hWnd) : nullptr;
     if (!CreateDialogWindow(owner, nullptr)) {
         return FALSE;
     }

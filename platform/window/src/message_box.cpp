@@ -16,20 +16,10 @@ std::vector<KrlHelpRequest>& HelpRequests() {
     return requests;
 }
 
-HWND TopLevelOf(HWND window) {
-    for (KrlWindowRecord* record = KrlFindWindowRecord(window); record != nullptr;
-         record = KrlFindWindowRecord(record->parent)) {
-        if (record->parent == nullptr) {
-            return record->hwnd;
-        }
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
-    HWND top = TopLevelOf(owner);
+    HWND top = krlwin::TopLevelOf(owner);
     bool disable = top != nullptr && IsWindowEnabled(top);
     if (disable) {
         EnableWindow(top, FALSE);

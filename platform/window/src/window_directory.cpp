@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "win32/errors.h"
+#include "win32/file_descriptor.h"
 #include "win32/runtime_dir.h"
 #include "win32/text.h"
 #include "window/user.h"
@@ -60,23 +61,6 @@ struct ListRecordHeader {
     uint64_t window;
     uint32_t visible;
     uint32_t title_units;
-};
-
-class Socket {
-public:
-    explicit Socket(int fd = -1) : fd_(fd) {}
-    Socket(Socket&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-    ~Socket() {
-        if (fd_ >= 0) {
-            close(fd_);
-        }
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
 };
 
 bool FillAddress(const std::string& path, sockaddr_un& address) {
@@ -201,7 +185,7 @@ public:
             // The thread lives as long as the process; it only posts to the queue.
             std::thread([fd] {
                 for (;;) {
-                    Socket connection(accept4(fd, nullptr, nullptr, SOCK_CLOEXEC));
+                    KrlFileDescriptor connection(accept4(fd, nullptr, nullptr, SOCK_CLOEXEC));
                     if (connection.get() >= 0) {
                         Serve(connection.get());
                     } else if (errno != EINTR && errno != ECONNABORTED) {
@@ -223,7 +207,7 @@ bool Ask(const std::string& path, const std::vector<char>& request, std::vector<
     if (!FillAddress(path, address)) {
         return false;
     }
-    Socket fd(socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
+    KrlFileDescriptor fd(socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
     if (fd.get() < 0 ||
         connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         return false;

@@ -31,6 +31,8 @@ void Changed(HWND window, KrlWindowChange change);
 
 // Calls the window's procedure (its object's WindowProc, else the default) on this thread.
 LRESULT CallWindow(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+// The top-level window a window belongs to (itself for a top-level one), or null.
+HWND TopLevelOf(HWND window);
 // Whether the window belongs to this process.
 bool IsLocal(HWND window);
 // Posts to this process's queue (any thread).

@@ -132,6 +132,16 @@ bool DestroyWindowTree(HWND window) {
     return true;
 }
 
+HWND TopLevelOf(HWND window) {
+    for (KrlWindowRecord* record = KrlFindWindowRecord(window); record != nullptr;
+         record = KrlFindWindowRecord(record->parent)) {
+        if (record->parent == nullptr) {
+            return record->hwnd;
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace krlwin
 
 KrlWindowRecord* KrlFindWindowRecord(HWND window) {
