@@ -37,9 +37,10 @@ struct Timer {
 
 class MessageQueue {
 public:
+    // Never destroyed: the window directory's thread may post until the process is gone.
     static MessageQueue& Instance() {
-        static MessageQueue queue;
-        return queue;
+        static auto* queue = new MessageQueue;
+        return *queue;
     }
 
     void Post(const MSG& message) {

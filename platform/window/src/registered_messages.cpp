@@ -17,9 +17,10 @@ struct RegisteredMessages {
     std::vector<std::u16string> names;  // index + kFirstRegistered is the number
 };
 
+// Never destroyed: the window directory's thread may ask until the process is gone.
 RegisteredMessages& Registered() {
-    static RegisteredMessages registered;
-    return registered;
+    static auto* registered = new RegisteredMessages;
+    return *registered;
 }
 
 }  // namespace

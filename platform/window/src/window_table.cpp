@@ -14,8 +14,8 @@
 #include "window_object_access.h"
 
 std::recursive_mutex& KrlWindowRecordLock() {
-    static std::recursive_mutex lock;
-    return lock;
+    static auto* lock = new std::recursive_mutex;  // never destroyed, as the table
+    return *lock;
 }
 
 namespace krlwin {
@@ -27,9 +27,10 @@ struct WindowTable {
     uintptr_t next = 0;
 };
 
+// Never destroyed: the window directory's thread may read it until the process is gone.
 WindowTable& Table() {
-    static WindowTable table;
-    return table;
+    static auto* table = new WindowTable;
+    return *table;
 }
 
 uintptr_t ProcessBits() {
