@@ -131,6 +131,28 @@ void KrlUserCloses(HWND window) {
     PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 
+void KrlSystemPowerEvent(WPARAM event) {
+    for (HWND window : KrlTopLevelWindows()) {
+        SendMessageW(window, WM_POWERBROADCAST, event, 0);
+    }
+}
+
+bool KrlSessionEnds() {
+    bool allowed = true;
+    for (HWND window : KrlTopLevelWindows()) {
+        if (IsWindow(window) && SendMessageW(window, WM_QUERYENDSESSION, 0, 0) == FALSE) {
+            allowed = false;
+            break;
+        }
+    }
+    for (HWND window : KrlTopLevelWindows()) {
+        if (IsWindow(window)) {
+            SendMessageW(window, WM_ENDSESSION, allowed ? TRUE : FALSE, 0);
+        }
+    }
+    return allowed;
+}
+
 void KrlPaintOwnerDrawList(HWND list, IKrlDrawSurface& surface, int first, int width, int height) {
     KrlWindowRecord* record = KrlFindWindowRecord(list);
     if (record == nullptr || record->parent == nullptr) {

@@ -261,3 +261,44 @@ TEST_F(DialogRules, SendFromAnotherThreadWaitsForTheUserInterfaceThread) {
 }
 
 }  // namespace
+
+namespace {
+
+// The main sheet's handling of power events and the end of the session.
+class SessionWindow : public CWnd {
+public:
+    std::vector<std::u16string> log;
+    BOOL allow_end = TRUE;
+
+private:
+    UINT OnPowerBroadcast(UINT event, LPARAM) {
+        log.push_back(event == PBT_APMSUSPEND ? u"suspend" : u"resume");
+        return TRUE;
+    }
+    BOOL OnQueryEndSession() {
+        log.push_back(u"query");
+        return allow_end && CWnd::OnQueryEndSession();
+    }
+    void OnEndSession(BOOL ending) { log.push_back(ending ? u"end" : u"continue"); }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(SessionWindow, CWnd)
+ON_WM_POWERBROADCAST()
+ON_WM_QUERYENDSESSION()
+ON_WM_ENDSESSION()
+END_MESSAGE_MAP()
+
+TEST_F(DialogRules, PowerEventsAndTheEndOfTheSessionReachTopLevelWindows) {
+    SessionWindow window;
+    ASSERT_TRUE(window.CreateEx(0, nullptr, u"session", WS_POPUP, RECT{}, nullptr, 0));
+    KrlSystemPowerEvent(PBT_APMSUSPEND);
+    KrlSystemPowerEvent(PBT_APMRESUMESUSPEND);
+    EXPECT_TRUE(KrlSessionEnds());
+    window.allow_end = FALSE;
+    EXPECT_FALSE(KrlSessionEnds());
+    EXPECT_EQ((std::vector<std::u16string>{u"suspend", u"resume", u"query", u"end", u"query",
+                                           u"continue"}),
+              window.log);
+}
+
+}  // namespace

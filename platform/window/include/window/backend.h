@@ -82,6 +82,13 @@ void KrlUserPressesKey(HWND window, WPARAM key, LPARAM modifiers);
 // The user asks to close a top-level window (its close box): WM_SYSCOMMAND SC_CLOSE.
 void KrlUserCloses(HWND window);
 
+// The system's events, as the session reports them: WM_POWERBROADCAST with `event`
+// (PBT_APMSUSPEND, PBT_APMRESUMESUSPEND) sent to every top-level window of the process; the end
+// of the session asks each with WM_QUERYENDSESSION and, when none refuses, sends WM_ENDSESSION
+// TRUE to each (FALSE when one refused); answers whether the session may end.
+void KrlSystemPowerEvent(WPARAM event);
+bool KrlSessionEnds();
+
 // ---- Painting an owner-drawn list box: sends WM_DRAWITEM for each line from `first` that fits
 // in `height` pixels, on `surface`, with item rectangles `width` wide.
 void KrlPaintOwnerDrawList(HWND list, IKrlDrawSurface& surface, int first, int width, int height);
