@@ -41,7 +41,7 @@ public:
     CWnd* m_pDlgWnd;
     BOOL m_bSaveAndValidate;
     HWND PrepareCtrl(int id);
-    void Fail();  // throws KrlDataExchangeFailure, caught by UpdateData
+    void Fail();  // focuses the control that failed; the DDV routine then stops the exchange
     int last_control_ = 0;
 };
 struct KrlDataExchangeFailure {};

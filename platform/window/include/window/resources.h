@@ -2,7 +2,7 @@
 // the module's resource script (krl_add_resources in cmake/KrlResources.cmake) into records that
 // register themselves with the layer when the module loads. A module is named by any address
 // inside it (HMODULE, HINSTANCE), as KrlThisModule() gives; libraries are loaded by their Windows
-// names ("langpack.dll" is libLANGPACK... see LoadLibraryW).
+// names (LoadLibraryW finds "langpack.dll" as liblangpack.so).
 #pragma once
 
 #include <cstddef>
