@@ -1,11 +1,6 @@
 // The per-user window directory: this process's listener and the requests to other processes.
 //
-// Wire format (host byte order; both ends are this layer on one machine), one SOCK_SEQPACKET
-// packet per request and one per answer:
-//   request: magic, kind (List, Post), window (8 bytes, 0xFFFF for all), message number (0 for a
-//            registered message), name length in units (at most 255), wparam, lparam, name units.
-//   answer to Post: one status byte. Answer to List: records of window, shown flag, title length
-//            (at most 255 units), title units.
+// The packets are window_directory_wire.h's.
 // The listener thread reads titles under the record lock and only posts to the queue.
 #include <dirent.h>
 #include <signal.h>
@@ -26,42 +21,13 @@
 #include "win32/text.h"
 #include "window/user.h"
 #include "window/window_directory.h"
+#include "window_directory_wire.h"
 #include "window_internal.h"
 
 namespace krlwin {
 namespace {
 
-constexpr uint32_t kMagic = 0x4B524C57;  // "KRLW"
-constexpr size_t kMaxNameUnits = 255;
-constexpr size_t kMaxTitleUnits = 255;
-constexpr size_t kMaxPacket = 65536;
-constexpr uint64_t kAllWindows = 0xFFFF;
-
-enum class Kind : uint32_t {
-    List = 1,
-    Post = 2
-};
-enum class Status : uint8_t {
-    Delivered = 0,
-    Refused = 1,
-    UnknownWindow = 2
-};
-
-struct RequestHeader {
-    uint32_t magic;
-    uint32_t kind;
-    uint64_t window;
-    uint32_t message;
-    uint32_t name_units;
-    uint64_t wparam;
-    int64_t lparam;
-};
-
-struct ListRecordHeader {
-    uint64_t window;
-    uint32_t visible;
-    uint32_t title_units;
-};
+using namespace wire;  // the packets' names, inside this unit's own namespace
 
 bool FillAddress(const std::string& path, sockaddr_un& address) {
     address = {};
@@ -86,7 +52,7 @@ bool NameCrosses(const std::u16string& name) {
 // One connection: one request, one answer; a peer of another user is refused whatever it asks
 // (after its request is read, so that it reads the refusal rather than a closed socket).
 void Serve(int fd) {
-    std::vector<char> packet(sizeof(RequestHeader) + kMaxNameUnits * 2);
+    std::vector<char> packet(MaxRequestSize());
     ssize_t got = recv(fd, packet.data(), packet.size(), MSG_TRUNC);
     ucred peer{};
     socklen_t length = sizeof peer;
@@ -95,59 +61,44 @@ void Serve(int fd) {
         (void)!send(fd, &status, 1, MSG_NOSIGNAL);
         return;
     }
-    if (got < static_cast<ssize_t>(sizeof(RequestHeader)) ||
-        static_cast<size_t>(got) > packet.size()) {
+    if (got < 0 || static_cast<size_t>(got) > packet.size()) {
         return;
     }
-    RequestHeader header;
-    std::memcpy(&header, packet.data(), sizeof header);
-    if (header.magic != kMagic || header.name_units > kMaxNameUnits ||
-        static_cast<size_t>(got) != sizeof header + header.name_units * 2) {
+    std::optional<Request> request = DecodeRequest(packet.data(), static_cast<size_t>(got));
+    if (!request) {
         return;
     }
-    if (header.kind == static_cast<uint32_t>(Kind::List)) {
-        std::vector<char> answer;
-        std::lock_guard lock(KrlWindowRecordLock());
-        for (HWND window : KrlTopLevelWindows()) {
-            KrlWindowRecord* record = KrlFindWindowRecord(window);
-            if (record == nullptr) {
-                continue;
+    if (request->kind == Kind::List) {
+        std::vector<ListedWindow> windows;
+        {
+            std::lock_guard lock(KrlWindowRecordLock());
+            for (HWND window : KrlTopLevelWindows()) {
+                if (KrlWindowRecord* record = KrlFindWindowRecord(window)) {
+                    windows.push_back(
+                        {reinterpret_cast<uint64_t>(window), record->visible, record->text});
+                }
             }
-            std::u16string title = record->text.substr(0, kMaxTitleUnits);
-            ListRecordHeader entry{reinterpret_cast<uint64_t>(window), record->visible ? 1u : 0u,
-                                   static_cast<uint32_t>(title.size())};
-            if (answer.size() + sizeof entry + title.size() * 2 > kMaxPacket) {
-                break;
-            }
-            const char* bytes = reinterpret_cast<const char*>(&entry);
-            answer.insert(answer.end(), bytes, bytes + sizeof entry);
-            bytes = reinterpret_cast<const char*>(title.data());
-            answer.insert(answer.end(), bytes, bytes + title.size() * 2);
         }
+        std::vector<char> answer = EncodeList(windows);
         (void)!send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
         return;
     }
-    if (header.kind != static_cast<uint32_t>(Kind::Post)) {
-        return;
-    }
     Status status = Status::Refused;
-    UINT message = header.message;
-    if (header.name_units > 0) {
-        std::u16string name(header.name_units, u'\0');
-        std::memcpy(name.data(), packet.data() + sizeof header, header.name_units * 2);
-        message = NameCrosses(name) ? RegisterWindowMessageW(name.c_str()) : 0;
+    UINT message = request->message;
+    if (!request->name.empty()) {
+        message = NameCrosses(request->name) ? RegisterWindowMessageW(request->name.c_str()) : 0;
     } else if (message >= 0xC000) {
         message = 0;  // a registered number means nothing in another process
     }
     if (message != 0 && KrlMessageCrossesProcesses(message)) {
-        HWND window = reinterpret_cast<HWND>(header.window);
-        if (header.window == kAllWindows) {
+        HWND window = reinterpret_cast<HWND>(request->window);
+        if (request->window == kAllWindows) {
             for (HWND top : KrlTopLevelWindows()) {
-                PostLocal(top, message, header.wparam, header.lparam);
+                PostLocal(top, message, request->wparam, request->lparam);
             }
             status = Status::Delivered;
         } else if (IsLocal(window) && KrlFindWindowRecord(window) != nullptr) {
-            PostLocal(window, message, header.wparam, header.lparam);
+            PostLocal(window, message, request->wparam, request->lparam);
             status = Status::Delivered;
         } else {
             status = Status::UnknownWindow;
@@ -218,7 +169,7 @@ bool Ask(const std::string& path, const std::vector<char>& request, std::vector<
         static_cast<ssize_t>(request.size())) {
         return false;
     }
-    answer.assign(kMaxPacket, 0);
+    answer.assign(wire::kMaxPacket, 0);
     ssize_t got = recv(fd.get(), answer.data(), answer.size(), 0);
     if (got < 0) {
         return false;
@@ -229,48 +180,22 @@ bool Ask(const std::string& path, const std::vector<char>& request, std::vector<
 
 std::vector<char> MakeRequest(Kind kind, uint64_t window, UINT message, WPARAM wparam,
                               LPARAM lparam) {
-    std::u16string name = message >= 0xC000 ? RegisteredMessageName(message) : std::u16string();
-    name.resize(std::min(name.size(), kMaxNameUnits));
-    RequestHeader header{kMagic,
-                         static_cast<uint32_t>(kind),
-                         window,
-                         name.empty() ? message : 0,
-                         static_cast<uint32_t>(name.size()),
-                         wparam,
-                         lparam};
-    std::vector<char> request(sizeof header + name.size() * 2);
-    std::memcpy(request.data(), &header, sizeof header);
-    std::memcpy(request.data() + sizeof header, name.data(), name.size() * 2);
-    return request;
+    Request request;
+    request.kind = kind;
+    request.window = window;
+    request.message = message;
+    request.name = message >= 0xC000 ? RegisteredMessageName(message) : std::u16string();
+    request.wparam = wparam;
+    request.lparam = lparam;
+    return EncodeRequest(request);
 }
 
-struct RemoteWindow {
-    HWND window;
-    bool visible;
-    std::u16string title;
-};
-
-std::vector<RemoteWindow> ListProcess(const std::string& path) {
+std::vector<ListedWindow> ListProcess(const std::string& path) {
     std::vector<char> answer;
-    std::vector<RemoteWindow> windows;
     if (!Ask(path, MakeRequest(Kind::List, 0, 0, 0, 0), answer)) {
-        return windows;
+        return {};
     }
-    size_t at = 0;
-    while (answer.size() - at >= sizeof(ListRecordHeader)) {
-        ListRecordHeader entry;
-        std::memcpy(&entry, answer.data() + at, sizeof entry);
-        at += sizeof entry;
-        if (entry.title_units > kMaxTitleUnits || answer.size() - at < entry.title_units * 2) {
-            break;
-        }
-        std::u16string title(entry.title_units, u'\0');
-        std::memcpy(title.data(), answer.data() + at, entry.title_units * 2);
-        at += entry.title_units * 2;
-        windows.push_back(
-            {reinterpret_cast<HWND>(entry.window), entry.visible != 0, std::move(title)});
-    }
-    return windows;
+    return DecodeList(answer.data(), answer.size());
 }
 
 // The other processes' sockets; those of ended processes are removed.
@@ -330,7 +255,7 @@ std::vector<HWND> KrlRemoteTopLevelWindows() {
     std::vector<HWND> windows;
     for (const std::string& path : krlwin::OtherSockets()) {
         for (const auto& remote : krlwin::ListProcess(path)) {
-            windows.push_back(remote.window);
+            windows.push_back(reinterpret_cast<HWND>(remote.window));
         }
     }
     return windows;
@@ -342,7 +267,7 @@ bool KrlRemoteWindowTitle(HWND window, std::u16string& title) {
     }
     for (const auto& remote :
          krlwin::ListProcess(KrlWindowDirectorySocket(krlwin::ProcessOf(window)))) {
-        if (remote.window == window) {
+        if (reinterpret_cast<HWND>(remote.window) == window) {
             title = remote.title;
             return true;
         }
