@@ -158,9 +158,8 @@ HANDLE CreateEventW(LPSECURITY_ATTRIBUTES /*attributes*/, BOOL manual_reset, BOO
                     LPCWSTR name) {
     if (name == nullptr) {
         SetLastError(ERROR_SUCCESS);
-        return win32::InsertObject(
-            std::make_shared<win32::EventObject>(manual_reset != FALSE, initial_state != FALSE,
-                                                 std::u16string(), KrlFileDescriptor()));
+        return win32::InsertObject(std::make_shared<win32::EventObject>(
+            manual_reset != FALSE, initial_state != FALSE, std::u16string(), KrlFileDescriptor()));
     }
     if (!win32::ValidName(name)) {
         SetLastError(ERROR_INVALID_NAME);
