@@ -218,7 +218,8 @@ void KrlHeadlessBackend::Wake() {
     wake_.notify_all();
 }
 
+// Never destroyed: the window directory's thread may wake it until the process is gone.
 KrlHeadlessBackend& KrlHeadless() {
-    static KrlHeadlessBackend backend;
-    return backend;
+    static auto* backend = new KrlHeadlessBackend;
+    return *backend;
 }
