@@ -4,12 +4,6 @@
 
 #include "win32/types.h"
 
-struct FILETIME {
-    DWORD dwLowDateTime;
-    DWORD dwHighDateTime;
-};
-using LPFILETIME = FILETIME*;
-
 struct SYSTEMTIME {
     WORD wYear;
     WORD wMonth;      // 1-12
