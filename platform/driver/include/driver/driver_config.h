@@ -53,6 +53,8 @@ struct RadioConfig {
     // authentication mode and encryption status is accepted.
     std::optional<std::vector<AuthEncryption>> capabilities;
     std::vector<AccessPointConfig> accessPoints;
+    // The native wireless service's automatic configuration of this adapter's interface.
+    bool autoConfig = true;
     bool operator==(const RadioConfig&) const = default;
 };
 
