@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev clang-format-14
   hostapd wpasupplicant iproute2 util-linux python3
+  libpugixml-dev libxml2-dev
 )
 
 missing=()
