@@ -5,8 +5,8 @@
 #include "nw_trace.h"
 #include "runtime/version_helpers.h"
 #include "storebase/store_calls.h"
+#include "storebase/store_module.h"
 #include "win32/errors.h"
-#include "win32/module.h"
 #include "win32/thread.h"
 #include "wlan/wlanapi.h"
 #include "wlan_profile_xml.h"
@@ -15,7 +15,6 @@ namespace {
 
 constexpr int kLookupRetries = 10;
 constexpr DWORD kLookupPauseMs = 500;
-constexpr DWORD kModuleNameUnits = 260;
 constexpr DWORD kReasonTextUnits = 256;
 
 // The real document holds the key: it is wiped when it goes.
@@ -74,11 +73,10 @@ HRESULT CKrlNwProfileExporter::GetBuildVersion(LONG* major, LONG* minor, LONG* b
                                                LONG* privat) {
     if (!major || !minor || !build || !privat)
         return E_POINTER;
-    WCHAR path[kModuleNameUnits] = {};
-    const DWORD length = GetModuleFileNameW(KrlThisModule(), path, kModuleNameUnits);
+    const std::u16string path = StoreModuleFileName();
     int parts[4] = {};
-    if (length == 0 || length >= kModuleNameUnits ||
-        !GetFileBuildVersion(path, &parts[0], &parts[1], &parts[2], &parts[3]))
+    if (path.empty() ||
+        !GetFileBuildVersion(path.c_str(), &parts[0], &parts[1], &parts[2], &parts[3]))
         return E_FAIL;
     *major = parts[0];
     *minor = parts[1];
