@@ -3,8 +3,8 @@
 // through CoCreateInstance, lists the adapters, creates an adapter object and an engine for the
 // run, prints the engine's events as they come and, after a successful run, the credential
 // received (the network key masked unless --show-key). With --store it then hands the credential
-// to a profile store (wlanexport or cliexport, created through CoCreateInstance), which stores it
-// as a wireless profile for the adapter.
+// to a profile store (wlanexport or cliexport, created through CoCreateInstance; --store may be
+// given twice), which stores it as a wireless profile for the adapter.
 //
 //   krl_join (--pin PIN | --push-button | --generate-pin | --read-ap AP_PIN |
 //             --configure-ap AP_PIN | --set-ap AP_PIN --ssid SSID --key KEY)
@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "com/bstr.h"
 #include "com/co_create.h"
@@ -44,7 +45,7 @@ struct Options {
     int timeout_seconds = 120;
     bool show_key = false;
     bool generate_pin = false;
-    const char16_t* store = nullptr;  // the profile store's ProgID; null: none
+    std::vector<const char16_t*> stores;  // the profile stores' ProgIDs
 };
 
 void Usage() {
@@ -64,7 +65,7 @@ void Usage() {
         "one\n"
         "  --timeout S      give up after S seconds (1 to 3600, default 120)\n"
         "  --show-key       print the received network key instead of a mask\n"
-        "  --store S        hand the received credential to a profile store: wlan (the native\n"
+        "  --store S        hand the received credential to a profile store (repeatable): wlan\n"
         "                   wireless service, wlanexport) or client (the client library, "
         "cliexport)\n");
 }
@@ -136,8 +137,8 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
                 std::fprintf(stderr, "krl_join: --store takes wlan or client\n");
                 return std::nullopt;
             }
-            options.store = store == "wlan" ? u"wlanexport.KrlNwProfileExporter"
-                                            : u"Cliexport.WcTqzProfileExporter";
+            options.stores.push_back(store == "wlan" ? u"wlanexport.KrlNwProfileExporter"
+                                                     : u"Cliexport.WcTqzProfileExporter");
         } else {
             std::fprintf(stderr, "krl_join: %s: %s\n", argument.c_str(),
                          argument.starts_with("--") && !has_value ? "needs a value or is unknown"
@@ -152,7 +153,7 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
         return std::nullopt;
     }
     const bool setting = options.mode == KrlEngMode_ConfigureAp;
-    if (options.store && (setting || options.generate_pin)) {
+    if (!options.stores.empty() && (setting || options.generate_pin)) {
         std::fprintf(stderr, "krl_join: --store goes with a join or a read\n");
         return std::nullopt;
     }
@@ -407,8 +408,11 @@ int Join(IKrlApi* api, const Options& options) {
         std::printf("access point set to ssid \"%s\"\n", Utf16ToUtf8(options.ssid).c_str());
     } else if (result == kSuccess) {
         PrintCredentials(engine.Get(), options.show_key);
-        if (options.store)
-            result = StoreCredential(engine.Get(), adapter.Get(), options.store);
+        for (const char16_t* store : options.stores) {
+            if (const int stored = StoreCredential(engine.Get(), adapter.Get(), store);
+                stored != kSuccess)
+                result = stored;
+        }
     }
     engine->Stop();
     engine->SetListener(nullptr);
