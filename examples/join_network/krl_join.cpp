@@ -66,8 +66,8 @@ void Usage() {
         "  --timeout S      give up after S seconds (1 to 3600, default 120)\n"
         "  --show-key       print the received network key instead of a mask\n"
         "  --store S        hand the received credential to a profile store (repeatable): wlan\n"
-        "                   wireless service, wlanexport) or client (the client library, "
-        "cliexport)\n");
+        "                   (the native wireless service, wlanexport) or client (the\n"
+        "                   client library, cliexport)\n");
 }
 
 // The engine mode of an option that takes a PIN; KrlEngMode_None for other options.
