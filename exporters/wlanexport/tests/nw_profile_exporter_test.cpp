@@ -148,6 +148,7 @@ TEST_F(NwProfileExporterTest, ErrorPathsGiveTheirResultsAndTraces) {
         HRESULT result;
         std::vector<std::u16string> errors;
         bool stored;
+        bool handed_to_service;
     };
     const ErrorCase cases[] = {
         {"authentication outside the table",
@@ -155,6 +156,7 @@ TEST_F(NwProfileExporterTest, ErrorPathsGiveTheirResultsAndTraces) {
          E_FAIL,
          {u"NWF_PE: ERROR: No Encrypt/Auth type in credential\n",
           u"NWF_PE: ERROR: Error creating WLAN profile\n"},
+         false,
          false},
         {"an enterprise credential",
          [&] { credential_->SetShort(KrlAttr_AuthenticationType, 16); },
@@ -162,12 +164,14 @@ TEST_F(NwProfileExporterTest, ErrorPathsGiveTheirResultsAndTraces) {
          {u"NWF_PE: ERROR: WPA and WPA2 enterprise credentials need an 802.1X section, not "
           u"written here\n",
           u"NWF_PE: ERROR: Error creating WLAN profile\n"},
+         false,
          false},
         {"a key XML cannot carry",
          [&] { credential_->SetText(KrlAttr_NetworkKey, u"secret\x02passphrase"); },
          HRESULT_FROM_WIN32(ERROR_INVALID_DATA),
          {u"NWF_PE: ERROR: The SSID or network key holds a character the profile cannot carry\n",
           u"NWF_PE: ERROR: Error creating WLAN profile\n"},
+         false,
          false},
         {"the service refuses the profile",
          [&] {
@@ -177,17 +181,20 @@ TEST_F(NwProfileExporterTest, ErrorPathsGiveTheirResultsAndTraces) {
          E_FAIL,
          {u"NWF_PE: ERROR: WlanSetProfile failed, error: 1206, reason code: 524300, rc str: The "
           u"profile's authentication, encryption or shared key settings are incomplete.\n"},
-         false},
+         false,
+         true},
         {"the service refuses an empty SSID",
          [&] { credential_->SetText(KrlAttr_SSID, u""); },
          E_FAIL,
          {u"NWF_PE: ERROR: WlanSetProfile failed, error: 1206, reason code: 524291, rc str: The "
           u"profile name is missing or longer than the service allows.\n"},
-         false},
+         false,
+         true},
         {"the scan fails",
          [&] { wlan::test::FailNext(Function::Scan, ERROR_GEN_FAILURE); },
          S_OK,
          {u"NWF_PE: ERROR: WlanScan failed, error: 31\n"},
+         true,
          true},
     };
     for (const ErrorCase& error : cases) {
@@ -202,6 +209,8 @@ TEST_F(NwProfileExporterTest, ErrorPathsGiveTheirResultsAndTraces) {
         }
         EXPECT_EQ(errors, error.errors) << error.what;
         EXPECT_EQ(!Stored(u"Home").empty(), error.stored) << error.what;
+        EXPECT_EQ(wlan::test::CallCount(Function::SetProfile), error.handed_to_service ? 1u : 0u)
+            << error.what;
         TearDown();
     }
 }
