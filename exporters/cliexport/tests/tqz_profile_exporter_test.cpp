@@ -8,6 +8,7 @@
 #include "fake_clientcore.h"
 #include "registry_testing/temp_registry.h"
 #include "services_testing/service_records.h"
+#include "storebase_testing/simple_operations.h"
 #include "storebase_testing/store_fakes.h"
 #include "tqz_profile_exporter.h"
 
@@ -352,13 +353,7 @@ TEST_F(TqzProfileExporterTest, TheObjectHoldsItsListenerAndLevelFiltersLines) {
 }
 
 TEST_F(TqzProfileExporterTest, TheSimpleOperations) {
-    ComBstr name;
-    ASSERT_EQ(store_->GetStoreName(name.Put()), S_OK);
-    EXPECT_EQ(name.View(), u"TQZ");
-    EXPECT_EQ(store_->RefreshConnection(), E_NOTIMPL);
-    auto* untouched = reinterpret_cast<IKrlAttrList*>(0x1234);
-    EXPECT_EQ(store_->GetCapabilities(&untouched), S_OK);
-    EXPECT_EQ(untouched, reinterpret_cast<IKrlAttrList*>(0x1234));
+    ExpectTheSimpleOperations(store_.Get(), u"TQZ");
     // The test program has no version record.
     LONG parts[4] = {};
     EXPECT_EQ(store_->GetBuildVersion(&parts[0], &parts[1], &parts[2], &parts[3]), E_FAIL);

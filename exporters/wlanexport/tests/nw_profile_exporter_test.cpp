@@ -8,6 +8,7 @@
 #include "driver/test_hooks.h"
 #include "nw_profile_exporter.h"
 #include "nw_trace.h"
+#include "storebase_testing/simple_operations.h"
 #include "storebase_testing/store_fakes.h"
 #include "win32/errors.h"
 #include "win32/text.h"
@@ -269,13 +270,7 @@ TEST_F(NwProfileExporterTest, ControllingFailuresAreTracedWithoutRetries) {
 }
 
 TEST_F(NwProfileExporterTest, TheSimpleOperations) {
-    ComBstr name;
-    ASSERT_EQ(store_->GetStoreName(name.Put()), S_OK);
-    EXPECT_EQ(name.View(), u"Vista");
-    EXPECT_EQ(store_->RefreshConnection(), E_NOTIMPL);
-    auto* untouched = reinterpret_cast<IKrlAttrList*>(0x1234);
-    EXPECT_EQ(store_->GetCapabilities(&untouched), S_OK);
-    EXPECT_EQ(untouched, reinterpret_cast<IKrlAttrList*>(0x1234));
+    ExpectTheSimpleOperations(store_.Get(), u"Vista");
 }
 
 TEST_F(NwProfileExporterTest, NoObjectIsMadeWhenTheServiceHandleCannotBeOpened) {
