@@ -12,6 +12,7 @@ packages=(
   libwxgtk3.2-dev libjpeg62-turbo-dev libjpeg-turbo-progs xvfb xdotool x11-utils
   libcurl4-openssl-dev libmicrohttpd-dev libpugixml-dev
   trayer imagemagick
+  libxml2-dev
 )
 
 missing=()

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "registry_reader.h"
+#include "registry_testing/registry_reader.h"
 #include "registry_testing/temp_registry.h"
 
 namespace {
