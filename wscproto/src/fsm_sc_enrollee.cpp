@@ -110,10 +110,13 @@ void CFsmScEnrollee::OnM8(CScMessage& message) {
     ReportReceived(message, true);
     if (result != S_OK)
         return Refuse(message, result);
+    // Nothing the client does with the credential changes WSC_DONE: it goes out first, and the
+    // client hears of the credential before it hears that WSC_DONE was sent.
     const ScBytes& credentials = device_.Credentials;
-    client_->OnEvent(SuppEvent_CredentialsRaw, 0,
-                     credentials.empty() ? nullptr : credentials.data(),
-                     static_cast<UINT>(credentials.size()));
-    SetAnswer(net_io_.SendDone(EapIdentifier(message), own_is_enrollee_, own_, peer_));
+    SetAnswer(net_io_.SendDone(EapIdentifier(message), own_is_enrollee_, own_, peer_, [&] {
+        client_->OnEvent(SuppEvent_CredentialsRaw, 0,
+                         credentials.empty() ? nullptr : credentials.data(),
+                         static_cast<UINT>(credentials.size()));
+    }));
     EnterState(StateM7Complete, true);
 }

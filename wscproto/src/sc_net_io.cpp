@@ -46,22 +46,30 @@ void CScNetIo::ReportSent(CScMessage& message) {
                      body.empty() ? nullptr : body.data(), static_cast<UINT>(body.size()));
 }
 
-bool CScNetIo::SendMessage(CScMessage& message, BYTE eapIdentifier) {
+bool CScNetIo::SendMessage(CScMessage& message, BYTE eapIdentifier,
+                           const std::function<void()>& afterSend) {
     tracer_->Trace(SC_TRACE_INFO, u"Sending Message: %s", message.GetTypeName());
+    bool sent = false;
+    {
+        CReadLockGuard guard(&connection_lock_, INFINITE);
+        if (connection_) {
+            connection_->Send(message, eapIdentifier, nullptr);
+            sent = true;
+        }
+    }
+    if (afterSend)
+        afterSend();
     ReportSent(message);
-    CReadLockGuard guard(&connection_lock_, INFINITE);
-    if (!connection_)
-        return false;
-    connection_->Send(message, eapIdentifier, nullptr);
-    return true;
+    return sent;
 }
 
 template <class Build>
-CScMessagePtr CScNetIo::SendBuilt(BYTE eapIdentifier, Build build) {
+CScMessagePtr CScNetIo::SendBuilt(BYTE eapIdentifier, Build build,
+                                  const std::function<void()>& afterSend) {
     CScMessagePtr message;
     build(message);
     if (message)
-        SendMessage(*message, eapIdentifier);
+        SendMessage(*message, eapIdentifier, afterSend);
     return message;
 }
 
@@ -152,10 +160,11 @@ CScMessagePtr CScNetIo::SendNack(BYTE eapIdentifier, WORD configurationError, bo
 }
 
 CScMessagePtr CScNetIo::SendDone(BYTE eapIdentifier, bool enrollee, ScKeyState& own,
-                                 ScKeyState& peer) {
-    return SendBuilt(eapIdentifier, [&](CScMessagePtr& out) {
-        protocol_.CreateMessageDone(enrollee, own, peer, out);
-    });
+                                 ScKeyState& peer, const std::function<void()>& afterSend) {
+    return SendBuilt(
+        eapIdentifier,
+        [&](CScMessagePtr& out) { protocol_.CreateMessageDone(enrollee, own, peer, out); },
+        afterSend);
 }
 
 CScMessagePtr CScNetIo::SendEapFailure(BYTE eapIdentifier) {

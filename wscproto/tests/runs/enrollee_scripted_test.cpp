@@ -85,6 +85,29 @@ TEST(EnrolleeScript, MainPathDeliversTheCredentialBeforeDoneAndResult) {
               (std::vector<INT>{241, 243, 5, 8, 10, 12, 16}));
 }
 
+TEST(EnrolleeScript, EachFrameIsOutBeforeTheClientHearsOfItOrOfTheCredential) {
+    constexpr size_t kOpcodeOffset = 30;  // Ethernet, EAPOL, EAP and expanded-type headers
+    constexpr BYTE kOpcodeDone = 5;
+    ScriptedRun run(Script::MainPath, kPin);
+    std::vector<size_t> frames_at_sent_report;
+    bool done_out_at_credential = false;
+    run.Recorder().SetHook([&](const RecordedEvent& event) {
+        const std::vector<Frame> frames = run.Authenticator().Frames();
+        if (event.kind == SuppEvent_MessageSent)
+            frames_at_sent_report.push_back(frames.size());
+        if (event.kind == SuppEvent_CredentialsRaw)
+            done_out_at_credential = !frames.empty() && frames.back().size() > kOpcodeOffset &&
+                                     frames.back()[kOpcodeOffset] == kOpcodeDone;
+    });
+    run.Start();
+    ASSERT_EQ(run.Recorder().WaitForResult(10s), SuppResult_Success);
+    run.Stop();
+    ASSERT_FALSE(frames_at_sent_report.empty());
+    for (size_t i = 0; i < frames_at_sent_report.size(); ++i)
+        EXPECT_EQ(frames_at_sent_report[i], i + 1) << "sent report " << i;
+    EXPECT_TRUE(done_out_at_credential);
+}
+
 TEST(EnrolleeScript, FramesGoFromTheStationToTheAccessPoint) {
     ScriptedRun run(Script::MainPath, kPin);
     run.Start();
