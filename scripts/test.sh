@@ -39,7 +39,8 @@ build() {  # build <dir> [cmake args...]
 echo "== format"
 bash scripts/check-format.sh || status=1
 
-if build build/plain "${werror[@]}"; then run_ctest plain build/plain; fi
+# The plain build also builds the benchmark programs (CI does not run them).
+if build build/plain -DKRL_BUILD_BENCHMARKS=ON "${werror[@]}"; then run_ctest plain build/plain; fi
 if build build/asan -DKRL_SANITIZE=address "${werror[@]}"; then
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run_ctest asan+ubsan build/asan

@@ -9,7 +9,7 @@
 // process's CPU (the sum over its threads) is read when EAPOL-Start leaves (start-up) and when
 // hostapd's EAP-Failure arrives (the exchange is the difference), its RssAnon at the EAP-Failure.
 // The report gives each figure's median per side, the ratio of the medians, and the goals.
-// Needs root. Usage: bench_pairapi_join [--rounds N] (default 7).
+// Needs root. Usage: bench_pairapi_join [--rounds N] (default 7) [--frames] (each run's frames).
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <dlfcn.h>
@@ -294,6 +294,23 @@ double FirstAfter(const std::vector<Captured>& frames, double from,
     return NAN;
 }
 
+// With --frames: each run's captured frames, relative to the first.
+bool g_print_frames = false;
+
+void PrintFrames(const char* side, const std::vector<Captured>& frames) {
+    static const char* const kKinds[] = {
+        "EAPOL-Start", "identity request", "identity", "WSC_Start", "M", "WSC_Done", "EAP-Failure"};
+    std::fprintf(stderr, "%s:\n", side);
+    for (const Captured& frame : frames) {
+        std::fprintf(stderr, "  %9.3f ms %s %s", frame.ms - frames.front().ms,
+                     frame.sent ? "sent    " : "received", kKinds[static_cast<int>(frame.kind)]);
+        static const char* const kMessages[] = {"1", "2", "2D", "3", "4", "5", "6", "7", "8"};
+        if (frame.kind == Frame::Message && frame.message >= 4 && frame.message <= 12)
+            std::fprintf(stderr, "%s", kMessages[frame.message - 4]);
+        std::fprintf(stderr, "\n");
+    }
+}
+
 Figures Measure(const std::vector<Captured>& frames, const ProcessSample& start,
                 const ProcessSample& end) {
     auto is = [](bool sent, Frame kind, int message = 0) {
@@ -397,6 +414,8 @@ std::optional<Figures> OurRun(OurSide& side) {
     krltest::StopProcess(pid);
     if (!ended)
         return std::nullopt;
+    if (g_print_frames)
+        PrintFrames("krl_join", capture.Frames());
     return Measure(capture.Frames(), capture.AtStart(), capture.AtEnd());
 }
 
@@ -411,6 +430,8 @@ std::optional<Figures> ReferenceRun() {
     capture.Watch(wpa_supplicant.Pid());
     if (!capture.WaitForEnd(kRunLimit))
         return std::nullopt;
+    if (g_print_frames)
+        PrintFrames("wpa_supplicant", capture.Frames());
     return Measure(capture.Frames(), capture.AtStart(), capture.AtEnd());
 }
 
@@ -440,9 +461,11 @@ double Goal(const std::string& name) {
 
 int main(int argc, char** argv) {
     int rounds = 7;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--rounds") == 0)
-            rounds = std::max(1, std::atoi(argv[i + 1]));
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc)
+            rounds = std::max(1, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--frames") == 0)
+            g_print_frames = true;
     }
     if (geteuid() != 0) {
         std::fprintf(stderr, "bench_pairapi_join: needs root (network namespaces, hostapd)\n");
