@@ -1,5 +1,7 @@
 #include "sc_net_io.h"
 
+#include <utility>
+
 CScNetIo::CScNetIo(ITracer* tracer, ISupplicantListener* client, CScProtocol& protocol)
     : client_(client), protocol_(protocol), tracer_(tracer) {}
 
@@ -57,10 +59,21 @@ bool CScNetIo::SendMessage(CScMessage& message, BYTE eapIdentifier,
             sent = true;
         }
     }
+    RunHeldReport();
     if (afterSend)
         afterSend();
     ReportSent(message);
     return sent;
+}
+
+void CScNetIo::HoldReport(std::function<void()> report) {
+    RunHeldReport();
+    held_report_ = std::move(report);
+}
+
+void CScNetIo::RunHeldReport() {
+    if (auto report = std::exchange(held_report_, nullptr))
+        report();
 }
 
 template <class Build>

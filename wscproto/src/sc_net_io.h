@@ -38,6 +38,10 @@ public:
     // between (what the client must hear before the message it answers).
     bool SendMessage(CScMessage& message, BYTE eapIdentifier,
                      const std::function<void()>& afterSend = {});
+    // Holds a received message's report for the client until the next frame has gone out (it
+    // runs before that frame's `afterSend` and sent report), or until RunHeldReport.
+    void HoldReport(std::function<void()> report);
+    void RunHeldReport();
     CScMessagePtr SendEapolStart(bool withBody);
     CScMessagePtr SendIdentity(BYTE eapIdentifier, bool registrar);
     CScMessagePtr SendM1(BYTE eapIdentifier, ScDeviceInfo& device, ScKeyState& own,
@@ -83,6 +87,7 @@ private:
 
     ISupplicantListener* client_;
     CScProtocol& protocol_;
+    std::function<void()> held_report_;  // state-machine thread only
     ITracer* tracer_;
     // Write lock to make or delete the connection, read lock to use it.
     CPReaderWriterLock connection_lock_;
