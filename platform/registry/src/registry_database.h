@@ -76,22 +76,18 @@ public:
             return Nested(std::forward<Work>(work));
         std::lock_guard lock(mutex_);
         const OwnerScope owner(owner_);
-        try {
-            Begin(write);
-            const LONG result = work();
-            if (result == 0) {
-                Commit();
-            } else {
-                Rollback();
-            }
-            return result;
-        } catch (const RegistryError& error) {
-            Rollback();
-            return error.code;
-        } catch (const std::bad_alloc&) {
-            Rollback();
-            return ERROR_OUTOFMEMORY;
-        }
+        return Guarded(
+            [&] {
+                Begin(write);
+                const LONG result = work();
+                if (result == 0) {
+                    Commit();
+                } else {
+                    Rollback();
+                }
+                return result;
+            },
+            [this] { Rollback(); });
     }
 
     // Statements for use inside Transaction.
@@ -129,18 +125,29 @@ private:
 
     template <class Work>
     LONG Nested(Work&& work) {
+        return Guarded(
+            [&] {
+                Execute("SAVEPOINT nested");
+                const LONG result = work();
+                if (result != 0)
+                    Execute("ROLLBACK TO nested");
+                Execute("RELEASE nested");
+                return result;
+            },
+            [this] { RollbackNested(); });
+    }
+
+    // Runs `body`; a RegistryError thrown inside runs `undo` and is answered as its code (running
+    // out of memory as ERROR_OUTOFMEMORY).
+    template <class Body, class Undo>
+    static LONG Guarded(Body&& body, Undo&& undo) {
         try {
-            Execute("SAVEPOINT nested");
-            const LONG result = work();
-            if (result != 0)
-                Execute("ROLLBACK TO nested");
-            Execute("RELEASE nested");
-            return result;
+            return body();
         } catch (const RegistryError& error) {
-            RollbackNested();
+            undo();
             return error.code;
         } catch (const std::bad_alloc&) {
-            RollbackNested();
+            undo();
             return ERROR_OUTOFMEMORY;
         }
     }
