@@ -30,11 +30,21 @@ endfunction()
 
 # krl_add_fuzzer(<name> SOURCES ... [LIBS ...])
 # A libFuzzer target, built only with KRL_FUZZ; the program lands in <build>/fuzz/ as fuzz_<name>,
-# where scripts/test.sh finds and runs every one for a bounded time.
+# where scripts/test.sh finds and runs every one for a bounded time. Its seed corpus is the folder
+# seeds/<name>/ beside the target's CMakeLists.txt (made from real captures by
+# scripts/make-fuzz-seeds.py), which must hold at least one file; <build>/fuzz/seeds/fuzz_<name>
+# links to it.
 function(krl_add_fuzzer name)
   if(NOT KRL_FUZZ)
     return()
   endif()
+  set(seeds ${CMAKE_CURRENT_SOURCE_DIR}/seeds/${name})
+  file(GLOB seed_files ${seeds}/*)
+  if(NOT seed_files)
+    message(FATAL_ERROR "fuzz target ${name}: no seed files in ${seeds}")
+  endif()
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz/seeds)
+  file(CREATE_LINK ${seeds} ${CMAKE_BINARY_DIR}/fuzz/seeds/fuzz_${name} SYMBOLIC)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(fuzz_${name} ${ARG_SOURCES})
   target_link_libraries(fuzz_${name} PRIVATE ${ARG_LIBS} Threads::Threads)

@@ -54,10 +54,8 @@ bool CScNetIo::SendMessage(CScMessage& message, BYTE eapIdentifier,
     bool sent = false;
     {
         CReadLockGuard guard(&connection_lock_, INFINITE);
-        if (connection_) {
-            connection_->Send(message, eapIdentifier, nullptr);
-            sent = true;
-        }
+        if (connection_)
+            sent = connection_->Send(message, eapIdentifier, nullptr) >= 0;
     }
     RunHeldReport();
     if (afterSend)

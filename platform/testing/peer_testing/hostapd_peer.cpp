@@ -39,6 +39,8 @@ void WriteConfig(const std::filesystem::path& path, const PeerNetwork& network, 
     }
     if (!ap.apPin.empty())
         config << "ap_pin=" << ap.apPin << "\n";
+    if (!ap.upnpInterface.empty())
+        config << "upnp_iface=" << ap.upnpInterface << "\nfriendly_name=PeerAp UPnP\n";
     config << "wps_state=" << (ap.configured ? 2 : 1) << "\n"
            << "uuid=87654321-9abc-def0-1234-56789abcdef0\n"
            << "device_name=PeerAp\n"

@@ -24,6 +24,9 @@ struct ApNetwork {
     // False: an unconfigured open network (wps_state=1), which a registrar configures. Without
     // WPA settings hostapd stops a configured run after M7, so a configured network has them.
     bool configured = true;
+    // Not empty: hostapd serves its WFADevice over UPnP on this interface (which needs an IPv4
+    // address).
+    std::string upnpInterface;
 };
 
 // The pre-shared key derived from passphrase and SSID (PBKDF2-SHA1, 4096 rounds, 32 bytes) as 64
@@ -53,6 +56,8 @@ public:
     bool Control(const std::vector<std::string>& command, std::string* answer = nullptr);
     // hostapd's debug output so far.
     std::string Log() const;
+    // hostapd's process id, for tests that stop or pause it.
+    pid_t Pid() const { return pid_; }
 
 private:
     bool WaitUntilAnswering();

@@ -1,0 +1,195 @@
+// The control point against the tests' own publisher, for what hostapd cannot be made to do: a
+// first NOTIFY before the SUBSCRIBE's answer and SEQs out of order, a short grant renewed and a
+// refused renewal reported, descriptions that break a rule (on another host, oversized, too many
+// or too long headers, another UDN), a SOAP answer with too many nodes, and a NOTIFY with a SID
+// nobody subscribed.
+#include <chrono>
+
+#include "peer_fixture.h"
+#include "upnp/variant_arguments.h"
+#include "upnp_testing/test_publisher.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using krltest::Ipv4PeerNetwork;
+using upnppeer::Event;
+using upnppeer::RecordingCallback;
+
+class PublisherUpnp : public upnppeer::PeerFixture {
+protected:
+    // Starts the publisher in the access point's namespace.
+    void Publish(upnptest::PublisherScript script) {
+        script_ = script;
+        ipv4_->InApNamespace([&] {
+            publisher_ = std::make_unique<upnptest::TestPublisher>(Ipv4PeerNetwork::kApAddress,
+                                                                   std::move(script));
+        });
+        ASSERT_TRUE(publisher_ && publisher_->Ready());
+    }
+    // The publisher's WSC service, found by its UDN.
+    ComPtr<IUPnPService> Service() {
+        device_ = FindByUdn(script_.udn);
+        EXPECT_TRUE(device_);
+        return WscService(device_.Get());
+    }
+    // Publishes `script`, finds its service and registers `callback` with it.
+    ComPtr<IUPnPService> Subscribed(const upnptest::PublisherScript& script,
+                                    RecordingCallback* callback) {
+        Publish(script);
+        if (HasFatalFailure())
+            return nullptr;
+        ComPtr<IUPnPService> service = Service();
+        EXPECT_TRUE(service);
+        if (service) {
+            EXPECT_EQ(service->AddCallback(static_cast<IUPnPServiceCallback*>(callback)), S_OK);
+        }
+        return service;
+    }
+    void TearDown() override {
+        device_.Reset();
+        publisher_.reset();
+        PeerFixture::TearDown();
+    }
+
+    // A propertyset whose STAStatus is `value`.
+    static std::string Status(int value) {
+        return upnptest::PropertySet("STAStatus", std::to_string(value));
+    }
+    static std::vector<int> Statuses(const std::vector<Event>& events) {
+        std::vector<int> values;
+        for (const Event& event : events) {
+            if (event.name == u"STAStatus" && event.value.Get().vt == VT_UI1)
+                values.push_back(event.value.Get().bVal);
+        }
+        return values;
+    }
+
+    upnptest::PublisherScript script_;
+    std::unique_ptr<upnptest::TestPublisher> publisher_;
+    ComPtr<IUPnPDevice> device_;
+};
+
+TEST_F(PublisherUpnp, EarlyAndOutOfOrderNotifiesAreDeliveredInOrder) {
+    upnptest::PublisherScript script;
+    script.early_events = {{0, Status(1)}};
+    ComPtr<RecordingCallback> callback = RecordingCallback::Create();
+    ComPtr<IUPnPService> service = Subscribed(script, callback.Get());
+    ASSERT_TRUE(service);
+    // The first event, sent before the SUBSCRIBE was answered, was delivered before AddCallback
+    // returned.
+    EXPECT_EQ(Statuses(callback->Events()), std::vector<int>{1});
+
+    EXPECT_EQ(publisher_->Notify(2, Status(3)), 200);
+    EXPECT_EQ(publisher_->Notify(1, Status(2)), 200);
+    EXPECT_TRUE(callback->WaitFor(
+        [](const std::vector<Event>& events, bool) { return Statuses(events).size() == 3; }, 5s));
+    EXPECT_EQ(Statuses(callback->Events()), (std::vector<int>{1, 2, 3}));
+
+    ComPtr<IKrlUpnpServiceCallbacks> callbacks;
+    ASSERT_EQ(service.As(&callbacks), S_OK);
+    EXPECT_EQ(callbacks->RemoveCallback(static_cast<IUPnPServiceCallback*>(callback.Get())), S_OK);
+    EXPECT_TRUE(publisher_->WaitForRequests("UNSUBSCRIBE", 1, 5s));
+}
+
+TEST_F(PublisherUpnp, ShortGrantIsRenewedBeforeItRunsOut) {
+    upnptest::PublisherScript script;
+    script.early_events = {{0, Status(1)}};
+    script.granted_seconds = 4;
+    ComPtr<RecordingCallback> callback = RecordingCallback::Create();
+    ComPtr<IUPnPService> service = Subscribed(script, callback.Get());
+    ASSERT_TRUE(service);
+    // The first SUBSCRIBE and its renewal, well before the 4 s run out.
+    EXPECT_TRUE(publisher_->WaitForRequests("SUBSCRIBE", 2, 3500ms));
+    EXPECT_EQ(publisher_->Notify(1, Status(2)), 200);
+    EXPECT_TRUE(callback->WaitFor(
+        [](const std::vector<Event>& events, bool) { return Statuses(events).size() == 2; }, 5s));
+}
+
+TEST_F(PublisherUpnp, RefusedRenewalIsReportedAsTheServiceDying) {
+    upnptest::PublisherScript script;
+    script.early_events = {{0, Status(1)}};
+    script.granted_seconds = 2;
+    script.refuse_renewals = true;
+    ComPtr<RecordingCallback> callback = RecordingCallback::Create();
+    ComPtr<IUPnPService> service = Subscribed(script, callback.Get());
+    ASSERT_TRUE(service);
+    EXPECT_TRUE(callback->WaitFor([](const std::vector<Event>&, bool died) { return died; }, 5s));
+}
+
+// Each device is found by its UDN unless its description breaks a rule.
+TEST_F(PublisherUpnp, DescriptionsBreakingARuleAreRefused) {
+    struct Case {
+        const char* what;
+        upnptest::PublisherScript script;
+        size_t fetches;  // GETs the publisher sees
+    };
+    std::vector<Case> cases;
+    // Reachable, but not the address that answered the search.
+    cases.push_back({"on another host", {}, 0});
+    cases.back().script.location_host = Ipv4PeerNetwork::kOtherApAddress;
+    cases.push_back({"oversized", {}, 1});
+    cases.back().script.description = "<?xml version=\"1.0\"?><root><device><deviceType>" +
+                                      cases.back().script.type + "</deviceType><UDN>" +
+                                      cases.back().script.udn + "</UDN><!--" +
+                                      std::string(70000, 'x') + "--></device></root>";
+    cases.push_back({"too many headers", {}, 1});
+    for (int i = 0; i < 60; ++i)
+        cases.back().script.answer_headers.emplace_back("X-Header-" + std::to_string(i), "1");
+    cases.push_back({"a header too long", {}, 1});
+    cases.back().script.answer_headers.emplace_back("X-Long", std::string(3000, 'a'));
+    cases.push_back({"another UDN than announced", {}, 1});
+    cases.back().script.description = "<?xml version=\"1.0\"?><root><device><deviceType>" +
+                                      cases.back().script.type +
+                                      "</deviceType><UDN>uuid:someone-else</UDN></device></root>";
+
+    for (const Case& c : cases) {
+        Publish(c.script);
+        HRESULT result = E_FAIL;
+        EXPECT_FALSE(FindByUdn(c.script.udn, &result)) << c.what;
+        EXPECT_EQ(result, S_FALSE) << c.what;
+        EXPECT_EQ(publisher_->Requests("GET"), c.fetches) << c.what;
+        publisher_.reset();
+    }
+}
+
+TEST_F(PublisherUpnp, SoapAnswerWithTooManyNodesIsRefused) {
+    upnptest::PublisherScript script;
+    script.action_answer =
+        "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+        "<s:Body><u:GetDeviceInfoResponse><NewDeviceInfo>EEo=</NewDeviceInfo>";
+    for (int i = 0; i < 5000; ++i)
+        script.action_answer += "<x/>";
+    script.action_answer += "</u:GetDeviceInfoResponse></s:Body></s:Envelope>";
+    Publish(script);
+    ComPtr<IUPnPService> service = Service();
+    ASSERT_TRUE(service);
+    ComVariant in, out, result;
+    ASSERT_EQ(upnp::MakeOutArguments({ComVariant()}, in.Ptr()), S_OK);
+    EXPECT_EQ(
+        service->InvokeAction(ComBstr(u"GetDeviceInfo").Get(), in.Get(), out.Ptr(), result.Ptr()),
+        UPNP_E_ERROR_PROCESSING_RESPONSE);
+    EXPECT_EQ(out.Get().vt, VT_EMPTY);
+}
+
+TEST_F(PublisherUpnp, NotifyWithAnUnknownSidIsRefusedAndDropped) {
+    upnptest::PublisherScript script;
+    script.early_events = {{0, Status(1)}};
+    ComPtr<RecordingCallback> callback = RecordingCallback::Create();
+    ComPtr<IUPnPService> service = Subscribed(script, callback.Get());
+    ASSERT_TRUE(service);
+
+    EXPECT_EQ(publisher_->Notify(1, Status(7), "uuid:nobody-subscribed"), 412);
+    EXPECT_EQ(publisher_->Notify(1, "<not-a-propertyset/>"), 400);
+    EXPECT_EQ(publisher_->Notify(1, Status(2)), 200);
+    EXPECT_TRUE(callback->WaitFor(
+        [](const std::vector<Event>& events, bool) { return Statuses(events).size() == 2; }, 5s));
+    EXPECT_EQ(Statuses(callback->Events()), (std::vector<int>{1, 2}));
+
+    // Releasing the service ends the subscription.
+    service.Reset();
+    device_.Reset();
+    EXPECT_TRUE(publisher_->WaitForRequests("UNSUBSCRIBE", 1, 5s));
+}
+
+}  // namespace
