@@ -54,7 +54,10 @@ void CTimerThread::SetTimer(ITimerListener* listener, int id, DWORD interval, bo
     timer->AddRef();
     CTimerRef held(timer);
     timers_.push_back(std::move(held));
-    if (!look_planned_ || static_cast<int32_t>(now + interval - look_tick_) < 0) {
+    // No wake-up only while the thread's planned look is still ahead (the tick count may be moved
+    // past it) and comes no later than this timer.
+    const bool look_ahead = look_planned_ && static_cast<int32_t>(look_tick_ - now) > 0;
+    if (!look_ahead || static_cast<int32_t>(now + interval - look_tick_) < 0) {
         change_event_.Set();
     }
 }
