@@ -152,8 +152,8 @@ void CFsmScConfigAp::OnM7(CScMessage& message) {
         return Refuse(message, result);
 
     tracer_->Trace(SC_TRACE_DETAIL, u"Sending current AP credentials to API");
-    client_->OnEvent(SuppEvent_UpdateCredentials, 0, received.empty() ? nullptr : received.data(),
-                     static_cast<UINT>(received.size()));
+    ReportToClient(SuppEvent_UpdateCredentials, 0, received.empty() ? nullptr : received.data(),
+                   static_cast<UINT>(received.size()));
     if (device_.Credentials.empty()) {
         SetPendingResult(SuppResult_Success);
         return EndWithNack(message, SC_CONFIG_ERROR_SESSION_TIMEOUT);
@@ -166,7 +166,7 @@ void CFsmScConfigAp::OnM7(CScMessage& message) {
 void CFsmScConfigAp::OnDone(CScMessage& message) {
     if (device_.UseUpnp)
         return Success();
-    client_->OnEvent(SuppEvent_ProtocolResult, SuppResult_WillSucceed, nullptr, 0);
+    ReportToClient(SuppEvent_ProtocolResult, SuppResult_WillSucceed, nullptr, 0);
     SetAnswer(net_io_.SendAck(EapIdentifier(message), own_is_enrollee_, own_, peer_, false));
     SetTimer(FsmEvt_RetransmitTimer);
     EnterState(StateSendAck, true);

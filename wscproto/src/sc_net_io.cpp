@@ -1,5 +1,7 @@
 #include "sc_net_io.h"
 
+#include <utility>
+
 CScNetIo::CScNetIo(ITracer* tracer, ISupplicantListener* client, CScProtocol& protocol)
     : client_(client), protocol_(protocol), tracer_(tracer) {}
 
@@ -50,21 +52,39 @@ void CScNetIo::ReportSent(CScMessage& message) {
                      body.empty() ? nullptr : body.data(), static_cast<UINT>(body.size()));
 }
 
-bool CScNetIo::SendMessage(CScMessage& message, BYTE eapIdentifier) {
+bool CScNetIo::SendMessage(CScMessage& message, BYTE eapIdentifier,
+                           const std::function<void()>& afterSend) {
     tracer_->Trace(SC_TRACE_INFO, u"Sending Message: %s", message.GetTypeName());
+    bool sent = false;
+    {
+        CReadLockGuard guard(&connection_lock_, INFINITE);
+        if (connection_)
+            sent = connection_->Send(message, eapIdentifier, nullptr) >= 0;
+    }
+    RunHeldReport();
+    if (afterSend)
+        afterSend();
     ReportSent(message);
-    CReadLockGuard guard(&connection_lock_, INFINITE);
-    if (!connection_)
-        return false;
-    return connection_->Send(message, eapIdentifier, nullptr) >= 0;
+    return sent;
+}
+
+void CScNetIo::HoldReport(std::function<void()> report) {
+    RunHeldReport();
+    held_report_ = std::move(report);
+}
+
+void CScNetIo::RunHeldReport() {
+    if (auto report = std::exchange(held_report_, nullptr))
+        report();
 }
 
 template <class Build>
-CScMessagePtr CScNetIo::SendBuilt(BYTE eapIdentifier, Build build) {
+CScMessagePtr CScNetIo::SendBuilt(BYTE eapIdentifier, Build build,
+                                  const std::function<void()>& afterSend) {
     CScMessagePtr message;
     build(message);
     if (message)
-        SendMessage(*message, eapIdentifier);
+        SendMessage(*message, eapIdentifier, afterSend);
     return message;
 }
 
@@ -155,10 +175,11 @@ CScMessagePtr CScNetIo::SendNack(BYTE eapIdentifier, WORD configurationError, bo
 }
 
 CScMessagePtr CScNetIo::SendDone(BYTE eapIdentifier, bool enrollee, ScKeyState& own,
-                                 ScKeyState& peer) {
-    return SendBuilt(eapIdentifier, [&](CScMessagePtr& out) {
-        protocol_.CreateMessageDone(enrollee, own, peer, out);
-    });
+                                 ScKeyState& peer, const std::function<void()>& afterSend) {
+    return SendBuilt(
+        eapIdentifier,
+        [&](CScMessagePtr& out) { protocol_.CreateMessageDone(enrollee, own, peer, out); },
+        afterSend);
 }
 
 CScMessagePtr CScNetIo::SendEapFailure(BYTE eapIdentifier) {

@@ -43,6 +43,9 @@ public:
 
     void Set(bool signalled) {
         SignalLock lock;
+        if (signalled && !signalled_) {
+            lock.Wake(*this);
+        }
         signalled_ = signalled;
     }
 
