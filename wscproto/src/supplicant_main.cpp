@@ -4,6 +4,7 @@
 
 #include "runtime/version_helpers.h"
 #include "win32/errors.h"
+#include "win32/exception_result.h"
 #include "win32/module.h"
 #include "win32/text.h"
 
@@ -49,22 +50,28 @@ ULONG CSupplicantMain::Release() {
     return count;
 }
 
-INT CSupplicantMain::SetListener(ISupplicantMainListener* listener) {
+INT CSupplicantMain::SetListener(ISupplicantMainListener* listener) try {
     CWriteLockGuard guard(&sink_lock_, INFINITE);
     sink_ = listener;
     return 0;
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
-INT CSupplicantMain::SetTraceLevel(INT level) {
+INT CSupplicantMain::SetTraceLevel(INT level) try {
     trace_level_.store(level);
     return 0;
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
-bool CSupplicantMain::GetBuildVersion(INT* major, INT* minor, INT* build, INT* revision) {
+bool CSupplicantMain::GetBuildVersion(INT* major, INT* minor, INT* build, INT* revision) try {
     WCHAR path[kModulePathUnits] = {};
     if (GetModuleFileNameW(KrlThisModule(), path, kModulePathUnits) == 0)
         return false;
     return GetFileBuildVersion(path, major, minor, build, revision);
+} catch (...) {
+    return false;
 }
 
 INT CSupplicantMain::GetVersion() {
@@ -75,11 +82,11 @@ INT CSupplicantMain::Initialize() {
     return 0;
 }
 
-INT CSupplicantMain::UnInitialize() {
-    return SetListener(nullptr);
+INT CSupplicantMain::UnInitialize() try { return SetListener(nullptr); } catch (...) {
+    return CurrentExceptionResult();
 }
 
-INT CSupplicantMain::CreateSupplicant(SuppMode mode, ISupplicant** supplicant) {
+INT CSupplicantMain::CreateSupplicant(SuppMode mode, ISupplicant** supplicant) try {
     if (supplicant == nullptr)
         return 2;
     try {
@@ -91,6 +98,8 @@ INT CSupplicantMain::CreateSupplicant(SuppMode mode, ISupplicant** supplicant) {
     }
     (*supplicant)->AddRef();
     return 0;
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
 int CSupplicantMain::GetLevel() {
