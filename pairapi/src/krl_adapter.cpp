@@ -300,10 +300,11 @@ void CKrlAdapter::FireAdapterEvent(KrlAdapterEvent event) {
 
 // ---- The link's callbacks ----
 
-void CKrlAdapter::OnLinkEapolPacket(const uint8_t* frame, unsigned length) {
+void CKrlAdapter::OnLinkEapolPacket(const uint8_t* frame, unsigned length) try {
     CReadLockGuard guard(&listener_lock_, INFINITE);
     for (IAdapterListener* listener : adapter_listeners_)
         listener->OnPacketReceived(frame, length);
+} catch (...) {
 }
 
 void CKrlAdapter::OnLinkVendorLogData(const uint8_t*, unsigned) {}
@@ -315,7 +316,7 @@ void CKrlAdapter::RelayToAdapterListeners(int event, const void* data, unsigned 
     }
 }
 
-void CKrlAdapter::OnLinkAdapterEvent(int event, const void* data, unsigned length) {
+void CKrlAdapter::OnLinkAdapterEvent(int event, const void* data, unsigned length) try {
     RelayToAdapterListeners(event, data, length);
     switch (event) {
     case GavexAdptEvt_MediaConnect:
@@ -330,10 +331,12 @@ void CKrlAdapter::OnLinkAdapterEvent(int event, const void* data, unsigned lengt
     default:
         break;  // reset start and end, indications, acknowledgements: supplicants only
     }
+} catch (...) {
 }
 
-void CKrlAdapter::OnLinkTrace(const char16_t* line) {
+void CKrlAdapter::OnLinkTrace(const char16_t* line) try {
     TraceMessage(0, u"KRIMD: %s", line);
+} catch (...) {
 }
 
 void CKrlAdapter::OnLinkIappPacket(const uint8_t*, unsigned) {}

@@ -47,8 +47,8 @@ void CKrlEnrollee::ForgetPin() {
     SetPin(nullptr);
 }
 
-HRESULT CKrlEnrollee::SetCredentials(IKrlAttrList*) {
-    return S_OK;
+HRESULT CKrlEnrollee::SetCredentials(IKrlAttrList*) try { return S_OK; } catch (...) {
+    return CurrentExceptionResult();
 }
 
 HRESULT CKrlEnrollee::SetDeviceInfo(IKrlAttrList* pDeviceInfo) try {
@@ -147,7 +147,7 @@ ComPtr<IKrlAttrList> CKrlEnrollee::BuildBroadcastIEs() {
     return ies;
 }
 
-INT CKrlEnrollee::OnEvent(SuppEvent kind, INT code, const BYTE* data, UINT length) {
+INT CKrlEnrollee::OnEvent(SuppEvent kind, INT code, const BYTE* data, UINT length) try {
     switch (kind) {
     case SuppEvent_ProtocolResult:
         switch (code) {
@@ -178,6 +178,8 @@ INT CKrlEnrollee::OnEvent(SuppEvent kind, INT code, const BYTE* data, UINT lengt
         break;
     }
     return 0;
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
 void CKrlEnrollee::OnMessage(SuppEvent kind, INT code, const BYTE* data, UINT length) {

@@ -103,12 +103,14 @@ void CKrlMain::Deliver(const WCHAR* line) {
     listener_->OnKrlApiTraceMessage(static_cast<LONG>(GetCurrentThreadId()), message.Get());
 }
 
-void CKrlMain::OnImdMainTrace(const char16_t* line) {
+void CKrlMain::OnImdMainTrace(const char16_t* line) try {
     Deliver(FormatWide(u"KRIMD_Main: %s", line).c_str());
+} catch (...) {
 }
 
-void CKrlMain::OnSupplicantMainTrace(const WCHAR* line) {
+void CKrlMain::OnSupplicantMainTrace(const WCHAR* line) try {
     Deliver(FormatWide(u"WSCPROTO: %s", line).c_str());
+} catch (...) {
 }
 
 // ---- Events ----
@@ -121,7 +123,7 @@ void CKrlMain::FireApiEvent(KrlApiEvent event, const char16_t* text) {
     listener_->OnKrlApiEvent(event, copy.Get());
 }
 
-void CKrlMain::OnImdMainEvent(unsigned event, const char16_t* adapterName) {
+void CKrlMain::OnImdMainEvent(unsigned event, const char16_t* adapterName) try {
     const char16_t* name = adapterName ? adapterName : u"";
     switch (event) {
     case ImdPnpEvt_AdapterRemoved:
@@ -139,6 +141,7 @@ void CKrlMain::OnImdMainEvent(unsigned event, const char16_t* adapterName) {
         TraceLine(2, u"Unknown Drvlink Event Received: %i\n", static_cast<int>(event));
         break;
     }
+} catch (...) {
 }
 
 // ---- IKrlApi ----

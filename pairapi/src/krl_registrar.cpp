@@ -125,7 +125,7 @@ void CKrlRegistrar::FillKindFields(const SecureText& pin, EnrolleeInfo* info) co
     info->ConfigureAp = type_ != KrlSuppType_Registrar_ExternalRegistrar;
 }
 
-INT CKrlRegistrar::OnEvent(SuppEvent kind, INT code, const BYTE* data, UINT length) {
+INT CKrlRegistrar::OnEvent(SuppEvent kind, INT code, const BYTE* data, UINT length) try {
     switch (kind) {
     case SuppEvent_ProtocolResult:
         OnResult(code);
@@ -145,6 +145,8 @@ INT CKrlRegistrar::OnEvent(SuppEvent kind, INT code, const BYTE* data, UINT leng
         break;
     }
     return 0;
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
 void CKrlRegistrar::OnResult(INT code) {

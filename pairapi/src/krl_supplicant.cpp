@@ -211,8 +211,10 @@ void CKrlSupplicant::OnRawCredentials(const BYTE* data, UINT length) {
     FireEvent(KrlSuppEvt_ReceivedCredentials, 0, nullptr);
 }
 
-bool CKrlSupplicant::SendPacket(const BYTE* frame, UINT length, UINT packetId) {
+bool CKrlSupplicant::SendPacket(const BYTE* frame, UINT length, UINT packetId) try {
     return SUCCEEDED(adapter_object_->SendLinkPacket(frame, length, packetId));
+} catch (...) {
+    return false;
 }
 
 INT CKrlSupplicant::OnPacketReceived(const BYTE* frame, UINT length) {
