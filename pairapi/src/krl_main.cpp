@@ -80,12 +80,14 @@ HRESULT CKrlMain::Shutdown() {
 
 // ---- Trace ----
 
-void CKrlMain::Trace(int level, const WCHAR* format, va_list args) {
+// A line that cannot be composed or delivered is dropped: destructors and error paths trace.
+void CKrlMain::Trace(int level, const WCHAR* format, va_list args) try {
     if (level > api_level_.load())
         return;
     const WCHAR* prefix = level == 0 ? nullptr : level == 1 ? u"KRLAPI: ERROR: " : u"KRLAPI: ";
     const CutLine line = FormatTraceLine(kTraceLineUnits, ExactFill::Fits, prefix, format, args);
     Deliver(line.text.c_str());
+} catch (...) {
 }
 
 void CKrlMain::TraceLine(int level, const WCHAR* format, ...) {
