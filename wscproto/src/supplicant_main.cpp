@@ -111,12 +111,17 @@ void CSupplicantMain::Trace(int level, const WCHAR* format, ...) {
         return;
     va_list args;
     va_start(args, format);
+    TraceV(level, format, args);
+    va_end(args);
+}
+
+void CSupplicantMain::TraceV(int level, const WCHAR* format, va_list args) noexcept try {
     CutLine line =
         FormatTraceLine(kTraceLineUnits, ExactFill::Fits, LevelPrefix(level), format, args);
-    va_end(args);
     if (!line.cut)
         line.text += u'\n';
     CReadLockGuard guard(&sink_lock_, INFINITE);
     if (sink_ != nullptr)
         sink_->OnSupplicantMainTrace(line.text.c_str());
+} catch (...) {
 }
