@@ -71,17 +71,11 @@ TEST_F(KrlOutOfMemory, ApiRootAnswersOutOfMemoryAndStillCreates) {
     const auto creates = [&] {
         ComPtr<IKrlAttrList> created;
         EXPECT_EQ(api->CreateAttrList(created.Put()), S_OK);
-        BSTR pin = nullptr;
-        EXPECT_EQ(api->GeneratePin(&pin), S_OK);
-        SysFreeString(pin);
+        EXPECT_EQ(api->SetTraceLevel(KrlModule_Main, KrlTraceLevel_Off), S_OK);
     };
+    // The first level set for a module makes room for it.
     EXPECT_GT(FailEachAllocation(
-                  [&] {
-                      BSTR pin = nullptr;
-                      const HRESULT generated = api->GeneratePin(&pin);
-                      SysFreeString(pin);
-                      return generated;
-                  },
+                  [&] { return api->SetTraceLevel(KrlModule_Drvlink, KrlTraceLevel_Normal); },
                   E_OUTOFMEMORY, creates),
               0);
     EXPECT_GT(FailEachAllocation(

@@ -1,6 +1,7 @@
 // Allocations that fail on demand, for tests of code that must survive running out of memory. A
 // test program linking this library has its operator new replaced by one that throws
-// std::bad_alloc for the Nth allocation made on the thread that asked for it.
+// std::bad_alloc (the nothrow form: answers null) for the Nth allocation made on the thread that
+// asked for it.
 #pragma once
 
 #include <functional>
