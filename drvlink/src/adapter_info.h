@@ -41,8 +41,11 @@ public:
 
     IAdapterInfo* Next() override;
 
-    // Takes over the record's first reference.
-    void Append(IAdapterInfo* record) { records_.push_back(record); }
+    // Takes over the record's reference.
+    void Append(CRefHolder<IAdapterInfo> record) {
+        records_.push_back(record.get());
+        record.release();
+    }
 
 private:
     ~CAdapterInfoIter() override;

@@ -39,7 +39,7 @@ void CImdAdapterLink::DeliverTrace(const char16_t* line) {
     listener_.OnLinkTrace(line);
 }
 
-bool CImdAdapterLink::Initialize() {
+bool CImdAdapterLink::Initialize() try {
     if (handles_closed_) {
         return false;
     }
@@ -63,10 +63,11 @@ bool CImdAdapterLink::Initialize() {
     SetEapolEtherTypes(kEapolEtherTypes, std::size(kEapolEtherTypes));
     initialized_ = true;
     return true;
+} catch (...) {
+    return false;
 }
 
-void CImdAdapterLink::UnInitialize() {
-    Stop(true);
+void CImdAdapterLink::UnInitialize() try { Stop(true); } catch (...) {
 }
 
 void CImdAdapterLink::Stop(bool threadsMayRun) {
@@ -114,15 +115,17 @@ void CImdAdapterLink::CloseImdHandles() {
     Trace(3, u"Exiting CImdAdapterLink::CloseImdHandles\n");
 }
 
-void CImdAdapterLink::SetTraceLevel(int level, int driverLevel) {
+void CImdAdapterLink::SetTraceLevel(int level, int driverLevel) try {
     CImdTracer::SetTraceLevel(level);
     driver_trace_level_ = driverLevel;
     SendConfigure();
+} catch (...) {
 }
 
-void CImdAdapterLink::Configure(int value) {
+void CImdAdapterLink::Configure(int value) try {
     configure_value_ = value;
     SendConfigure();
+} catch (...) {
 }
 
 void CImdAdapterLink::SendConfigure() {
@@ -134,16 +137,19 @@ void CImdAdapterLink::SendConfigure() {
     }
 }
 
-void CImdAdapterLink::RegisterListener(IImdAdapterLinkListener* listener) {
+void CImdAdapterLink::RegisterListener(IImdAdapterLinkListener* listener) try {
     listener_.Set(listener);
+} catch (...) {
 }
 
-bool CImdAdapterLink::UnregisterListener(IImdAdapterLinkListener* /*listener*/) {
+bool CImdAdapterLink::UnregisterListener(IImdAdapterLinkListener* /*listener*/) try {
     listener_.Set(nullptr);
     return true;
+} catch (...) {
+    return false;
 }
 
-int CImdAdapterLink::SetImdRouting(unsigned mask) {
+int CImdAdapterLink::SetImdRouting(unsigned mask) try {
     Trace(3, u"SetImdRouting Mask: %X\n", mask);
     if (!ImdRequest(adapter_handle_, driver::IOCTL_GAVEX_SET_ROUTING, driver::EncodeU32(mask))) {
         Trace(1, u"SetImdRouting Mask: %X Failed, Win Error: %i\n", mask,
@@ -151,9 +157,11 @@ int CImdAdapterLink::SetImdRouting(unsigned mask) {
         return 1;
     }
     return 0;
+} catch (...) {
+    return ImdResult_Failure;
 }
 
-int CImdAdapterLink::IssueEvent(int eventType, int /*unused1*/, int /*unused2*/) {
+int CImdAdapterLink::IssueEvent(int eventType, int /*unused1*/, int /*unused2*/) try {
     if (eventType != 0 && eventType != 1) {
         Trace(1, u"IssueEvent called with an unsupported eventType\n");
         return 1;
@@ -165,9 +173,11 @@ int CImdAdapterLink::IssueEvent(int eventType, int /*unused1*/, int /*unused2*/)
         return 1;
     }
     return 0;
+} catch (...) {
+    return ImdResult_Failure;
 }
 
-int CImdAdapterLink::SetEapolEtherTypes(const uint16_t* types, unsigned count) {
+int CImdAdapterLink::SetEapolEtherTypes(const uint16_t* types, unsigned count) try {
     if (count != 0 && types == nullptr) {
         return ImdResult_InvalidParameter;
     }
@@ -177,13 +187,15 @@ int CImdAdapterLink::SetEapolEtherTypes(const uint16_t* types, unsigned count) {
         return ImdResult_Failure;
     }
     return ImdResult_Success;
+} catch (...) {
+    return ImdResult_Failure;
 }
 
 void CImdAdapterLink::SetSendTimeout(unsigned ms) {
     send_timeout_.store(ms, std::memory_order_relaxed);
 }
 
-ImdResult CImdAdapterLink::SetOid(unsigned oid, const void* data, unsigned length) {
+ImdResult CImdAdapterLink::SetOid(unsigned oid, const void* data, unsigned length) try {
     if (length != 0 && data == nullptr) {
         return ImdResult_InvalidParameter;
     }
@@ -197,9 +209,11 @@ ImdResult CImdAdapterLink::SetOid(unsigned oid, const void* data, unsigned lengt
     }
     Trace(5, u"SetOid called, oid: 0x%X, Success\n", oid);
     return ImdResult_Success;
+} catch (...) {
+    return ImdResult_Failure;
 }
 
-ImdResult CImdAdapterLink::GetOid(unsigned oid, void* data, unsigned* length) {
+ImdResult CImdAdapterLink::GetOid(unsigned oid, void* data, unsigned* length) try {
     if (length == nullptr) {
         return ImdResult_InvalidParameter;
     }
@@ -213,6 +227,8 @@ ImdResult CImdAdapterLink::GetOid(unsigned oid, void* data, unsigned* length) {
           static_cast<int>(room), static_cast<int>(*length), succeeded ? u"Succeeded" : u"Failed",
           error);
     return result;
+} catch (...) {
+    return ImdResult_Failure;
 }
 
 ImdResult CImdAdapterLink::QueryOid(unsigned oid, unsigned room, void* data, unsigned* length,
@@ -245,7 +261,7 @@ ImdResult CImdAdapterLink::QueryOid(unsigned oid, unsigned room, void* data, uns
     return ImdResult_Success;
 }
 
-int CImdAdapterLink::SendPacket(const uint8_t* frame, unsigned length, unsigned packetId) {
+int CImdAdapterLink::SendPacket(const uint8_t* frame, unsigned length, unsigned packetId) try {
     if (frame == nullptr || length < driver::kEthernetHeaderSize) {
         return ImdResult_InvalidParameter;
     }
@@ -261,6 +277,8 @@ int CImdAdapterLink::SendPacket(const uint8_t* frame, unsigned length, unsigned 
     if (Traces(4))
         Trace(4, u"Dump Packet: %s\n", DumpPacketBytes(frame, length).c_str());
     return ImdResult_Success;
+} catch (...) {
+    return ImdResult_Failure;
 }
 
 void CImdAdapterLink::AcknowledgeSendPacket(uint32_t packetId, uint32_t result) {

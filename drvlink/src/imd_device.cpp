@@ -50,17 +50,24 @@ HANDLE OpenImdDevice(const std::u16string& deviceName, CImdTracer& tracer) {
             return INVALID_HANDLE_VALUE;
         }
     }
+    CImdHandle opened(device);  // closed again should the trace or the handshake throw
     tracer.Trace(3, u"Opened IMD handle: %X\n", HandleTraceValue(device));
     Handshake(device, tracer);
-    return device;
+    return opened.release();
 }
 
 bool ImdRequest(HANDLE device, DWORD code, const std::vector<uint8_t>& input, void* output,
-                DWORD outputBytes, DWORD* transferred) {
+                DWORD outputBytes, DWORD* transferred) noexcept {
     DWORD returned = 0;
-    const BOOL ok =
-        DeviceIoControl(device, code, input.empty() ? nullptr : const_cast<uint8_t*>(input.data()),
-                        static_cast<DWORD>(input.size()), output, outputBytes, &returned, nullptr);
+    BOOL ok = FALSE;
+    try {
+        ok = DeviceIoControl(
+            device, code, input.empty() ? nullptr : const_cast<uint8_t*>(input.data()),
+            static_cast<DWORD>(input.size()), output, outputBytes, &returned, nullptr);
+    } catch (...) {
+        // The device layer could not carry the request (it ran out of memory): it failed.
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    }
     if (transferred != nullptr) {
         *transferred = returned;
     }

@@ -43,27 +43,33 @@ int CImdLink::GetVersion() {
     return kImdMainVersion;
 }
 
-bool CImdLink::GetBuildVersion(int* major, int* minor, int* build, int* revision) {
+bool CImdLink::GetBuildVersion(int* major, int* minor, int* build, int* revision) try {
     constexpr DWORD kPathUnits = 1024;
     WCHAR path[kPathUnits] = {};
     GetModuleFileNameW(KrlThisModule(), path, kPathUnits);
     return GetFileBuildVersion(path, major, minor, build, revision);
+} catch (...) {
+    return false;
 }
 
-void CImdLink::SetTraceLevel(int level, int driverLevel) {
+void CImdLink::SetTraceLevel(int level, int driverLevel) try {
     CImdTracer::SetTraceLevel(level);
     driver_trace_level_ = driverLevel;
+} catch (...) {
 }
 
-void CImdLink::RegisterListener(IImdMainListener* listener) {
+void CImdLink::RegisterListener(IImdMainListener* listener) try {
     listeners_.Register(listener);
+} catch (...) {
 }
 
-bool CImdLink::UnregisterListener(IImdMainListener* listener) {
+bool CImdLink::UnregisterListener(IImdMainListener* listener) try {
     return listeners_.Unregister(listener);
+} catch (...) {
+    return false;
 }
 
-bool CImdLink::Initialize(const char16_t* deviceName, bool enableEvents) {
+bool CImdLink::Initialize(const char16_t* deviceName, bool enableEvents) try {
     Trace(3, u"Entering CImdLink::Initialize\n");
     device_name_ = deviceName != nullptr ? std::u16string(deviceName)
                                          : std::u16string(driver::kDefaultDeviceName);
@@ -85,10 +91,11 @@ bool CImdLink::Initialize(const char16_t* deviceName, bool enableEvents) {
     }
     initialized_ = true;
     return true;
+} catch (...) {
+    return false;
 }
 
-void CImdLink::UnInitialize() {
-    Stop(true);
+void CImdLink::UnInitialize() try { Stop(true); } catch (...) {
 }
 
 void CImdLink::Stop(bool threadMayRun) {
@@ -113,10 +120,11 @@ void CImdLink::Stop(bool threadMayRun) {
     Trace(3, u"Exiting CImdLink::UnInitialize\n");
 }
 
-void CImdLink::Configure(int first, int second) {
+void CImdLink::Configure(int first, int second) try {
     configure_first_ = first;
     configure_second_ = second;
     SendConfigure();
+} catch (...) {
 }
 
 void CImdLink::SendConfigure() {
@@ -127,7 +135,7 @@ void CImdLink::SendConfigure() {
     }
 }
 
-IAdapterInfoIter* CImdLink::EnumAdapters() {
+IAdapterInfoIter* CImdLink::EnumAdapters() try {
     std::vector<uint8_t> answer(kEnumFirstBytes);
     DWORD transferred = 0;
     while (!ImdRequest(device_, driver::IOCTL_GAVEX_ENUM_ADAPTERS, {}, answer.data(),
@@ -138,32 +146,39 @@ IAdapterInfoIter* CImdLink::EnumAdapters() {
         }
         answer.resize(answer.size() + kEnumGrowBytes);
     }
-    auto* iterator = new CAdapterInfoIter;
+    CRefHolder<CAdapterInfoIter> iterator(new CAdapterInfoIter);
     for (const driver::AdapterEntry& entry :
          driver::DecodeEnumeration(driver::ByteView(answer.data(), transferred))) {
-        iterator->Append(new CAdapterInfo({entry.name, entry.description, entry.symbolicName,
-                                           entry.mac, entry.wireless != 0, entry.ndisVersion}));
+        iterator->Append(CRefHolder<IAdapterInfo>(
+            new CAdapterInfo({entry.name, entry.description, entry.symbolicName, entry.mac,
+                              entry.wireless != 0, entry.ndisVersion})));
     }
-    return iterator;
+    return iterator.release();
+} catch (...) {
+    return nullptr;
 }
 
-IImdAdapterLink* CImdLink::CreateAdapterLink(IAdapterInfo* info) {
+IImdAdapterLink* CImdLink::CreateAdapterLink(IAdapterInfo* info) try {
     if (info == nullptr) {
         Trace(1, u"CreateAdapterLink called NULL pAdapterInfo");
         return nullptr;
     }
-    const HANDLE adapter = OpenImdDevice(device_name_, *this);
-    if (adapter == INVALID_HANDLE_VALUE) {
+    const HANDLE opened = OpenImdDevice(device_name_, *this);
+    if (opened == INVALID_HANDLE_VALUE) {
         return nullptr;
     }
+    CImdHandle adapter(opened);
     Trace(3, u"Opening IMD Adapter(IOCTL_GAVEX_OPEN_ADAPTER): %s\n", info->GetName());
-    if (!ImdRequest(adapter, driver::IOCTL_GAVEX_OPEN_ADAPTER,
+    if (!ImdRequest(adapter.get(), driver::IOCTL_GAVEX_OPEN_ADAPTER,
                     driver::EncodeAdapterName(info->GetName()))) {
         Trace(1, u"open adapter call to IMD FAILED\n");
-        CloseHandle(adapter);
         return nullptr;
     }
-    return new CImdAdapterLink(this, info, adapter);
+    IImdAdapterLink* link = new CImdAdapterLink(this, info, adapter.get());
+    adapter.release();  // the link closes it
+    return link;
+} catch (...) {
+    return nullptr;
 }
 
 void CImdLink::SetRouting(uint32_t mask) {

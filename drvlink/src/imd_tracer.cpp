@@ -9,28 +9,35 @@ constexpr char16_t kNoPrefix[] = u"";
 
 }  // namespace
 
-void CImdTracer::Trace(int level, const char16_t* format, ...) {
+void CImdTracer::Trace(int level, const char16_t* format, ...) noexcept {
     va_list args;
     va_start(args, format);
     TraceV(level, format, args);
     va_end(args);
 }
 
-void CImdTracer::TraceV(int level, const char16_t* format, va_list args) {
+void CImdTracer::TraceV(int level, const char16_t* format, va_list args) noexcept {
     if (level > trace_level_.load(std::memory_order_relaxed)) {
         return;
     }
-    const std::u16string line =
-        ComposeImdTraceLine(level == kErrorLevel ? kErrorPrefix : kNoPrefix, format, args);
-    DeliverTrace(line.c_str());
+    ComposeAndDeliver(level == kErrorLevel ? kErrorPrefix : kNoPrefix, format, args);
 }
 
-void CImdTracer::Forward(const char16_t* format, ...) {
+void CImdTracer::Forward(const char16_t* format, ...) noexcept {
     va_list args;
     va_start(args, format);
-    const std::u16string line = ComposeImdTraceLine(kNoPrefix, format, args);
+    ComposeAndDeliver(kNoPrefix, format, args);
     va_end(args);
-    DeliverTrace(line.c_str());
+}
+
+void CImdTracer::ComposeAndDeliver(const char16_t* prefix, const char16_t* format,
+                                   va_list args) noexcept {
+    try {
+        const std::u16string line = ComposeImdTraceLine(prefix, format, args);
+        DeliverTrace(line.c_str());
+    } catch (...) {
+        // the line is dropped
+    }
 }
 
 std::u16string ComposeImdTraceLine(const char16_t* prefix, const char16_t* format, va_list args) {

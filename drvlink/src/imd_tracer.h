@@ -1,6 +1,8 @@
 // Trace formatter shared by the root and the adapter links: lines above the object's trace level
 // are dropped, level-1 lines begin "ERROR: ", and a line is at most 1024 UTF-16 units, a cut one
-// ending " ...\n". The owner decides where a composed line goes.
+// ending " ...\n". The owner decides where a composed line goes. Tracing never throws: a line
+// that cannot be composed or delivered (memory ran out, the listener threw) is dropped, so that
+// destructors and error paths may trace.
 #pragma once
 
 #include <atomic>
@@ -16,11 +18,11 @@ public:
     bool Traces(int level) const { return level <= trace_level_.load(std::memory_order_relaxed); }
 
     // Formats with the wide printf family (Windows semantics: %s is a wide string).
-    void Trace(int level, const char16_t* format, ...);
-    void TraceV(int level, const char16_t* format, va_list args);
+    void Trace(int level, const char16_t* format, ...) noexcept;
+    void TraceV(int level, const char16_t* format, va_list args) noexcept;
 
     // A line of someone else's text, delivered whatever the trace level ("IMD: %s\n").
-    void Forward(const char16_t* format, ...);
+    void Forward(const char16_t* format, ...) noexcept;
 
 protected:
     CImdTracer() = default;
@@ -29,6 +31,8 @@ protected:
     virtual void DeliverTrace(const char16_t* line) = 0;
 
 private:
+    void ComposeAndDeliver(const char16_t* prefix, const char16_t* format, va_list args) noexcept;
+
     std::atomic<int> trace_level_{0};
 };
 

@@ -3,6 +3,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+
+#include "drvlink/ref_manage.h"
 
 template <typename Interface>
 class CRefManaged : public Interface {
@@ -26,3 +29,10 @@ protected:
 private:
     std::atomic<int32_t> ref_count_{1};
 };
+
+// Holds one reference, released when the holder goes unless it was handed on with release().
+struct CReleaseRef {
+    void operator()(IRefManage* object) const { object->Release(); }
+};
+template <typename T>
+using CRefHolder = std::unique_ptr<T, CReleaseRef>;

@@ -12,6 +12,7 @@
 #include "legacy_associate_feature.h"
 #include "trace_message.h"
 #include "vista_or_later.h"
+#include "win32/exception_result.h"
 
 namespace {
 
@@ -247,7 +248,7 @@ bool CKrlAdapter::IsLegacyAssociate() const {
 
 // ---- Listeners ----
 
-HRESULT CKrlAdapter::AddListener(IKrlAdapterListener* pListener, LONG* pCookie) {
+HRESULT CKrlAdapter::AddListener(IKrlAdapterListener* pListener, LONG* pCookie) try {
     if (!pListener)
         return E_INVALIDARG;
     if (!pCookie)
@@ -258,9 +259,11 @@ HRESULT CKrlAdapter::AddListener(IKrlAdapterListener* pListener, LONG* pCookie) 
     client_listeners_.push_back({ComPtr<IKrlAdapterListener>(pListener), cookie});
     *pCookie = cookie;
     return S_OK;
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
-HRESULT CKrlAdapter::RemoveListener(LONG cookie) {
+HRESULT CKrlAdapter::RemoveListener(LONG cookie) try {
     ComPtr<IKrlAdapterListener> removed;  // released after the lock
     CWriteLockGuard guard(&listener_lock_, INFINITE);
     for (auto entry = client_listeners_.begin(); entry != client_listeners_.end(); ++entry) {
@@ -271,6 +274,8 @@ HRESULT CKrlAdapter::RemoveListener(LONG cookie) {
         }
     }
     return KrlError_Failure;
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
 HRESULT CKrlAdapter::AddAdapterListener(IAdapterListener* listener) {
@@ -295,10 +300,11 @@ void CKrlAdapter::FireAdapterEvent(KrlAdapterEvent event) {
 
 // ---- The link's callbacks ----
 
-void CKrlAdapter::OnLinkEapolPacket(const uint8_t* frame, unsigned length) {
+void CKrlAdapter::OnLinkEapolPacket(const uint8_t* frame, unsigned length) try {
     CReadLockGuard guard(&listener_lock_, INFINITE);
     for (IAdapterListener* listener : adapter_listeners_)
         listener->OnPacketReceived(frame, length);
+} catch (...) {
 }
 
 void CKrlAdapter::OnLinkVendorLogData(const uint8_t*, unsigned) {}
@@ -310,7 +316,7 @@ void CKrlAdapter::RelayToAdapterListeners(int event, const void* data, unsigned 
     }
 }
 
-void CKrlAdapter::OnLinkAdapterEvent(int event, const void* data, unsigned length) {
+void CKrlAdapter::OnLinkAdapterEvent(int event, const void* data, unsigned length) try {
     RelayToAdapterListeners(event, data, length);
     switch (event) {
     case GavexAdptEvt_MediaConnect:
@@ -325,10 +331,12 @@ void CKrlAdapter::OnLinkAdapterEvent(int event, const void* data, unsigned lengt
     default:
         break;  // reset start and end, indications, acknowledgements: supplicants only
     }
+} catch (...) {
 }
 
-void CKrlAdapter::OnLinkTrace(const char16_t* line) {
+void CKrlAdapter::OnLinkTrace(const char16_t* line) try {
     TraceMessage(0, u"KRIMD: %s", line);
+} catch (...) {
 }
 
 void CKrlAdapter::OnLinkIappPacket(const uint8_t*, unsigned) {}
@@ -377,7 +385,7 @@ bool CKrlAdapter::SupportsOid(DWORD oid) {
     return std::find(entries.begin(), entries.begin() + count, oid) != entries.begin() + count;
 }
 
-HRESULT CKrlAdapter::GetOID(LONG oid, VARIANT* pBuffer) {
+HRESULT CKrlAdapter::GetOID(LONG oid, VARIANT* pBuffer) try {
     if (!pBuffer)
         return E_INVALIDARG;
     KrlBytes buffer;
@@ -390,27 +398,33 @@ HRESULT CKrlAdapter::GetOID(LONG oid, VARIANT* pBuffer) {
     if (SUCCEEDED(result))
         BytesToSafeArray(buffer.data(), std::min<size_t>(length, buffer.size()), pBuffer);
     return result;
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
-HRESULT CKrlAdapter::SetOID(LONG oid, VARIANT buffer) {
+HRESULT CKrlAdapter::SetOID(LONG oid, VARIANT buffer) try {
     const std::optional<KrlBytes> bytes = OidBytesOf(buffer);
     if (!bytes) {
         TraceMessage(1, u"SetOid called with unsupported variant: %i", static_cast<int>(buffer.vt));
         return E_FAIL;
     }
     return SetOid(static_cast<DWORD>(oid), bytes->data(), static_cast<DWORD>(bytes->size()));
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
-HRESULT CKrlAdapter::GetAdapterInfo(IKrlAdapterInfo** ppAdapterInfo) {
+HRESULT CKrlAdapter::GetAdapterInfo(IKrlAdapterInfo** ppAdapterInfo) try {
     if (!ppAdapterInfo)
         return E_POINTER;
     info_.CopyTo(ppAdapterInfo);
     return S_OK;
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
 // ---- Upper protocols ----
 
-HRESULT CKrlAdapter::BlockUpperProtocols() {
+HRESULT CKrlAdapter::BlockUpperProtocols() try {
     std::lock_guard guard(protocol_lock_);
     if (!protocols_open_)
         return S_OK;
@@ -425,9 +439,11 @@ HRESULT CKrlAdapter::BlockUpperProtocols() {
     }
     TraceMessage(3, u"Closed IMD connection to upper level protocols\n");
     return S_OK;
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
-HRESULT CKrlAdapter::UnblockUpperProtocols() {
+HRESULT CKrlAdapter::UnblockUpperProtocols() try {
     std::lock_guard guard(protocol_lock_);
     const ComPtr<IImdAdapterLink> link = Link();
     if (link)
@@ -440,12 +456,14 @@ HRESULT CKrlAdapter::UnblockUpperProtocols() {
     }
     TraceMessage(3, u"Opened IMD connection to upper level protocols\n");
     return S_OK;
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
 // ---- Connection reset ----
 
 HRESULT CKrlAdapter::ResetConnection(VARIANT_BOOL asynchronous,
-                                     KrlConnResetMethod connResetMethod) {
+                                     KrlConnResetMethod connResetMethod) try {
     KrlConnResetMethod method = connResetMethod;
     if (method == KrlConnResetMethod_Default) {
         method = IsNdis6() ? KrlConnResetMethod_ResetInterface : KrlConnResetMethod_ConnectionMgr;
@@ -456,4 +474,6 @@ HRESULT CKrlAdapter::ResetConnection(VARIANT_BOOL asynchronous,
     if (asynchronous == VARIANT_TRUE)
         return connection_reset_->Start(method);
     return ResetConnectionSync(method);
+} catch (...) {
+    return CurrentExceptionResult();
 }

@@ -6,6 +6,7 @@
 #include "krl_attr_items.h"
 #include "krl_attr_list.h"
 #include "trace_message.h"
+#include "win32/exception_result.h"
 #include "win32/text.h"
 #include "win32/thread.h"
 
@@ -231,7 +232,7 @@ void CKrlAdapter::QueryDriverCapabilities(DWORD* authentication, DWORD* encrypti
     SetOid(kOidEncryptionStatus, &old_status, sizeof(old_status));
 }
 
-HRESULT CKrlAdapter::GetCapabilities(IKrlAttrList** ppAdapterCaps) {
+HRESULT CKrlAdapter::GetCapabilities(IKrlAttrList** ppAdapterCaps) try {
     if (!ppAdapterCaps)
         return E_POINTER;
     *ppAdapterCaps = nullptr;
@@ -256,9 +257,11 @@ HRESULT CKrlAdapter::GetCapabilities(IKrlAttrList** ppAdapterCaps) {
     capabilities_known_ = true;
     *ppAdapterCaps = caps.Detach();
     return S_OK;
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
-HRESULT CKrlAdapter::GetConnectionInfo(IKrlAttrList** ppConnectionInfo) {
+HRESULT CKrlAdapter::GetConnectionInfo(IKrlAttrList** ppConnectionInfo) try {
     if (!ppConnectionInfo)
         return E_POINTER;
     *ppConnectionInfo = nullptr;
@@ -274,18 +277,22 @@ HRESULT CKrlAdapter::GetConnectionInfo(IKrlAttrList** ppConnectionInfo) {
     if (GetBssid(bssid))
         AddBytesItem(*ppConnectionInfo, KrlAttr_MACAddress, bssid, sizeof(bssid));
     return S_OK;
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
-HRESULT CKrlAdapter::IsAssociated(VARIANT_BOOL* pbAssociated) {
+HRESULT CKrlAdapter::IsAssociated(VARIANT_BOOL* pbAssociated) try {
     if (!pbAssociated)
         return E_POINTER;
     *pbAssociated = AdptIsAssociated() ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
 // ---- Association ----
 
-HRESULT CKrlAdapter::Associate(IKrlAttrList* pApScanInfo) {
+HRESULT CKrlAdapter::Associate(IKrlAttrList* pApScanInfo) try {
     TraceMessage(5, u"CKrlAdapter::Associate Entering...\n");
     ComPtr<IKrlAttrList> caps;
     GetCapabilities(caps.Put());
@@ -316,6 +323,8 @@ HRESULT CKrlAdapter::Associate(IKrlAttrList* pApScanInfo) {
     TraceMessage(5, u"AdapterAssociate returning %s\n",
                  SUCCEEDED(result) ? u"Success" : u"Failure");
     return SUCCEEDED(result) ? S_OK : KrlError_Failure;
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
 HRESULT CKrlAdapter::StartAssociation(DWORD authentication, DWORD encryption, const BYTE* bssid,
@@ -394,6 +403,6 @@ HRESULT CKrlAdapter::AdptDisassociate() {
     return S_OK;
 }
 
-HRESULT CKrlAdapter::Disassociate() {
-    return AdptDisassociate();
+HRESULT CKrlAdapter::Disassociate() try { return AdptDisassociate(); } catch (...) {
+    return CurrentExceptionResult();
 }

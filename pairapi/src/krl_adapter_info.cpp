@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "krl_attr_codec.h"
+#include "win32/exception_result.h"
 
 CKrlAdapterInfo* CKrlAdapterInfo::FromInterface(IUnknown* info) {
     return ImplementationOf<CKrlAdapterInfo, IKrlAdapterInfo2>(info);
@@ -18,19 +19,25 @@ HRESULT CKrlAdapterInfo::GetText(const char16_t* (IAdapterInfo::*read)(), BSTR* 
     return S_OK;
 }
 
-HRESULT CKrlAdapterInfo::get_Name(BSTR* pName) {
+HRESULT CKrlAdapterInfo::get_Name(BSTR* pName) try {
     return GetText(&IAdapterInfo::GetName, pName);
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
-HRESULT CKrlAdapterInfo::get_Description(BSTR* pDescription) {
+HRESULT CKrlAdapterInfo::get_Description(BSTR* pDescription) try {
     return GetText(&IAdapterInfo::GetDescription, pDescription);
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
-HRESULT CKrlAdapterInfo::get_SymbolicName(BSTR* pSymbolicName) {
+HRESULT CKrlAdapterInfo::get_SymbolicName(BSTR* pSymbolicName) try {
     return GetText(&IAdapterInfo::GetSymbolicName, pSymbolicName);
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
-HRESULT CKrlAdapterInfo::get_DeviceType(KrlDeviceType* pDeviceType) {
+HRESULT CKrlAdapterInfo::get_DeviceType(KrlDeviceType* pDeviceType) try {
     if (!pDeviceType)
         return E_POINTER;
     *pDeviceType = KrlDeviceType_Unknown;
@@ -47,9 +54,11 @@ HRESULT CKrlAdapterInfo::get_DeviceType(KrlDeviceType* pDeviceType) {
         break;
     }
     return S_OK;
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
-HRESULT CKrlAdapterInfo::get_MacAddress(VARIANT* pMacAddress) {
+HRESULT CKrlAdapterInfo::get_MacAddress(VARIANT* pMacAddress) try {
     if (!pMacAddress)
         return E_POINTER;
     VariantClear(pMacAddress);
@@ -59,9 +68,11 @@ HRESULT CKrlAdapterInfo::get_MacAddress(VARIANT* pMacAddress) {
     if (!mac)
         return S_OK;
     return BytesToSafeArray(mac, 6, pMacAddress);
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
-HRESULT CKrlAdapterInfo::get_DriverNdisVersion(LONG* pDriverNdisVersion) {
+HRESULT CKrlAdapterInfo::get_DriverNdisVersion(LONG* pDriverNdisVersion) try {
     if (!pDriverNdisVersion)
         return E_POINTER;
     *pDriverNdisVersion = 0;
@@ -70,9 +81,11 @@ HRESULT CKrlAdapterInfo::get_DriverNdisVersion(LONG* pDriverNdisVersion) {
         return E_FAIL;
     *pDriverNdisVersion = record->GetDriverNdisVersion();
     return S_OK;
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
-HRESULT CKrlAdapterInfo::get_GuidString(BSTR* pGuidString) {
+HRESULT CKrlAdapterInfo::get_GuidString(BSTR* pGuidString) try {
     if (!pGuidString)
         return E_POINTER;
     *pGuidString = nullptr;
@@ -88,6 +101,8 @@ HRESULT CKrlAdapterInfo::get_GuidString(BSTR* pGuidString) {
             : std::u16string_view();
     *pGuidString = SysAllocStringLen(guid.data(), static_cast<UINT>(guid.size()));
     return S_OK;
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
 void CKrlAdapterInfo::Attach(IAdapterInfo* record) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "trace_message.h"
+#include "win32/exception_result.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ int Priority(IKrlAdapterInfo* info) {
 
 }  // namespace
 
-HRESULT CKrlAdapterInfoEnum::GetNext(IKrlAdapterInfo** ppAdapterInfo) {
+HRESULT CKrlAdapterInfoEnum::GetNext(IKrlAdapterInfo** ppAdapterInfo) try {
     if (!ppAdapterInfo)
         return E_POINTER;
     *ppAdapterInfo = nullptr;
@@ -41,13 +42,17 @@ HRESULT CKrlAdapterInfoEnum::GetNext(IKrlAdapterInfo** ppAdapterInfo) {
         return KrlError_NoMoreObjects;
     infos_[cursor_++].CopyTo(ppAdapterInfo);
     return S_OK;
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
-HRESULT CKrlAdapterInfoEnum::GetCount(LONG* pCount) {
+HRESULT CKrlAdapterInfoEnum::GetCount(LONG* pCount) try {
     if (!pCount)
         return E_POINTER;
     *pCount = static_cast<LONG>(infos_.size());
     return S_OK;
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
 void CKrlAdapterInfoEnum::Add(IKrlAdapterInfo* info) {

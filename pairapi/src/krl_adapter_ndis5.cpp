@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "win32/exception_result.h"
+
 ComPtr<CKrlAdapterNdis5> CKrlAdapterNdis5::Create() {
     return ComPtr<CKrlAdapterNdis5>::Adopt(new (std::nothrow) CKrlAdapterNdis5());
 }
@@ -14,6 +16,6 @@ bool CKrlAdapterNdis5::SupportsWpsIes() {
     return true;
 }
 
-HRESULT CKrlAdapterNdis5::ResetInterface() {
-    return E_NOTIMPL;
+HRESULT CKrlAdapterNdis5::ResetInterface() try { return E_NOTIMPL; } catch (...) {
+    return CurrentExceptionResult();
 }

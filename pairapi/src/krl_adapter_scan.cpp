@@ -7,6 +7,7 @@
 #include "krl_attr_list_enum.h"
 #include "scan_entry.h"
 #include "trace_message.h"
+#include "win32/exception_result.h"
 
 namespace {
 
@@ -55,8 +56,8 @@ HRESULT CKrlAdapter::RequestScan() {
     return SetOid(IsVendorDriver() ? kVendorScanOid : kOidBssidListScan, nullptr, 0);
 }
 
-HRESULT CKrlAdapter::RefreshApScanlist() {
-    return RequestScan();
+HRESULT CKrlAdapter::RefreshApScanlist() try { return RequestScan(); } catch (...) {
+    return CurrentExceptionResult();
 }
 
 HRESULT CKrlAdapter::FillScanList(bool onlyWps, CKrlAttrListEnum* enumerator, bool trace) {
@@ -72,7 +73,7 @@ HRESULT CKrlAdapter::FillScanList(bool onlyWps, CKrlAttrListEnum* enumerator, bo
     return S_OK;
 }
 
-HRESULT CKrlAdapter::GetApScanlist(VARIANT_BOOL bOnlyWpsAps, IKrlAttrListEnum** ppScanlist) {
+HRESULT CKrlAdapter::GetApScanlist(VARIANT_BOOL bOnlyWpsAps, IKrlAttrListEnum** ppScanlist) try {
     if (!ppScanlist)
         return E_INVALIDARG;
     *ppScanlist = nullptr;
@@ -82,9 +83,11 @@ HRESULT CKrlAdapter::GetApScanlist(VARIANT_BOOL bOnlyWpsAps, IKrlAttrListEnum** 
     const HRESULT result = FillScanList(bOnlyWpsAps == VARIANT_TRUE, scan_list.Get(), true);
     scan_list->QueryInterface(IidOf<IKrlAttrListEnum>, reinterpret_cast<void**>(ppScanlist));
     return result;
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
-HRESULT CKrlAdapter::SetScBroadcastIEs(IKrlAttrList* pSimpleConfigIEs) {
+HRESULT CKrlAdapter::SetScBroadcastIEs(IKrlAttrList* pSimpleConfigIEs) try {
     if (!setup_oid_) {
         TraceMessage(3, u"Unsupported driver, simpleconfig IEs not set\n");
         return KrlError_AdapterUnsupported;
@@ -97,4 +100,6 @@ HRESULT CKrlAdapter::SetScBroadcastIEs(IKrlAttrList* pSimpleConfigIEs) {
     }
     const KrlBytes buffer = AnnouncedElementsBuffer(elements);
     return SetOid(kSetupOid, buffer.data(), static_cast<DWORD>(buffer.size()));
+} catch (...) {
+    return CurrentExceptionResult();
 }

@@ -2,6 +2,7 @@
 
 #include "krl_attr_display.h"
 #include "trace_message.h"
+#include "win32/exception_result.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ CKrlAttrList::Item CKrlAttrList::MakeItem(DWORD id, const VARIANT& value) {
     return item;
 }
 
-HRESULT CKrlAttrList::GetItem(KrlAttr krlAttribute, VARIANT* pValue) {
+HRESULT CKrlAttrList::GetItem(KrlAttr krlAttribute, VARIANT* pValue) try {
     if (!pValue)
         return E_POINTER;
     VariantClear(pValue);
@@ -30,21 +31,27 @@ HRESULT CKrlAttrList::GetItem(KrlAttr krlAttribute, VARIANT* pValue) {
         }
     }
     return KrlError_NotFound;
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
-HRESULT CKrlAttrList::AddItem(KrlAttr krlAttribute, VARIANT value) {
+HRESULT CKrlAttrList::AddItem(KrlAttr krlAttribute, VARIANT value) try {
     items_.push_back(MakeItem(krlAttribute, value));
     return S_OK;
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
-HRESULT CKrlAttrList::GetCount(LONG* pCount) {
+HRESULT CKrlAttrList::GetCount(LONG* pCount) try {
     if (!pCount)
         return E_POINTER;
     *pCount = static_cast<LONG>(items_.size());
     return S_OK;
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
-HRESULT CKrlAttrList::GetIndex(LONG index, KrlAttr* pKrlAttribute, VARIANT* pValue) {
+HRESULT CKrlAttrList::GetIndex(LONG index, KrlAttr* pKrlAttribute, VARIANT* pValue) try {
     if (!pKrlAttribute || !pValue)
         return E_POINTER;
     VariantClear(pValue);
@@ -53,16 +60,20 @@ HRESULT CKrlAttrList::GetIndex(LONG index, KrlAttr* pKrlAttribute, VARIANT* pVal
     const Item& item = items_[static_cast<ULONG>(index)];
     *pKrlAttribute = static_cast<KrlAttr>(item.id);
     return VariantCopy(pValue, item.value.Ptr());
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
-HRESULT CKrlAttrList::SetIndex(LONG index, KrlAttr krlAttribute, VARIANT value) {
+HRESULT CKrlAttrList::SetIndex(LONG index, KrlAttr krlAttribute, VARIANT value) try {
     if (!IndexInRange(index, items_.size()))
         return KrlError_OutOfBounds;
     items_[static_cast<ULONG>(index)] = MakeItem(krlAttribute, value);
     return S_OK;
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
-HRESULT CKrlAttrList::FindItemIndex(LONG startIndex, KrlAttr krlAttribute, LONG* pIndex) {
+HRESULT CKrlAttrList::FindItemIndex(LONG startIndex, KrlAttr krlAttribute, LONG* pIndex) try {
     if (!pIndex)
         return E_POINTER;
     *pIndex = 0;
@@ -75,32 +86,40 @@ HRESULT CKrlAttrList::FindItemIndex(LONG startIndex, KrlAttr krlAttribute, LONG*
         }
     }
     return KrlError_NotFound;
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
-HRESULT CKrlAttrList::OutputToString(BSTR* pString) {
+HRESULT CKrlAttrList::OutputToString(BSTR* pString) try {
     if (!pString)
         return E_POINTER;
     std::u16string text;
     AppendToString(0, &text);
     *pString = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
     return *pString ? S_OK : E_OUTOFMEMORY;
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
-HRESULT CKrlAttrList::SaveToBlob(VARIANT* pBlob) {
+HRESULT CKrlAttrList::SaveToBlob(VARIANT* pBlob) try {
     if (!pBlob)
         return E_POINTER;
     VariantClear(pBlob);
     KrlBytes bytes;
     WriteTlvs(&bytes);
     return BytesToSafeArray(bytes.data(), bytes.size(), pBlob);
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
-HRESULT CKrlAttrList::RestoreFromBlob(VARIANT blob) {
+HRESULT CKrlAttrList::RestoreFromBlob(VARIANT blob) try {
     if (blob.vt != (VT_ARRAY | VT_UI1))
         return E_FAIL;
     KrlBytes bytes;
     SafeArrayToBytes(blob, &bytes);
     return RestoreFromBlob(bytes.data(), static_cast<DWORD>(bytes.size()));
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
 HRESULT CKrlAttrList::RestoreFromBlob(const BYTE* bytes, DWORD count) {

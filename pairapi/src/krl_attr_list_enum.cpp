@@ -1,5 +1,7 @@
 #include "krl_attr_list_enum.h"
 
+#include "win32/exception_result.h"
+
 namespace {
 constexpr size_t kReservedLists = 5;
 }
@@ -8,7 +10,7 @@ CKrlAttrListEnum::CKrlAttrListEnum() {
     lists_.reserve(kReservedLists);
 }
 
-HRESULT CKrlAttrListEnum::GetNext(IKrlAttrList** ppAttrList) {
+HRESULT CKrlAttrListEnum::GetNext(IKrlAttrList** ppAttrList) try {
     if (!ppAttrList)
         return E_POINTER;
     *ppAttrList = nullptr;
@@ -16,13 +18,17 @@ HRESULT CKrlAttrListEnum::GetNext(IKrlAttrList** ppAttrList) {
         return KrlError_NoMoreObjects;
     lists_[cursor_++].CopyTo(ppAttrList);
     return S_OK;
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
-HRESULT CKrlAttrListEnum::GetCount(LONG* pCount) {
+HRESULT CKrlAttrListEnum::GetCount(LONG* pCount) try {
     if (!pCount)
         return E_POINTER;
     *pCount = static_cast<LONG>(lists_.size());
     return S_OK;
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
 void CKrlAttrListEnum::Add(IKrlAttrList* list) {

@@ -9,6 +9,7 @@
 #include "krl_supplicant.h"
 #include "trace_message.h"
 #include "win32/com_apartment.h"
+#include "win32/exception_result.h"
 #include "win32/thread.h"
 
 namespace {
@@ -410,86 +411,108 @@ void CKrlEngine::SetDiscoveryMessage(IKrlAttrList* message) {
     discovery_message_ = ComPtr<IKrlAttrList>(message);
 }
 
-HRESULT CKrlEngine::Start() {
+HRESULT CKrlEngine::Start() try {
     PostEvent(TEvt_SelectRunMode, initial_mode_);
     PostEvent(SEvt_Start, 0);
     return S_OK;
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
-HRESULT CKrlEngine::Stop() {
+HRESULT CKrlEngine::Stop() try {
     PostEvent(TEvt_SelectRunMode, KrlEngMode_None);
     return S_OK;
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
-HRESULT CKrlEngine::SetListener(IKrlEngineListener* pListener) {
+HRESULT CKrlEngine::SetListener(IKrlEngineListener* pListener) try {
     std::lock_guard lock(listener_lock_);
     if (listener_ && pListener)
         return KrlError_Failure;
     listener_ = ComPtr<IKrlEngineListener>(pListener);
     return S_OK;
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
-HRESULT CKrlEngine::SetPin(BSTR pin) {
+HRESULT CKrlEngine::SetPin(BSTR pin) try {
     {
         std::lock_guard lock(values_lock_);
         pin_ = SecureTextOf(pin);
     }
     PostEvent(SEvt_PinEntered, 0);
     return S_OK;
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
-HRESULT CKrlEngine::SetAp(IKrlAttrList* pApInfo) {
+HRESULT CKrlEngine::SetAp(IKrlAttrList* pApInfo) try {
     // The supplicant takes the access point's address as its peer's: a shorter one is refused.
     if (pApInfo && !HasFullMacAddress(pApInfo))
         return E_INVALIDARG;
     std::lock_guard lock(values_lock_);
     client_ap_ = ComPtr<IKrlAttrList>(pApInfo);
     return S_OK;
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
-HRESULT CKrlEngine::SetCredentials(IKrlAttrList* pApCredentials) {
+HRESULT CKrlEngine::SetCredentials(IKrlAttrList* pApCredentials) try {
     if (!ValidateCredentialList(pApCredentials))
         return E_INVALIDARG;
     std::lock_guard lock(values_lock_);
     credentials_ = ComPtr<IKrlAttrList>(pApCredentials);
     return S_OK;
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
-HRESULT CKrlEngine::GetProtocolAp(IKrlAttrList** ppApInfo) {
+HRESULT CKrlEngine::GetProtocolAp(IKrlAttrList** ppApInfo) try {
     if (!ppApInfo)
         return E_POINTER;
     std::lock_guard lock(supplicant_lock_);
     return HandOut(protocol_ap_, ppApInfo);
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
-HRESULT CKrlEngine::GetProtocolCredentials(IKrlAttrList** ppApCredentials) {
+HRESULT CKrlEngine::GetProtocolCredentials(IKrlAttrList** ppApCredentials) try {
     if (!ppApCredentials)
         return E_POINTER;
     return HandOut(Credentials(), ppApCredentials);
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
-HRESULT CKrlEngine::GetProtocolUpnpDeviceName(BSTR* pUniqueDeviceName) {
+HRESULT CKrlEngine::GetProtocolUpnpDeviceName(BSTR* pUniqueDeviceName) try {
     if (!pUniqueDeviceName)
         return E_POINTER;
     std::lock_guard lock(values_lock_);
     *pUniqueDeviceName =
         SysAllocStringLen(upnp_device_name_.data(), static_cast<UINT>(upnp_device_name_.size()));
     return *pUniqueDeviceName ? S_OK : E_OUTOFMEMORY;
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
-HRESULT CKrlEngine::SetDeviceInfo(IKrlAttrList* pDeviceInfo) {
+HRESULT CKrlEngine::SetDeviceInfo(IKrlAttrList* pDeviceInfo) try {
     std::lock_guard lock(values_lock_);
     device_info_ = ComPtr<IKrlAttrList>(pDeviceInfo);
     return S_OK;
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
-HRESULT CKrlEngine::GetProtocolDiscoveryMessage(IKrlAttrList** ppDiscoveryMsg) {
+HRESULT CKrlEngine::GetProtocolDiscoveryMessage(IKrlAttrList** ppDiscoveryMsg) try {
     if (!ppDiscoveryMsg)
         return E_POINTER;
     return HandOut(Copy(values_lock_, discovery_message_), ppDiscoveryMsg);
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
-HRESULT CKrlEngine::SetFeatureValue(KrlEngineFeatureType featureType, LONG value) {
+HRESULT CKrlEngine::SetFeatureValue(KrlEngineFeatureType featureType, LONG value) try {
     switch (featureType) {
     case KrlEngFeatureType_AutoLegacyAssociate:
         auto_legacy_associate_ = value != 0;
@@ -509,9 +532,11 @@ HRESULT CKrlEngine::SetFeatureValue(KrlEngineFeatureType featureType, LONG value
     default:
         return E_FAIL;
     }
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
-HRESULT CKrlEngine::GetFeatureValue(KrlEngineFeatureType featureType, LONG* pValue) {
+HRESULT CKrlEngine::GetFeatureValue(KrlEngineFeatureType featureType, LONG* pValue) try {
     if (!pValue)
         return E_POINTER;
     switch (featureType) {
@@ -530,9 +555,11 @@ HRESULT CKrlEngine::GetFeatureValue(KrlEngineFeatureType featureType, LONG* pVal
     default:
         return E_FAIL;
     }
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
-HRESULT CKrlEngine::GetProtocolMsg(KrlMessageType msgType, IKrlAttrList** ppMsg) {
+HRESULT CKrlEngine::GetProtocolMsg(KrlMessageType msgType, IKrlAttrList** ppMsg) try {
     if (!ppMsg)
         return E_POINTER;
     *ppMsg = nullptr;
@@ -540,10 +567,12 @@ HRESULT CKrlEngine::GetProtocolMsg(KrlMessageType msgType, IKrlAttrList** ppMsg)
     if (!supplicant_)
         return E_FAIL;
     return supplicant_->GetProtocolMsg(msgType, ppMsg);
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
 HRESULT CKrlEngine::SetMsgOtherAttributes(KrlMessageType msgType, VARIANT_BOOL bEncrypted,
-                                          IKrlAttrList* pAttributes) {
+                                          IKrlAttrList* pAttributes) try {
     if (msgType < KrlMsgType_M1 || msgType > KrlMsgType_M8)
         return E_INVALIDARG;
     std::lock_guard lock(supplicant_lock_);
@@ -551,6 +580,8 @@ HRESULT CKrlEngine::SetMsgOtherAttributes(KrlMessageType msgType, VARIANT_BOOL b
     if (supplicant_)
         supplicant_->SetMsgOtherAttributes(msgType, bEncrypted, pAttributes);
     return S_OK;
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
 HRESULT CreateKrlEngine(KrlEngineMode mode, IKrlAdapter* adapter, IKrlUpnpDevice* upnpDevice,

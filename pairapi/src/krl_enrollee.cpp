@@ -8,6 +8,7 @@
 #include "krl_engine_factory.h"
 #include "krl_pin.h"
 #include "trace_message.h"
+#include "win32/exception_result.h"
 
 namespace {
 
@@ -31,33 +32,37 @@ HRESULT CKrlEnrollee::Initialize(ISupplicantMain* root, IKrlAdapter* adapter) {
                                       u"CKrlEnrollee::Initialize() : CreateEnrollee() failed...\n");
 }
 
-HRESULT CKrlEnrollee::SetPin(BSTR pin) {
+HRESULT CKrlEnrollee::SetPin(BSTR pin) try {
     SecureText new_pin = SecureTextOf(pin);
     const bool push_button = new_pin == kPushButtonPin;
     const bool was_push_button = ExchangePin(std::move(new_pin)) == kPushButtonPin;
     if (push_button != was_push_button)
         UpdateBroadcastIEs();
     return S_OK;
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
 void CKrlEnrollee::ForgetPin() {
     SetPin(nullptr);
 }
 
-HRESULT CKrlEnrollee::SetCredentials(IKrlAttrList*) {
-    return S_OK;
+HRESULT CKrlEnrollee::SetCredentials(IKrlAttrList*) try { return S_OK; } catch (...) {
+    return CurrentExceptionResult();
 }
 
-HRESULT CKrlEnrollee::SetDeviceInfo(IKrlAttrList* pDeviceInfo) {
+HRESULT CKrlEnrollee::SetDeviceInfo(IKrlAttrList* pDeviceInfo) try {
     {
         std::lock_guard lock(values_lock_);
         device_info_ = ComPtr<IKrlAttrList>(pDeviceInfo);
     }
     UpdateBroadcastIEs();
     return S_OK;
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
-HRESULT CKrlEnrollee::GetDiscoveryMessage(IKrlAttrList** ppDiscoveryMsg) {
+HRESULT CKrlEnrollee::GetDiscoveryMessage(IKrlAttrList** ppDiscoveryMsg) try {
     if (!ppDiscoveryMsg)
         return E_POINTER;
     int type;
@@ -66,9 +71,11 @@ HRESULT CKrlEnrollee::GetDiscoveryMessage(IKrlAttrList** ppDiscoveryMsg) {
         type = discovery_type_;
     }
     return GetProtocolMsg(static_cast<KrlMessageType>(type), ppDiscoveryMsg);
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
-HRESULT CKrlEnrollee::StartProtocol2() {
+HRESULT CKrlEnrollee::StartProtocol2() try {
     {
         std::lock_guard lock(values_lock_);
         discovery_type_ = KrlMsgType_M2;
@@ -76,6 +83,8 @@ HRESULT CKrlEnrollee::StartProtocol2() {
     if (HRESULT built = BuildDeviceInfo("Kestrelio Enrollee", false); FAILED(built))
         return built;
     return StartRun({KrlMsgType_M1});
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
 void CKrlEnrollee::FillKindFields(const SecureText& pin, EnrolleeInfo* info) const {
@@ -138,7 +147,7 @@ ComPtr<IKrlAttrList> CKrlEnrollee::BuildBroadcastIEs() {
     return ies;
 }
 
-INT CKrlEnrollee::OnEvent(SuppEvent kind, INT code, const BYTE* data, UINT length) {
+INT CKrlEnrollee::OnEvent(SuppEvent kind, INT code, const BYTE* data, UINT length) try {
     switch (kind) {
     case SuppEvent_ProtocolResult:
         switch (code) {
@@ -169,6 +178,8 @@ INT CKrlEnrollee::OnEvent(SuppEvent kind, INT code, const BYTE* data, UINT lengt
         break;
     }
     return 0;
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
 void CKrlEnrollee::OnMessage(SuppEvent kind, INT code, const BYTE* data, UINT length) {

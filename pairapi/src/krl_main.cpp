@@ -10,6 +10,7 @@
 #include "legacy_associate_feature.h"
 #include "runtime/version_helpers.h"
 #include "vista_or_later.h"
+#include "win32/exception_result.h"
 #include "win32/module.h"
 #include "win32/text.h"
 #include "win32/thread.h"
@@ -86,12 +87,14 @@ bool CKrlMain::Wants(int level) {
     return static_cast<bool>(listener_);
 }
 
-void CKrlMain::Trace(int level, const WCHAR* format, va_list args) {
+// A line that cannot be composed or delivered is dropped: destructors and error paths trace.
+void CKrlMain::Trace(int level, const WCHAR* format, va_list args) try {
     if (level > api_level_.load())
         return;
     const WCHAR* prefix = level == 0 ? nullptr : level == 1 ? u"KRLAPI: ERROR: " : u"KRLAPI: ";
     const CutLine line = FormatTraceLine(kTraceLineUnits, ExactFill::Fits, prefix, format, args);
     Deliver(line.text.c_str());
+} catch (...) {
 }
 
 void CKrlMain::TraceLine(int level, const WCHAR* format, ...) {
@@ -109,12 +112,14 @@ void CKrlMain::Deliver(const WCHAR* line) {
     listener_->OnKrlApiTraceMessage(static_cast<LONG>(GetCurrentThreadId()), message.Get());
 }
 
-void CKrlMain::OnImdMainTrace(const char16_t* line) {
+void CKrlMain::OnImdMainTrace(const char16_t* line) try {
     Deliver(FormatWide(u"KRIMD_Main: %s", line).c_str());
+} catch (...) {
 }
 
-void CKrlMain::OnSupplicantMainTrace(const WCHAR* line) {
+void CKrlMain::OnSupplicantMainTrace(const WCHAR* line) try {
     Deliver(FormatWide(u"WSCPROTO: %s", line).c_str());
+} catch (...) {
 }
 
 // ---- Events ----
@@ -127,7 +132,7 @@ void CKrlMain::FireApiEvent(KrlApiEvent event, const char16_t* text) {
     listener_->OnKrlApiEvent(event, copy.Get());
 }
 
-void CKrlMain::OnImdMainEvent(unsigned event, const char16_t* adapterName) {
+void CKrlMain::OnImdMainEvent(unsigned event, const char16_t* adapterName) try {
     const char16_t* name = adapterName ? adapterName : u"";
     switch (event) {
     case ImdPnpEvt_AdapterRemoved:
@@ -145,16 +150,19 @@ void CKrlMain::OnImdMainEvent(unsigned event, const char16_t* adapterName) {
         TraceLine(2, u"Unknown Drvlink Event Received: %i\n", static_cast<int>(event));
         break;
     }
+} catch (...) {
 }
 
 // ---- IKrlApi ----
 
-HRESULT CKrlMain::SetTraceLevel(KrlModule Module, KrlTraceLevel traceLevel) {
+HRESULT CKrlMain::SetTraceLevel(KrlModule Module, KrlTraceLevel traceLevel) try {
     std::lock_guard guard(levels_lock_);
     module_levels_[Module] = traceLevel;
     if (Module == KrlModule_Main)
         api_level_ = traceLevel;
     return S_OK;
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
 int CKrlMain::ModuleLevel(KrlModule module) {
@@ -210,7 +218,7 @@ void CKrlMain::TraceBanner() {
     banner_traced_ = true;
 }
 
-HRESULT CKrlMain::Initialize() {
+HRESULT CKrlMain::Initialize() try {
     TraceLine(3, u"KrlMain::Initialize()\n");
     std::lock_guard guard(roots_lock_);
     const HRESULT supplicant = InitializeSupplicantMain();
@@ -219,6 +227,8 @@ HRESULT CKrlMain::Initialize() {
     if (!banner_traced_)
         TraceBanner();
     return SUCCEEDED(ConnectDriverLink()) ? S_OK : KrlError_ImdInitializeFailed;
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
 HRESULT CKrlMain::ConnectDriverLink() {
@@ -247,7 +257,7 @@ HRESULT CKrlMain::ConnectDriverLink() {
     return S_OK;
 }
 
-HRESULT CKrlMain::GetModuleVersion(KrlModule Module, LONG* pVersion) {
+HRESULT CKrlMain::GetModuleVersion(KrlModule Module, LONG* pVersion) try {
     if (!pVersion)
         return S_OK;
     *pVersion = 0;
@@ -259,10 +269,12 @@ HRESULT CKrlMain::GetModuleVersion(KrlModule Module, LONG* pVersion) {
             *pVersion = imd_main_->GetVersion();
     }
     return S_OK;
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
 HRESULT CKrlMain::GetModuleBuildVersion(KrlModule Module, LONG* major, LONG* minor, LONG* build,
-                                        LONG* privat) {
+                                        LONG* privat) try {
     int parts[4] = {};
     if (Module == KrlModule_Main) {
         WCHAR path[kModulePathUnits] = {};
@@ -280,17 +292,21 @@ HRESULT CKrlMain::GetModuleBuildVersion(KrlModule Module, LONG* major, LONG* min
     SetOut(build, parts[2]);
     SetOut(privat, parts[3]);
     return S_OK;
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
-HRESULT CKrlMain::SetListener(IKrlApiListener* pListener) {
+HRESULT CKrlMain::SetListener(IKrlApiListener* pListener) try {
     CWriteLockGuard guard(&listener_lock_, INFINITE);
     if (listener_ && pListener)
         return KrlError_Failure;
     listener_ = ComPtr<IKrlApiListener>(pListener);
     return S_OK;
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
-HRESULT CKrlMain::EnumerateAdapters(IKrlAdapterInfoEnum** ppAdapterInfoEnum) {
+HRESULT CKrlMain::EnumerateAdapters(IKrlAdapterInfoEnum** ppAdapterInfoEnum) try {
     if (!ppAdapterInfoEnum)
         return E_POINTER;
     *ppAdapterInfoEnum = nullptr;
@@ -324,6 +340,8 @@ HRESULT CKrlMain::EnumerateAdapters(IKrlAdapterInfoEnum** ppAdapterInfoEnum) {
     TraceLine(3, u"Count adapters enumerated: %i\n", count);
     return infos->QueryInterface(IidOf<IKrlAdapterInfoEnum>,
                                  reinterpret_cast<void**>(ppAdapterInfoEnum));
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
 HRESULT CKrlMain::CreateFirstAdapter(IKrlAdapter** adapter) {
@@ -339,7 +357,7 @@ HRESULT CKrlMain::CreateFirstAdapter(IKrlAdapter** adapter) {
     return CreateAdapter(first.Get(), adapter);
 }
 
-HRESULT CKrlMain::CreateAdapter(IKrlAdapterInfo* pAdapterInfo, IKrlAdapter** ppAdapter) {
+HRESULT CKrlMain::CreateAdapter(IKrlAdapterInfo* pAdapterInfo, IKrlAdapter** ppAdapter) try {
     if (!ppAdapter)
         return E_POINTER;
     *ppAdapter = nullptr;
@@ -354,6 +372,8 @@ HRESULT CKrlMain::CreateAdapter(IKrlAdapterInfo* pAdapterInfo, IKrlAdapter** ppA
         root = imd_main_;
     }
     return CreateKrlAdapter(root.Get(), pAdapterInfo, ppAdapter);
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
 HRESULT CKrlMain::CreateUpnpDevice(BSTR, VARIANT_BOOL, IKrlUpnpDevice** ppUpnpDevice) {
@@ -363,12 +383,14 @@ HRESULT CKrlMain::CreateUpnpDevice(BSTR, VARIANT_BOOL, IKrlUpnpDevice** ppUpnpDe
     return E_NOTIMPL;  // the UPnP device is not built yet
 }
 
-HRESULT CKrlMain::CreateAttrList(IKrlAttrList** ppAttrList) {
+HRESULT CKrlMain::CreateAttrList(IKrlAttrList** ppAttrList) try {
     return CreateKrlAttrList(ppAttrList);
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
 HRESULT CKrlMain::CreateEngine(KrlEngineMode mode, IKrlAdapter* pAdapter,
-                               IKrlUpnpDevice* pUpnpDevice, IKrlEngine** ppEngine) {
+                               IKrlUpnpDevice* pUpnpDevice, IKrlEngine** ppEngine) try {
     if (!ppEngine)
         return E_POINTER;
     *ppEngine = nullptr;
@@ -396,18 +418,22 @@ HRESULT CKrlMain::CreateEngine(KrlEngineMode mode, IKrlAdapter* pAdapter,
         return E_INVALIDARG;
     }
     return CreateKrlEngine(mode, pAdapter, pUpnpDevice, this, ppEngine);
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
-HRESULT CKrlMain::GeneratePin(BSTR* pPin) {
+HRESULT CKrlMain::GeneratePin(BSTR* pPin) try {
     if (!pPin)
         return E_POINTER;
     *pPin = nullptr;
     return GenerateKrlPin(pPin);
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
 HRESULT CKrlMain::CreateSupplicant(IKrlAdapter* pAdapter, IKrlUpnpDevice* pUpnpDevice,
                                    KrlSupplicantType supplicantType,
-                                   IKrlSupplicant** ppSupplicant) {
+                                   IKrlSupplicant** ppSupplicant) try {
     if (!ppSupplicant)
         return E_POINTER;
     *ppSupplicant = nullptr;
@@ -429,16 +455,20 @@ HRESULT CKrlMain::CreateSupplicant(IKrlAdapter* pAdapter, IKrlUpnpDevice* pUpnpD
     if (!pAdapter && !pUpnpDevice)
         return E_INVALIDARG;
     return CreateKrlRegistrar(root.Get(), pAdapter, pUpnpDevice, supplicantType, ppSupplicant);
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
-HRESULT CKrlMain::SetFeatureValue(KrlFeatureType featureType, LONG value) {
+HRESULT CKrlMain::SetFeatureValue(KrlFeatureType featureType, LONG value) try {
     if (featureType != KrlFeatureType_LegacyAssociate)
         return E_FAIL;
     SetLegacyAssociateFeature(value != 0);
     return S_OK;
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
-HRESULT CKrlMain::GetFeatureValue(KrlFeatureType featureType, LONG* pValue) {
+HRESULT CKrlMain::GetFeatureValue(KrlFeatureType featureType, LONG* pValue) try {
     if (!pValue)
         return E_POINTER;
     *pValue = 0;
@@ -446,4 +476,6 @@ HRESULT CKrlMain::GetFeatureValue(KrlFeatureType featureType, LONG* pValue) {
         return E_FAIL;
     *pValue = LegacyAssociateFeature() ? 1 : 0;
     return S_OK;
+} catch (...) {
+    return CurrentExceptionResult();
 }

@@ -11,6 +11,7 @@
 #include "krl_engine_factory.h"
 #include "krl_pin.h"
 #include "trace_message.h"
+#include "win32/exception_result.h"
 
 namespace {
 
@@ -54,34 +55,42 @@ HRESULT CKrlRegistrar::Initialize(ISupplicantMain* root, IKrlAdapter* adapter,
     return CKrlSupplicant::Initialize(root, adapter, mode, u"CreateRegistrar() failed...\n");
 }
 
-HRESULT CKrlRegistrar::SetPin(BSTR pin) {
+HRESULT CKrlRegistrar::SetPin(BSTR pin) try {
     // An empty PIN would leave the run without a password: it is refused and the PIN stays.
     if (SysStringLen(pin) == 0)
         return E_INVALIDARG;
     ExchangePin(SecureTextOf(pin));
     return S_OK;
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
 void CKrlRegistrar::ForgetPin() {
     ExchangePin(SecureText());
 }
 
-HRESULT CKrlRegistrar::SetCredentials(IKrlAttrList* pApCredentials) {
+HRESULT CKrlRegistrar::SetCredentials(IKrlAttrList* pApCredentials) try {
     if (!ValidateCredentialList(pApCredentials))
         return E_INVALIDARG;
     std::lock_guard lock(values_lock_);
     credentials_ = ComPtr<IKrlAttrList>(pApCredentials);
     return S_OK;
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
-HRESULT CKrlRegistrar::SetDeviceInfo(IKrlAttrList* pDeviceInfo) {
+HRESULT CKrlRegistrar::SetDeviceInfo(IKrlAttrList* pDeviceInfo) try {
     std::lock_guard lock(values_lock_);
     device_info_ = ComPtr<IKrlAttrList>(pDeviceInfo);
     return S_OK;
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
-HRESULT CKrlRegistrar::GetDiscoveryMessage(IKrlAttrList** ppDiscoveryMsg) {
+HRESULT CKrlRegistrar::GetDiscoveryMessage(IKrlAttrList** ppDiscoveryMsg) try {
     return GetProtocolMsg(KrlMsgType_M1, ppDiscoveryMsg);
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
 void CKrlRegistrar::SetRunCredentials(IKrlAttrList* list) {
@@ -92,7 +101,7 @@ void CKrlRegistrar::SetRunCredentials(IKrlAttrList* list) {
     WipeSecret(bytes.data(), bytes.size());
 }
 
-HRESULT CKrlRegistrar::StartProtocol2() {
+HRESULT CKrlRegistrar::StartProtocol2() try {
     TraceMessage(5, u"CKrlRegistrar::StartProtocol2() Entering ...\n");
     {
         std::lock_guard lock(values_lock_);
@@ -102,6 +111,8 @@ HRESULT CKrlRegistrar::StartProtocol2() {
         return built;
     SetRunCredentials(Credentials().Get());
     return StartRun({KrlMsgType_M2, KrlMsgType_M2D});
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
 void CKrlRegistrar::FillKindFields(const SecureText& pin, EnrolleeInfo* info) const {
@@ -114,7 +125,7 @@ void CKrlRegistrar::FillKindFields(const SecureText& pin, EnrolleeInfo* info) co
     info->ConfigureAp = type_ != KrlSuppType_Registrar_ExternalRegistrar;
 }
 
-INT CKrlRegistrar::OnEvent(SuppEvent kind, INT code, const BYTE* data, UINT length) {
+INT CKrlRegistrar::OnEvent(SuppEvent kind, INT code, const BYTE* data, UINT length) try {
     switch (kind) {
     case SuppEvent_ProtocolResult:
         OnResult(code);
@@ -134,6 +145,8 @@ INT CKrlRegistrar::OnEvent(SuppEvent kind, INT code, const BYTE* data, UINT leng
         break;
     }
     return 0;
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
 void CKrlRegistrar::OnResult(INT code) {

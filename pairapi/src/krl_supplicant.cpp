@@ -9,6 +9,7 @@
 #include "krl_device_description.h"
 #include "supp_link_state.h"
 #include "trace_message.h"
+#include "win32/exception_result.h"
 #include "win32/handles.h"
 #include "win32/thread.h"
 
@@ -89,7 +90,7 @@ void CKrlSupplicant::Shutdown() {
     adapter_object_.Reset();
 }
 
-HRESULT CKrlSupplicant::SetListener(IKrlSupplicantListener* pListener) {
+HRESULT CKrlSupplicant::SetListener(IKrlSupplicantListener* pListener) try {
     if (!pListener)
         return E_INVALIDARG;
     std::lock_guard lock(listener_lock_);
@@ -97,31 +98,39 @@ HRESULT CKrlSupplicant::SetListener(IKrlSupplicantListener* pListener) {
         return E_FAIL;
     listener_ = ComPtr<IKrlSupplicantListener>(pListener);
     return S_OK;
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
-HRESULT CKrlSupplicant::StartProtocol() {
+HRESULT CKrlSupplicant::StartProtocol() try {
     {
         std::lock_guard lock(message_lock_);
         for (ComPtr<IKrlAttrList>& message : messages_)
             message.Reset();
     }
     return StartProtocol2();
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
-HRESULT CKrlSupplicant::StopProtocol() {
+HRESULT CKrlSupplicant::StopProtocol() try {
     if (run_)
         run_->StopProtocol();
     return S_OK;
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
-HRESULT CKrlSupplicant::GetProtocolCredentials(IKrlAttrList** ppApCredentials) {
+HRESULT CKrlSupplicant::GetProtocolCredentials(IKrlAttrList** ppApCredentials) try {
     if (!ppApCredentials)
         return E_POINTER;
     *ppApCredentials = Credentials().Detach();
     return S_OK;
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
-HRESULT CKrlSupplicant::SetAp(IKrlAttrList* pApInfo) {
+HRESULT CKrlSupplicant::SetAp(IKrlAttrList* pApInfo) try {
     // The access point's address becomes the run's peer address: a shorter one would be read
     // past its end.
     if (pApInfo && !HasFullMacAddress(pApInfo))
@@ -129,6 +138,8 @@ HRESULT CKrlSupplicant::SetAp(IKrlAttrList* pApInfo) {
     std::lock_guard lock(values_lock_);
     ap_ = ComPtr<IKrlAttrList>(pApInfo);
     return S_OK;
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
 SecureText CKrlSupplicant::ExchangePin(SecureText pin) {
@@ -200,8 +211,10 @@ void CKrlSupplicant::OnRawCredentials(const BYTE* data, UINT length) {
     FireEvent(KrlSuppEvt_ReceivedCredentials, 0, nullptr);
 }
 
-bool CKrlSupplicant::SendPacket(const BYTE* frame, UINT length, UINT packetId) {
+bool CKrlSupplicant::SendPacket(const BYTE* frame, UINT length, UINT packetId) try {
     return SUCCEEDED(adapter_object_->SendLinkPacket(frame, length, packetId));
+} catch (...) {
+    return false;
 }
 
 INT CKrlSupplicant::OnPacketReceived(const BYTE* frame, UINT length) {
@@ -215,7 +228,7 @@ INT CKrlSupplicant::OnAdapterEvent(int event, const void* data, UINT length) {
     return run_->LinkEvent(state, data, length);
 }
 
-HRESULT CKrlSupplicant::SetFeatureValue(KrlSupplicantFeatureType featureType, LONG value) {
+HRESULT CKrlSupplicant::SetFeatureValue(KrlSupplicantFeatureType featureType, LONG value) try {
     if (featureType == KrlSuppFeatureType_WpsEapolStart) {
         std::lock_guard lock(message_lock_);
         wps_eapol_start_ = value != 0;
@@ -226,9 +239,11 @@ HRESULT CKrlSupplicant::SetFeatureValue(KrlSupplicantFeatureType featureType, LO
         return S_OK;
     }
     return E_FAIL;
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
-HRESULT CKrlSupplicant::GetFeatureValue(KrlSupplicantFeatureType featureType, LONG* pValue) {
+HRESULT CKrlSupplicant::GetFeatureValue(KrlSupplicantFeatureType featureType, LONG* pValue) try {
     if (!pValue)
         return E_POINTER;
     *pValue = 0;
@@ -242,9 +257,11 @@ HRESULT CKrlSupplicant::GetFeatureValue(KrlSupplicantFeatureType featureType, LO
         return S_OK;
     }
     return E_FAIL;
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
-HRESULT CKrlSupplicant::GetProtocolMsg(KrlMessageType msgType, IKrlAttrList** ppMsg) {
+HRESULT CKrlSupplicant::GetProtocolMsg(KrlMessageType msgType, IKrlAttrList** ppMsg) try {
     if (!ppMsg)
         return E_POINTER;
     *ppMsg = nullptr;
@@ -256,15 +273,19 @@ HRESULT CKrlSupplicant::GetProtocolMsg(KrlMessageType msgType, IKrlAttrList** pp
         *ppMsg = message;
     }
     return S_OK;
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
 HRESULT CKrlSupplicant::SetMsgOtherAttributes(KrlMessageType msgType, VARIANT_BOOL bEncrypted,
-                                              IKrlAttrList* pAttributes) {
+                                              IKrlAttrList* pAttributes) try {
     if (!IsMessageType(msgType))
         return E_INVALIDARG;
     std::lock_guard lock(message_lock_);
     extras_[ExtraIndex(msgType, bEncrypted == VARIANT_TRUE)] = ComPtr<IKrlAttrList>(pAttributes);
     return S_OK;
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
 void CKrlSupplicant::FireEvent(KrlSupplicantEvent event, LONG data, BSTR text) {

@@ -3,6 +3,7 @@
 #include "runtime/os_thread.h"
 
 #include "runtime/kernel_objects.h"
+#include "win32/exception_result.h"
 #include "win32/handles.h"
 #include "win32/sync.h"
 #include "win32/thread.h"
@@ -127,7 +128,13 @@ bool COSThread::Launch(std::unique_ptr<CLaunch> launch) {
 
 DWORD COSThread::ThreadEntry(LPVOID parameter) {
     const std::unique_ptr<CLaunch> launch(static_cast<CLaunch*>(parameter));
-    return launch->Run();
+    // An exception leaving a thread's body would end the process: the thread ends instead, with
+    // the exception's answer as its exit code.
+    try {
+        return launch->Run();
+    } catch (...) {
+        return static_cast<DWORD>(CurrentExceptionResult());
+    }
 }
 
 bool COSThread::Wait(DWORD milliseconds) {

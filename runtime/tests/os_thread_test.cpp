@@ -1,10 +1,14 @@
-// COSThread: start, exit code, waiting with and without a limit, both runnable kinds, and a
-// thread that outlives its COSThread.
+// COSThread: start, exit code, waiting with and without a limit, both runnable kinds, a thread
+// that outlives its COSThread, and bodies that throw.
 #include "runtime/os_thread.h"
 
 #include <gtest/gtest.h>
 
+#include <new>
+#include <typeinfo>
+
 #include "runtime/kernel_objects.h"
+#include "win32/errors.h"
 #include "win32/handles.h"
 #include "win32/sync.h"
 #include "win32/thread.h"
@@ -13,19 +17,30 @@ namespace {
 
 constexpr DWORD kLongMs = 10000;  // a safety limit for events that must come
 
-// Runs until released; keeps a handle to its own thread so the test can read the exit code.
-class CGatedRunnable : public IRunnable {
+// A body that keeps a handle to the thread running it, so the test can read the exit code.
+class CKeepsItsThread {
 public:
-    explicit CGatedRunnable(DWORD exit_code) : exit_code_(exit_code) {}
-    ~CGatedRunnable() {
+    ~CKeepsItsThread() {
         if (self_ != nullptr) {
             CloseHandle(self_);
         }
     }
 
-    DWORD Run() override {
+    void KeepThread() {
         DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &self_, 0,
                         FALSE, DUPLICATE_SAME_ACCESS);
+    }
+
+    HANDLE self_ = nullptr;
+};
+
+// Runs until released.
+class CGatedRunnable : public IRunnable, public CKeepsItsThread {
+public:
+    explicit CGatedRunnable(DWORD exit_code) : exit_code_(exit_code) {}
+
+    DWORD Run() override {
+        KeepThread();
         running_.Set();
         release_.Wait(INFINITE);
         return exit_code_;
@@ -33,7 +48,6 @@ public:
 
     runtime::CManualResetEvent running_{false};
     runtime::CManualResetEvent release_{false};
-    HANDLE self_ = nullptr;  // written before running_ is set
 
 private:
     const DWORD exit_code_;
@@ -53,6 +67,16 @@ public:
 
     runtime::CManualResetEvent ran_run_{false};
     runtime::CManualResetEvent ran_run2_{false};
+};
+
+// A body that throws what it is given.
+template <class Exception>
+class CThrowingRunnable : public IRunnable, public CKeepsItsThread {
+public:
+    DWORD Run() override {
+        KeepThread();
+        throw Exception();
+    }
 };
 
 DWORD ExitCodeOf(HANDLE thread) {
@@ -121,6 +145,24 @@ TEST(OSThread, DestroyingTheObjectLeavesTheThreadRunning) {
     runnable.release_.Set();
     EXPECT_EQ(WaitForSingleObject(runnable.self_, kLongMs), WAIT_OBJECT_0);
     EXPECT_EQ(ExitCodeOf(runnable.self_), 7u);
+}
+
+TEST(OSThread, BodyThatThrowsEndsItsThreadWithTheExceptionsAnswer) {
+    CThrowingRunnable<std::bad_alloc> out_of_memory;
+    CThrowingRunnable<std::bad_cast> other;
+    CThrowingRunnable<int> unknown;
+    COSThread first;
+    COSThread second;
+    COSThread third;
+    ASSERT_TRUE(first.Start(&out_of_memory));
+    ASSERT_TRUE(second.Start(&other));
+    ASSERT_TRUE(third.Start(&unknown));
+    ASSERT_TRUE(first.Wait(INFINITE));
+    ASSERT_TRUE(second.Wait(INFINITE));
+    ASSERT_TRUE(third.Wait(INFINITE));
+    EXPECT_EQ(ExitCodeOf(out_of_memory.self_), static_cast<DWORD>(E_OUTOFMEMORY));
+    EXPECT_EQ(ExitCodeOf(other.self_), static_cast<DWORD>(E_UNEXPECTED));
+    EXPECT_EQ(ExitCodeOf(unknown.self_), static_cast<DWORD>(E_UNEXPECTED));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "fsm_sc_ext_reg.h"
 
 #include "win32/errors.h"
+#include "win32/exception_result.h"
 
 #include <new>
 
@@ -35,19 +36,23 @@ ULONG CSupplicant::Release() {
     return count;
 }
 
-INT CSupplicant::SetListener(ISupplicantListener* listener) {
+INT CSupplicant::SetListener(ISupplicantListener* listener) try {
     tracer_->Trace(SC_TRACE_DETAIL, u"Entering SetListener()");
     CWriteLockGuard guard(&listener_lock_, INFINITE);
     listener_ = listener;
     return 0;
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
-INT CSupplicant::SetEnrolleeInfo(const EnrolleeInfo* info) {
+INT CSupplicant::SetEnrolleeInfo(const EnrolleeInfo* info) try {
     tracer_->Trace(SC_TRACE_DETAIL, u"Entering SetEnrolleeInfo()");
     if (info == nullptr)
         return 2;
     CopyEnrolleeInfo(device_, *info);
     return 0;
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
 std::unique_ptr<CFsmSc> CSupplicant::MakeStateMachine() {
@@ -69,7 +74,7 @@ std::unique_ptr<CFsmSc> CSupplicant::MakeStateMachine() {
     }
 }
 
-INT CSupplicant::StartProtocol() {
+INT CSupplicant::StartProtocol() try {
     tracer_->Trace(SC_TRACE_DETAIL, u"Entering StartProtocol()");
     if (running_)
         StopProtocol();
@@ -94,9 +99,11 @@ INT CSupplicant::StartProtocol() {
     }
     running_ = true;
     return 0;
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
-INT CSupplicant::StopProtocol() {
+INT CSupplicant::StopProtocol() try {
     tracer_->Trace(SC_TRACE_DETAIL, u"Entering StopProtocol()");
     running_ = false;
     // The connection goes first, so that no frame or link change reaches the machine any more.
@@ -107,29 +114,37 @@ INT CSupplicant::StopProtocol() {
     }
     tracer_->Trace(SC_TRACE_DETAIL, u"Exiting StopProtocol()");
     return 0;
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
-INT CSupplicant::SetCredentials(const BYTE* data, UINT length) {
+INT CSupplicant::SetCredentials(const BYTE* data, UINT length) try {
     if (data == nullptr && length != 0)
         return 2;
     device_.Credentials.assign(data, data + length);
     return 0;
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
-INT CSupplicant::PacketReceived(const BYTE* frame, UINT length) {
+INT CSupplicant::PacketReceived(const BYTE* frame, UINT length) try {
     if (running_)
         net_io_.PacketReceived(frame, length);
     return 0;
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
-INT CSupplicant::LinkEvent(SuppLink state, const void* data, UINT length) {
+INT CSupplicant::LinkEvent(SuppLink state, const void* data, UINT length) try {
     if (running_)
         net_io_.LinkEvent(state, data, length);
     return 0;
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
 INT CSupplicant::SetMessageExtension(INT messageType, bool encryptedSettings, const BYTE* data,
-                                     UINT length) {
+                                     UINT length) try {
     ScBytes* extension = messageType < 0 ? nullptr
                                          : device_.ExtensionBuffer(static_cast<DWORD>(messageType),
                                                                    encryptedSettings);
@@ -139,6 +154,8 @@ INT CSupplicant::SetMessageExtension(INT messageType, bool encryptedSettings, co
         return 2;
     extension->assign(data, data + length);
     return 0;
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
 INT CSupplicant::OnEvent(SuppEvent kind, INT code, const BYTE* data, UINT length) {

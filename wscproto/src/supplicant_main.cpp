@@ -4,6 +4,7 @@
 
 #include "runtime/version_helpers.h"
 #include "win32/errors.h"
+#include "win32/exception_result.h"
 #include "win32/module.h"
 #include "win32/text.h"
 
@@ -49,22 +50,28 @@ ULONG CSupplicantMain::Release() {
     return count;
 }
 
-INT CSupplicantMain::SetListener(ISupplicantMainListener* listener) {
+INT CSupplicantMain::SetListener(ISupplicantMainListener* listener) try {
     CWriteLockGuard guard(&sink_lock_, INFINITE);
     sink_ = listener;
     return 0;
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
-INT CSupplicantMain::SetTraceLevel(INT level) {
+INT CSupplicantMain::SetTraceLevel(INT level) try {
     trace_level_.store(level);
     return 0;
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
-bool CSupplicantMain::GetBuildVersion(INT* major, INT* minor, INT* build, INT* revision) {
+bool CSupplicantMain::GetBuildVersion(INT* major, INT* minor, INT* build, INT* revision) try {
     WCHAR path[kModulePathUnits] = {};
     if (GetModuleFileNameW(KrlThisModule(), path, kModulePathUnits) == 0)
         return false;
     return GetFileBuildVersion(path, major, minor, build, revision);
+} catch (...) {
+    return false;
 }
 
 INT CSupplicantMain::GetVersion() {
@@ -75,11 +82,11 @@ INT CSupplicantMain::Initialize() {
     return 0;
 }
 
-INT CSupplicantMain::UnInitialize() {
-    return SetListener(nullptr);
+INT CSupplicantMain::UnInitialize() try { return SetListener(nullptr); } catch (...) {
+    return CurrentExceptionResult();
 }
 
-INT CSupplicantMain::CreateSupplicant(SuppMode mode, ISupplicant** supplicant) {
+INT CSupplicantMain::CreateSupplicant(SuppMode mode, ISupplicant** supplicant) try {
     if (supplicant == nullptr)
         return 2;
     try {
@@ -91,6 +98,8 @@ INT CSupplicantMain::CreateSupplicant(SuppMode mode, ISupplicant** supplicant) {
     }
     (*supplicant)->AddRef();
     return 0;
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
 int CSupplicantMain::GetLevel() {
@@ -102,12 +111,17 @@ void CSupplicantMain::Trace(int level, const WCHAR* format, ...) {
         return;
     va_list args;
     va_start(args, format);
+    TraceV(level, format, args);
+    va_end(args);
+}
+
+void CSupplicantMain::TraceV(int level, const WCHAR* format, va_list args) noexcept try {
     CutLine line =
         FormatTraceLine(kTraceLineUnits, ExactFill::Fits, LevelPrefix(level), format, args);
-    va_end(args);
     if (!line.cut)
         line.text += u'\n';
     CReadLockGuard guard(&sink_lock_, INFINITE);
     if (sink_ != nullptr)
         sink_->OnSupplicantMainTrace(line.text.c_str());
+} catch (...) {
 }

@@ -2,6 +2,8 @@
 // objects. Every class of the library traces through the root's ITracer.
 #pragma once
 
+#include <cstdarg>
+
 #include "tracer.h"
 
 #include "wscproto/ISupplicantMain.h"
@@ -31,6 +33,9 @@ public:
 
 private:
     ~CSupplicantMain() override;
+
+    // A line that cannot be composed or delivered is dropped: destructors and error paths trace.
+    void TraceV(int level, const WCHAR* format, va_list args) noexcept;
 
     std::atomic<ULONG> references_{0};
     std::atomic<int> trace_level_{0};
