@@ -10,6 +10,7 @@ packages=(
   clang-14 libclang-rt-14-dev clang-format-14
   hostapd wpasupplicant iproute2 util-linux python3
   libcurl4-openssl-dev libmicrohttpd-dev libpugixml-dev
+  libwxgtk3.2-dev libjpeg62-turbo-dev libjpeg-turbo-progs xvfb xdotool x11-utils
 )
 
 missing=()

@@ -45,7 +45,7 @@ enum SuppLink : INT {
 class ISupplicantListener {
 public:
     virtual INT OnEvent(SuppEvent kind, INT code, const BYTE* data, UINT length) = 0;
-    // An Ethernet frame to transmit; the packet id only labels it.
+    // An Ethernet frame to transmit; the packet id only labels it. False when it was not sent.
     virtual bool SendPacket(const BYTE* frame, UINT length, UINT packetId) = 0;
 
 protected:
@@ -61,6 +61,9 @@ public:
     virtual INT SetListener(ISupplicantListener* listener) = 0;
     // Copies the record during the call.
     virtual INT SetEnrolleeInfo(const EnrolleeInfo* info) = 0;
+    // 0 when a run started. Otherwise nothing runs: E_FAIL when the build has no state machine
+    // for the mode, no connection could be opened for the device record or no thread started;
+    // E_OUTOFMEMORY.
     virtual INT StartProtocol() = 0;
     // Waits for the run's thread; must not be called from inside a listener callback.
     virtual INT StopProtocol() = 0;

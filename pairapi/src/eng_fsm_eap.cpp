@@ -80,6 +80,7 @@ HRESULT CEngFsmEap::Start() {
 }
 
 bool CEngFsmEap::Stop() {
+    KillAllTimers();
     engine_->StopSupplicant();
     if (listener_cookie_ != 0) {
         adapter_->RemoveListener(listener_cookie_);
@@ -96,9 +97,19 @@ void CEngFsmEap::SetHandler(Handler handler, int event) {
 
 void CEngFsmEap::KillAllTimers() {
     for (int timer : {SEvt_ApProtocolTimeOut, SEvt_PushbuttonTimeout, SEvt_ProtocolTimeout,
-                      SEvt_AssociateTimeout, SEvt_AssociateTimeout2}) {
+                      SEvt_AssociateTimeout, SEvt_AssociateTimeout2, SEvt_GetScanlist}) {
         engine_->KillTimer(timer);
     }
+}
+
+// Every way to Final: no timer of the run stays armed and no protocol runs any more, so the run
+// reports `result` and nothing after it.
+void CEngFsmEap::EnterFinal(int result) {
+    KillAllTimers();
+    if (ComPtr<IKrlSupplicant2> supplicant = engine_->Supplicant())
+        supplicant->StopProtocol();
+    final_result_ = result;
+    SetHandler(&CEngFsmEap::Final, result);
 }
 
 bool CEngFsmEap::OnEvent(const KrlEngineEvent& event) {
@@ -115,9 +126,8 @@ bool CEngFsmEap::OnEvent(const KrlEngineEvent& event) {
 
 void CEngFsmEap::FinalTimeout(KrlEngineEvents event, const char16_t* trace) {
     TraceMessage(3, trace);
-    KillAllTimers();
     engine_->FireEvent(event, 0, nullptr);
-    SetHandler(&CEngFsmEap::Final, SEvt_ProtocolFailure);
+    EnterFinal(SEvt_ProtocolFailure);
 }
 
 bool CEngFsmEap::NotInitialized(const KrlEngineEvent&) {
@@ -191,7 +201,7 @@ bool CEngFsmEap::TakeScanList() {
     } else if (password_id_ == KrlDevicePasswordID_PushButton && matching > 1) {
         TraceMessage(3, u"KrlEngine PB Mode failed multiple APs in PB mode\n");
         engine_->FireEvent(KrlEngEvt_MultipleApsInPbMode, 0, nullptr);
-        SetHandler(&CEngFsmEap::Final, SEvt_ProtocolFailure);
+        EnterFinal(SEvt_ProtocolFailure);
     } else {
         SetHandler(&CEngFsmEap::Select, SEvt_Init);
     }
@@ -266,7 +276,7 @@ bool CEngFsmEap::Select(const KrlEngineEvent& event) {
             TraceMessage(3, u"KrlEngine, AP is in setup locked state\n");
             engine_->FireEvent(KrlEngEvt_ApInSetupLockedState, 0, nullptr);
             if (engine_->ClientAp()) {
-                SetHandler(&CEngFsmEap::Final, SEvt_ProtocolFailure);
+                EnterFinal(SEvt_ProtocolFailure);
             } else {
                 engine_->FireEvent(KrlEngEvt_ProtocolAttemptFailed, 0, nullptr);
                 SetHandler(&CEngFsmEap::Select, SEvt_Init);
@@ -296,9 +306,7 @@ bool CEngFsmEap::Associate(const KrlEngineEvent& event) {
     case SEvt_Associated:
         return OnAssociated();
     case SEvt_ProtocolSuccess:
-        KillAllTimers();
-        supplicant->StopProtocol();
-        SetHandler(&CEngFsmEap::Final, SEvt_ProtocolSuccess);
+        EnterFinal(SEvt_ProtocolSuccess);
         return true;
     case SEvt_AssociateTimeout:
         if (reassociations_ == 0 && engine_->LegacyAssociateFallback()) {
@@ -338,7 +346,8 @@ bool CEngFsmEap::Associate(const KrlEngineEvent& event) {
 
 // The attempt with the current access point failed: stop its run and take the next candidate.
 void CEngFsmEap::NextCandidateAfter(KrlEngineEvents event) {
-    engine_->KillTimer(SEvt_ApProtocolTimeOut);
+    for (int timer : {SEvt_ApProtocolTimeOut, SEvt_AssociateTimeout, SEvt_AssociateTimeout2})
+        engine_->KillTimer(timer);
     if (ComPtr<IKrlSupplicant2> supplicant = engine_->Supplicant())
         supplicant->StopProtocol();
     engine_->FireEvent(event, 0, nullptr);
@@ -372,6 +381,11 @@ bool CEngFsmEap::OnAssociated() {
 }
 
 bool CEngFsmEap::Final(const KrlEngineEvent& event) {
+    // Only the result Final was entered for, once: a result of the stopped protocol still queued
+    // is not reported after it.
+    if (event.first != final_result_)
+        return false;
+    final_result_ = 0;
     ComPtr<IKrlSupplicant2> supplicant = engine_->Supplicant();
     if (event.first == SEvt_ProtocolSuccess) {
         TraceMessage(3, u"KrlEngine ProtocolSuccess\n");
@@ -382,11 +396,9 @@ bool CEngFsmEap::Final(const KrlEngineEvent& event) {
             supplicant->GetDiscoveryMessage(discovery.Put());
         engine_->SetDiscoveryMessage(discovery.Get());
         engine_->FireEvent(KrlEngEvt_ProtocolSuccess, 0, nullptr);
-    } else if (event.first == SEvt_ProtocolFailure) {
+    } else {
         TraceMessage(3, u"KrlEngine ProtocolFailed\n");
         engine_->FireEvent(KrlEngEvt_ProtocolFailed, 0, nullptr);
-    } else {
-        return false;
     }
     engine_->ForgetSupplicantPin();
     return true;

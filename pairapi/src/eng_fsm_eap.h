@@ -43,6 +43,7 @@ private:
 
     void SetHandler(Handler handler, int event);
     void KillAllTimers();
+    void EnterFinal(int result);
     void FinalTimeout(KrlEngineEvents event, const char16_t* trace);
     void NextCandidateAfter(KrlEngineEvents event);
     void FindUpnpDeviceName();
@@ -70,4 +71,5 @@ private:
     bool associated_ = false;
     int reassociations_ = 0;
     bool will_succeed_ = false;
+    int final_result_ = 0;  // the result Final reports, 0 once reported
 };

@@ -9,9 +9,50 @@
 #include "krl_device_description.h"
 #include "supp_link_state.h"
 #include "trace_message.h"
+#include "win32/handles.h"
+#include "win32/thread.h"
+
+namespace {
+
+// The supplicant whose client listener the calling thread is inside, if any.
+thread_local const CKrlSupplicant* t_firing = nullptr;
+
+class CFiringScope {
+public:
+    explicit CFiringScope(const CKrlSupplicant* supplicant) : outer_(t_firing) {
+        t_firing = supplicant;
+    }
+    ~CFiringScope() { t_firing = outer_; }
+    CFiringScope(const CFiringScope&) = delete;
+    CFiringScope& operator=(const CFiringScope&) = delete;
+
+private:
+    const CKrlSupplicant* const outer_;
+};
+
+}  // namespace
 
 CKrlSupplicant::CKrlSupplicant() {
     NewDeviceUuid(uuid_);
+}
+
+void CKrlSupplicant::FreeObject() {
+    if (t_firing != this) {
+        delete this;
+        return;
+    }
+    // The new thread's stop of the run waits for this thread, which returns from the event first.
+    HANDLE thread = CreateThread(nullptr, 0, &CKrlSupplicant::FreeOnOwnThread, this, 0, nullptr);
+    if (!thread) {
+        TraceMessage(1, u"CKrlSupplicant: no thread to free the supplicant; it stays allocated\n");
+        return;
+    }
+    CloseHandle(thread);
+}
+
+DWORD CKrlSupplicant::FreeOnOwnThread(LPVOID supplicant) {
+    delete static_cast<CKrlSupplicant*>(supplicant);
+    return 0;
 }
 
 HRESULT CKrlSupplicant::Initialize(ISupplicantMain* root, IKrlAdapter* adapter, SuppMode mode,
@@ -228,6 +269,7 @@ HRESULT CKrlSupplicant::SetMsgOtherAttributes(KrlMessageType msgType, VARIANT_BO
 
 void CKrlSupplicant::FireEvent(KrlSupplicantEvent event, LONG data, BSTR text) {
     std::lock_guard lock(listener_lock_);
+    CFiringScope scope(this);
     if (listener_)
         listener_->OnKrlSupplicantEvent(event, data, text);
 }

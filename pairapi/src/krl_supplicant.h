@@ -67,6 +67,10 @@ protected:
     CKrlSupplicant();
     ~CKrlSupplicant() override = default;
 
+    // Freeing stops the run, which waits for the run's thread: a last release inside one of this
+    // supplicant's events, on that thread, leaves the freeing to a thread of its own.
+    void FreeObject() override;
+
     // Creates the run of `mode` on `adapter` and listens to both; once only. `failure` is traced
     // when the run cannot be created.
     HRESULT Initialize(ISupplicantMain* root, IKrlAdapter* adapter, SuppMode mode,
@@ -94,6 +98,7 @@ protected:
     SecureText ExchangePin(SecureText pin);
     ComPtr<IKrlAttrList> Credentials();
 
+    // Calls the client's listener; the client may release its last reference inside the call.
     void FireEvent(KrlSupplicantEvent event, LONG data, BSTR text);
     HRESULT StoreProtocolMsg(int type, IKrlAttrList* list);
     // The extras of `type` (plain, and for M4 to M8 also encrypted) into the run; none when
@@ -116,6 +121,8 @@ protected:
     ComPtr<IKrlAttrList> credentials_;
 
 private:
+    static DWORD FreeOnOwnThread(LPVOID supplicant);
+
     static size_t ExtraIndex(int type, bool encrypted) {
         return 2 * static_cast<size_t>(type - kFirstMessage) + (encrypted ? 1 : 0);
     }

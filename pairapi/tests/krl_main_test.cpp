@@ -193,6 +193,7 @@ TEST_F(KrlMainTest, CreateEngineChecksTheModeAgainstItsArguments) {
         {2, false, u"KRLAPI: ERROR: Engine mode requires a KrlAdapter\n"},
         {6, true, u"KRLAPI: ERROR: Engine mode requires a KrlUpnpDevice\n"},
         {3, false, u"KRLAPI: ERROR: Engine mode requires a KrlAdapter or KrlUpnpDevice\n"},
+        {2, true, nullptr},
         {4, true, nullptr},
     };
     for (const Case& c : cases) {
@@ -205,7 +206,8 @@ TEST_F(KrlMainTest, CreateEngineChecksTheModeAgainstItsArguments) {
             EXPECT_EQ(result, E_INVALIDARG) << c.mode;
             EXPECT_TRUE(recorder_->HasTraceStartingWith(c.trace)) << c.mode;
         } else {
-            EXPECT_NE(result, E_INVALIDARG) << c.mode;
+            EXPECT_EQ(result, S_OK) << c.mode;
+            EXPECT_TRUE(engine) << c.mode;
         }
     }
 }
@@ -214,11 +216,18 @@ TEST_F(KrlMainTest, CreateSupplicantNamesOnlyTypesItKnows) {
     StartInitialised(AdapterSection(kWirelessGuid, "Wireless", "02:00:00:00:00:01"));
     ComPtr<IKrlAdapter> adapter = CreateFirstAdapter();
     ComPtr<IKrlSupplicant> supplicant;
+    // A type it does not know is not named, and is made as a registrar (whose run refuses to use
+    // the access point's settings).
     for (int type : {-1, -100000, 6, 1000}) {
         recorder_->traces.Clear();
-        api_->CreateSupplicant(adapter.Get(), nullptr, static_cast<KrlSupplicantType>(type),
-                               supplicant.Put());
+        EXPECT_EQ(api_->CreateSupplicant(adapter.Get(), nullptr,
+                                         static_cast<KrlSupplicantType>(type), supplicant.Put()),
+                  S_OK)
+            << type;
+        EXPECT_TRUE(supplicant) << type;
         EXPECT_FALSE(recorder_->HasTraceStartingWith(u"KRLAPI: Creating Supplicant Type")) << type;
+        // Only a registrar refuses an empty PIN.
+        EXPECT_EQ(supplicant ? supplicant->SetPin(nullptr) : S_OK, E_INVALIDARG) << type;
     }
     recorder_->traces.Clear();
     EXPECT_EQ(api_->CreateSupplicant(nullptr, nullptr, KrlSuppType_Enrollee, supplicant.Put()),

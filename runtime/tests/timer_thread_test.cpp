@@ -106,6 +106,32 @@ TEST_F(TimerThreadTest, PeriodicFiresEveryIntervalFromItsStart) {
     }
 }
 
+// Each period begins at the tick the last one was due, not at its callback: over a span driven by
+// tick jumps the periodic timer fires once per whole interval. A cadence that drifts from the
+// callbacks falls a firing behind.
+TEST_F(TimerThreadTest, PeriodicKeepsItsCadenceOverADrivenSpan) {
+    ASSERT_TRUE(timers_.Start());
+    constexpr DWORD kInterval = 10000;  // the test's own real time never makes it due
+    timers_.SetTimer(&listener_, 1, kInterval, false);
+    // Jumps the ticks, then wakes the thread with a one-shot probe that fires after every firing
+    // the jump made due; answers those firings.
+    auto firings_after_jump = [&](DWORD milliseconds) {
+        JumpTicks(milliseconds);
+        timers_.SetTimer(&listener_, 2, 0, true);
+        int firings = 0;
+        for (std::optional<CFiring> firing = listener_.Next(); firing; firing = listener_.Next()) {
+            if (firing->id == 2)
+                return firings;
+            ++firings;
+        }
+        return -1;
+    };
+    EXPECT_EQ(firings_after_jump(15000), 1);  // 1.5 intervals from the start
+    EXPECT_EQ(firings_after_jump(6000), 1);   // 2.1
+    EXPECT_EQ(firings_after_jump(9500), 1);   // 3.05
+    EXPECT_EQ(firings_after_jump(4000), 0);   // 3.45
+}
+
 TEST_F(TimerThreadTest, LatePeriodicFiresOnceAndDoesNotCatchUp) {
     ASSERT_TRUE(timers_.Start());
     timers_.SetTimer(&listener_, 1, 100, false);

@@ -54,7 +54,12 @@ int CEapConnection::Send(CScMessage& message, BYTE eapIdentifier, const BYTE* de
     frame.insert(frame.end(), ETHERTYPE_EAPOL, ETHERTYPE_EAPOL + 2);
     frame.insert(frame.end(), eapol.begin(), eapol.end());
     PacketDump(tracer_, SC_TRACE_PACKETS, eapol, SC_DUMP_SENT);
-    sender_->SendPacket(frame.data(), static_cast<UINT>(frame.size()), g_packetId.fetch_add(1));
+    if (!sender_->SendPacket(frame.data(), static_cast<UINT>(frame.size()),
+                             g_packetId.fetch_add(1))) {
+        tracer_->Trace(SC_TRACE_ERROR, u"CEapConnection::Send(): %s was not sent",
+                       message.GetTypeName());
+        return E_FAIL;
+    }
     tracer_->Trace(SC_TRACE_DETAIL, u"EapPacket queued, PacketID: %d, destMac: %s", eapIdentifier,
                    MacText(peer_mac_).c_str());
     return 0;

@@ -45,13 +45,15 @@ bool CFsmScConfigAp::AcceptMessage(CScMessage& message) {
     return CurrentState() < StateIDComplete || CarriesOwnNonce(KrlAttr_RegistrarNonce, message);
 }
 
-// The access point's own M1 carries the access point's MAC address; an M1 with another one is
-// another device's, relayed or foreign, and is neither reported nor answered. Once an M1 is taken,
-// only a repeat of it (the same Enrollee Nonce) belongs to this conversation.
+// A relaying transport (UPnP) carries the M1s of every device behind the access point: there the
+// access point's own is the one with its MAC address, and another is neither reported nor
+// answered. The EAP transport takes frames from the access point only, whose M1 may name another
+// of its MAC addresses (an access point with several networks). Once an M1 is taken, only a
+// repeat of it (the same Enrollee Nonce) belongs to this conversation.
 bool CFsmScConfigAp::IsAccessPointM1(const CScMessage& message) {
     BYTE mac[SC_MAC_LEN];
-    if (!ReadFixed(message.Body(), KrlAttr_MACAddress, mac) ||
-        std::memcmp(mac, device_.PeerMacAddress, SC_MAC_LEN) != 0) {
+    if (device_.UseUpnp && (!ReadFixed(message.Body(), KrlAttr_MACAddress, mac) ||
+                            std::memcmp(mac, device_.PeerMacAddress, SC_MAC_LEN) != 0)) {
         tracer_->Trace(SC_TRACE_INFO,
                        u"Message discarded, mac address does not match current conversation");
         return false;

@@ -57,9 +57,10 @@ void CFsmScEnrollee::OnIdComplete(INT event, CScMessage* message) {
             SetAnswer(net_io_.SendM3(id, device_, own_, peer_));
             return EnterState(StateM1Complete, true);
         }
-        // No keys can come from a public value outside the group: the run cannot go on.
+        // No keys can come from a public value outside the group: the run cannot go on, and a
+        // WSC_NACK tells the registrar so.
         if (result == SC_E_PEER_PUBLIC_KEY)
-            return Failure(SuppResult_Failure);
+            return EndWithNack(*message, SC_CONFIG_ERROR_NONE);
         // Any other rejected M2 is acknowledged, and the machine keeps waiting for a good one.
         net_io_.SendAck(id, own_is_enrollee_, own_, peer_, false);
         return;

@@ -143,5 +143,6 @@ constexpr HRESULT SC_E_PEER_PUBLIC_KEY =
     static_cast<HRESULT>(0x80040802u);  // outside [2, p-2]: ends the run
 
 // Configuration errors that the state machines send in WSC_NACK.
+constexpr WORD SC_CONFIG_ERROR_NONE = 0;                   // M2's public key: no keys from it
 constexpr WORD SC_CONFIG_ERROR_SESSION_TIMEOUT = 17;       // ends an exchange after M7
 constexpr WORD SC_CONFIG_ERROR_DEVICE_PASSWORD_AUTH = 18;  // every rejected message

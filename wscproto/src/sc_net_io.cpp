@@ -52,8 +52,7 @@ bool CScNetIo::SendMessage(CScMessage& message, BYTE eapIdentifier) {
     CReadLockGuard guard(&connection_lock_, INFINITE);
     if (!connection_)
         return false;
-    connection_->Send(message, eapIdentifier, nullptr);
-    return true;
+    return connection_->Send(message, eapIdentifier, nullptr) >= 0;
 }
 
 template <class Build>

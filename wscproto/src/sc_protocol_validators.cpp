@@ -173,14 +173,15 @@ HRESULT CScProtocol::ValidateMessageM2(ScDeviceInfo& device, ScKeyState& own, Sc
     if (!TakeFixed(message, KrlAttr_PublicKey, peer.PublicKey)) {
         return Missing(u"ValidateMessageM2() : Public key is not present in this message");
     }
+    // Taken before the key is checked: the WSC_NACK that refuses the key carries it.
+    if (!TakeFixed(message, KrlAttr_RegistrarNonce, peer.Nonce)) {
+        return Missing(u"ValidateMessageM2() : Registrar Nonce is not present in this message");
+    }
     peer.HasPublicKey =
         ComputeDhSecret(own, std::span<const BYTE, SC_PUBLIC_KEY_LEN>(peer.PublicKey));
     if (!peer.HasPublicKey) {
         Mismatch(u"ValidateMessageM2() : Public key is not valid");
         return SC_E_PEER_PUBLIC_KEY;
-    }
-    if (!TakeFixed(message, KrlAttr_RegistrarNonce, peer.Nonce)) {
-        return Missing(u"ValidateMessageM2() : Registrar Nonce is not present in this message");
     }
     if (!TakeFixed(message, KrlAttr_Authenticator, peer.Authenticator)) {
         return Missing(

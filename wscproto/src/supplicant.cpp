@@ -71,13 +71,21 @@ INT CSupplicant::StartProtocol() {
     try {
         state_machine_ = MakeStateMachine();
         if (!state_machine_)
-            return 0;
-        net_io_.OpenConnection(device_, state_machine_.get());
-        state_machine_->Initialize();
+            return E_FAIL;
+        if (!net_io_.OpenConnection(device_, state_machine_.get())) {
+            tracer_->Trace(SC_TRACE_ERROR, u"StartProtocol() failed: no connection");
+            StopProtocol();
+            return E_FAIL;
+        }
+        if (!state_machine_->Initialize()) {
+            tracer_->Trace(SC_TRACE_ERROR, u"StartProtocol() failed: no state machine thread");
+            StopProtocol();
+            return E_FAIL;
+        }
     } catch (const std::bad_alloc&) {
         tracer_->Trace(SC_TRACE_ERROR, u"StartProtocol() failed: out of memory");
         StopProtocol();
-        return 0;
+        return E_OUTOFMEMORY;
     }
     running_ = true;
     return 0;
@@ -135,7 +143,5 @@ INT CSupplicant::OnEvent(SuppEvent kind, INT code, const BYTE* data, UINT length
 
 bool CSupplicant::SendPacket(const BYTE* frame, UINT length, UINT packetId) {
     CReadLockGuard guard(&listener_lock_, INFINITE);
-    if (listener_ != nullptr)
-        listener_->SendPacket(frame, length, packetId);
-    return true;
+    return listener_ != nullptr && listener_->SendPacket(frame, length, packetId);
 }

@@ -55,14 +55,15 @@ public:
             limit);
     }
     // Waits until `event` has been seen `count` times.
-    bool WaitForCount(KrlEngineEvents event, size_t count) const {
+    bool WaitForCount(KrlEngineEvents event, size_t count,
+                      std::chrono::milliseconds limit = std::chrono::seconds(30)) const {
         return events.WaitFor(
             [&](const std::vector<EngineEvent>& items) {
                 return static_cast<size_t>(std::count_if(
                            items.begin(), items.end(),
                            [&](const EngineEvent& item) { return item.event == event; })) >= count;
             },
-            std::chrono::seconds(30));
+            limit);
     }
 
     Recorded<EngineEvent> events;

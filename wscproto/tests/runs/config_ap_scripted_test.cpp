@@ -203,8 +203,8 @@ const ConfigApRow kRows[] = {
      Seen::None,
      Seen::None,
      {}},
-    {"ForeignAndStaleM1AreDropped",
-     ApScript::ForeignM1First,
+    {"StaleM1IsDropped",
+     ApScript::StaleM1AfterM2,
      kPin,
      true,
      Client::Empties,
@@ -285,21 +285,31 @@ TEST(ConfigApScript, OtherModeValuesConfigureAnAccessPoint) {
     EXPECT_EQ(run.Authenticator().Identity(), "WFA-SimpleConfig-Registrar-1-0");
 }
 
-// Only the access point's own M1 of the conversation reaches the client: the one from another
-// device and the one with another nonce are neither reported nor answered.
-TEST(ConfigApScript, OnlyTheAccessPointsOwnM1IsReported) {
-    ConfigApRun run(ApScript::ForeignM1First, kPin, kPin, true, Client::Empties);
-    ASSERT_EQ(run.Run(), SuppResult_Success);
-    std::vector<std::vector<uint8_t>> m1s = run.Reported(SuppEvent_MessageReceived, 4);
-    ASSERT_EQ(m1s.size(), 1u);
-    std::vector<uint8_t> mac;
-    ASSERT_TRUE(FindAttribute(m1s[0], KrlAttr_MACAddress, &mac));
-    EXPECT_EQ(mac, std::vector<uint8_t>(kApMac, kApMac + 6));
-    std::string trace = run.Trace().Text();
-    EXPECT_NE(trace.find("Message discarded, mac address does not match current conversation"),
-              std::string::npos);
-    EXPECT_NE(trace.find("Message discarded, Nonce does not match current conversation"),
-              std::string::npos);
+// Only the M1 of the conversation reaches the client: one with another nonce is neither reported
+// nor answered. Over EAP every M1 comes from the access point, and one that names another of its
+// MAC addresses is its own.
+TEST(ConfigApScript, OnlyTheM1OfTheConversationIsReported) {
+    struct Case {
+        ApScript script;
+        const BYTE* m1_mac;
+        bool stale_dropped;
+    };
+    for (const Case& row : {Case{ApScript::StaleM1AfterM2, kApMac, true},
+                            Case{ApScript::M1NamesOtherMac, kOtherApMac, false}}) {
+        SCOPED_TRACE(static_cast<int>(row.script));
+        ConfigApRun run(row.script, kPin, kPin, true, Client::Empties);
+        ASSERT_EQ(run.Run(), SuppResult_Success) << run.Trace().Text();
+        std::vector<std::vector<uint8_t>> m1s = run.Reported(SuppEvent_MessageReceived, 4);
+        ASSERT_EQ(m1s.size(), 1u);
+        std::vector<uint8_t> mac;
+        ASSERT_TRUE(FindAttribute(m1s[0], KrlAttr_MACAddress, &mac));
+        EXPECT_EQ(mac, std::vector<uint8_t>(row.m1_mac, row.m1_mac + 6));
+        const std::string trace = run.Trace().Text();
+        EXPECT_EQ(trace.find("Message discarded, Nonce does not match current conversation") !=
+                      std::string::npos,
+                  row.stale_dropped);
+        EXPECT_EQ(trace.find("mac address does not match"), std::string::npos);
+    }
 }
 
 // Each repeated request gets the bytes sent before (a rebuilt M8 would carry a new IV, a rebuilt

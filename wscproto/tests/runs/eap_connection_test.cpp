@@ -30,8 +30,9 @@ public:
     bool SendPacket(const BYTE* frame, UINT length, UINT packetId) override {
         frames.emplace_back(frame, frame + length);
         ids.push_back(packetId);
-        return true;
+        return sends;
     }
+    bool sends = true;  // the answer to every frame
     std::vector<DWORD> types;
     std::vector<std::vector<BYTE>> frames;
     std::vector<UINT> ids;
@@ -105,6 +106,10 @@ TEST(EapConnection, SentMessageIsFramedFromOwnToPeerWithTheNextPacketIds) {
               header);
     EXPECT_EQ(receiver.frames[0].size(), 14u + 19u + 4u);
     EXPECT_EQ(receiver.ids[1], receiver.ids[0] + 1);
+
+    // A frame the sender did not send is a failed send.
+    receiver.sends = false;
+    EXPECT_LT(connection.Send(*ack, 9, nullptr), 0);
 }
 
 }  // namespace

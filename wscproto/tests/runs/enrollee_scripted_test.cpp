@@ -30,11 +30,31 @@ const ScriptRow kRows[] = {
     {"WrongPinAtM6", Script::MainPath, "12349999", SuppResult_FailurePIN, {240, 242, 4, 7, 9, 14}},
     {"NoPinAnswersM2D", Script::NoPin, kPin, SuppResult_Failure, {240, 242, 4, 13}},
     {"AccessPointNack", Script::NackInsteadOfM4, kPin, SuppResult_Failure, {240, 242, 4, 7, 16}},
-    {"PublicKeyOutOfGroupEndsTheRun",
+    {"PublicKeyOutOfGroupIsRefusedWithNack",
      Script::PublicKeyOutOfGroup,
      kPin,
      SuppResult_Failure,
-     {240, 242, 4}},
+     {240, 242, 4, 14}},
+    {"RefusedM2IsAcknowledgedAndTheGoodOneTaken",
+     Script::BadM2ThenGood,
+     kPin,
+     SuppResult_Success,
+     {240, 242, 4, 13, 7, 9, 11, 15}},
+    {"M2DIsAcknowledgedAndTheM2AfterItTaken",
+     Script::M2DThenM2,
+     kPin,
+     SuppResult_Success,
+     {240, 242, 4, 13, 7, 9, 11, 15}},
+    {"MessageOfAnotherConversationIsDropped",
+     Script::ForeignNonceM4First,
+     kPin,
+     SuppResult_Success,
+     {240, 242, 4, 7, 9, 11, 15}},
+    {"RepeatedM8AfterDoneGetsDoneAgain",
+     Script::RepeatedM8AfterDone,
+     kPin,
+     SuppResult_Success,
+     {240, 242, 4, 7, 9, 11, 15, 15}},
     {"LinkDownBeforeIdentity",
      Script::LinkDownBeforeIdentity,
      kPin,
@@ -117,6 +137,43 @@ TEST(EnrolleeScript, RepeatedRequestIsAnsweredWithTheSameBytes) {
     // EAPOL-Start, identity, M1, M3, M3: the two M3 frames are identical.
     ASSERT_GE(frames.size(), 5u);
     EXPECT_EQ(frames[3], frames[4]);
+}
+
+// A peer that answers, but never finishes: the overall timer ends the run, with a timeout, when
+// neither the retransmission nor the state timer would.
+TEST(EnrolleeScript, OverallTimerEndsARunThatNothingElseEnds) {
+    ScriptedRun run(Script::Silent, kPin,
+                    ScTimerPlan{.retransmit = 60000, .state = 60000, .overall = 300});
+    run.Start();
+    EXPECT_EQ(run.Recorder().WaitForResult(10s), SuppResult_FailureTimeout);
+    run.Stop();
+    EXPECT_EQ(run.Recorder().Results(), std::vector<INT>{SuppResult_FailureTimeout});
+    EXPECT_EQ(run.Recorder().Messages(SuppEvent_MessageSent), std::vector<INT>{240});
+}
+
+// The WSC_NACK that refuses a registrar's public key outside the group belongs to the
+// conversation: it carries M1's Enrollee Nonce and M2's Registrar Nonce.
+TEST(EnrolleeScript, NackRefusingThePublicKeyCarriesTheConversationsNonces) {
+    ScriptedRun run(Script::PublicKeyOutOfGroup, kPin);
+    run.Start();
+    ASSERT_EQ(run.Recorder().WaitForResult(10s), SuppResult_Failure);
+    run.Stop();
+    auto attribute = [&](SuppEvent kind, INT type, uint16_t attribute) {
+        std::vector<uint8_t> value;
+        for (const RecordedEvent& event : run.Recorder().Events()) {
+            if (event.kind == kind && event.code == type) {
+                EXPECT_TRUE(FindAttribute(event.data, attribute, &value)) << type;
+                break;
+            }
+        }
+        return value;
+    };
+    const std::vector<uint8_t> enrollee_nonce = attribute(SuppEvent_MessageSent, 4, 0x101A);
+    const std::vector<uint8_t> registrar_nonce = attribute(SuppEvent_MessageReceived, 5, 0x1039);
+    ASSERT_EQ(enrollee_nonce.size(), 16u);
+    ASSERT_EQ(registrar_nonce.size(), 16u);
+    EXPECT_EQ(attribute(SuppEvent_MessageSent, 14, 0x101A), enrollee_nonce);
+    EXPECT_EQ(attribute(SuppEvent_MessageSent, 14, 0x1039), registrar_nonce);
 }
 
 // No answer to EAPOL-Start: it is repeated by the retransmission timer, and the state timer ends

@@ -32,6 +32,8 @@ ScriptedAccessPoint::ScriptedAccessPoint(ApScript script, const std::string& apP
     device_.DevicePassword.assign(apPin.begin(), apPin.end());
     device_.AuthenticationTypeFlags = 0x0022;  // WPA-PSK, WPA2-PSK
     device_.EncryptionTypeFlags = 0x000C;      // TKIP, AES
+    if (script == ApScript::M1NamesOtherMac)
+        std::memcpy(device_.MacAddress, kOtherApMac, SC_MAC_LEN);
     if (configured) {
         std::vector<BYTE> settings = Settings();
         device_.ExtensionBuffer(ScMsg_M7, true)->assign(settings.begin(), settings.end());
@@ -86,21 +88,17 @@ void ScriptedAccessPoint::OnIdentity(CScMessage& message) {
     if (!StartKeyExchange(own_, peer_))
         return;
     own_.SimpleConfigState = configured_ ? 2 : SC_SIMPLE_CONFIG_NOT_CONFIGURED;
-    if (script_ == ApScript::ForeignM1First)
-        SendMessage(OtherM1(kForeignMac));
     CScMessagePtr m1;
     protocol_.CreateMessageM1(device_, own_, peer_, m1);
     SendMessage(m1);
 }
 
-CScMessagePtr ScriptedAccessPoint::OtherM1(const BYTE* mac) {
-    ScDeviceInfo device = device_;
-    std::memcpy(device.MacAddress, mac, SC_MAC_LEN);
+CScMessagePtr ScriptedAccessPoint::OtherM1() {
     ScKeyState own;
     ScKeyState peer;
     CScMessagePtr m1;
     if (StartKeyExchange(own, peer))
-        protocol_.CreateMessageM1(device, own, peer, m1);
+        protocol_.CreateMessageM1(device_, own, peer, m1);
     return m1;
 }
 
@@ -113,8 +111,8 @@ void ScriptedAccessPoint::OnM2(CScMessage& message) {
         return SendNack(kConfigErrorSetupLocked);
     if (RepeatFirst(ApScript::RepeatedRequests, m2s_))
         return;
-    if (script_ == ApScript::ForeignM1First)
-        SendMessage(OtherM1(kApMac));
+    if (script_ == ApScript::StaleM1AfterM2)
+        SendMessage(OtherM1());
     CScMessagePtr m3;
     protocol_.CreateMessageM3(device_, own_, peer_, m3);
     SendMessage(m3);

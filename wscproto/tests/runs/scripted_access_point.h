@@ -11,15 +11,15 @@ namespace wsctest {
 
 enum class ApScript {
     MainPath,
-    ForeignM1First,    // another device's M1 comes before the access point's own, and an M1 of the
-                       // access point with another nonce follows the registrar's M2
+    M1NamesOtherMac,   // the access point's M1 names another of its MAC addresses
+    StaleM1AfterM2,    // an M1 of the access point with another nonce follows the registrar's M2
     RepeatedRequests,  // M1, M7 and WSC_DONE are each sent again after their first answer
     NackInsteadOfM3,   // the access point refuses M2 as a locked one does (Configuration Error 15)
     IgnoresPinProof,   // M5 follows an M4 whose PIN proof failed; the registrar's WSC_NACK is
                        // answered by M5 again, then by EAP failure
 };
 
-inline constexpr BYTE kForeignMac[6] = {0x02, 0xF0, 0x77, 0x88, 0x99, 0x03};
+inline constexpr BYTE kOtherApMac[6] = {0x02, 0xF0, 0x77, 0x88, 0x99, 0x03};
 inline constexpr WORD kConfigErrorSetupLocked = 15;
 
 class ScriptedAccessPoint : public ScriptedAuthenticator {
@@ -48,8 +48,8 @@ private:
     void OnM8(CScMessage& message);
     void OnAck();
     void OnNack(CScMessage& message);
-    // An M1 from another device, or from this one in another conversation.
-    CScMessagePtr OtherM1(const BYTE* mac);
+    // An M1 of this access point in another conversation.
+    CScMessagePtr OtherM1();
     bool TakeSettings(CScMessage& m8);
     void SendNack(WORD configurationError);
     // With the script `repeating`, the first of the messages counted by `count` gets the last

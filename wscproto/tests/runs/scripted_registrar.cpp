@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace wsctest {
 namespace {
@@ -28,6 +29,23 @@ CScMessagePtr WithPublicValueOne(const CScMessage& message) {
         std::fill(value, value + key.value.size(), BYTE{0});
         value[key.value.size() - 1] = 1;
     }
+    return CScMessage::Create(message.Type(), body);
+}
+
+// The message with the last byte of its body, M2's Authenticator, changed.
+CScMessagePtr WithBrokenAuthenticator(const CScMessage& message) {
+    ScBytes body(message.Body().begin(), message.Body().end());
+    body.back() ^= 0xFF;
+    return CScMessage::Create(message.Type(), body);
+}
+
+// The message with its Enrollee Nonce changed: one of another conversation.
+CScMessagePtr WithOtherEnrolleeNonce(const CScMessage& message) {
+    ScBytes body(message.Body().begin(), message.Body().end());
+    size_t position = 0;
+    TlvView nonce;
+    if (FindTlv(body, KrlAttr_EnrolleeNonce, position, nonce))
+        body[nonce.offset + 4] ^= 0xFF;
     return CScMessage::Create(message.Type(), body);
 }
 
@@ -76,22 +94,7 @@ void ScriptedRegistrar::Respond(CScMessage& message) {
     case ScMsg_EapResponseId:
         return SendRequest(WSC_OP_START, {});
     case ScMsg_M1:
-        if (script_ == Script::LinkDownAfterIdentity) {
-            supplicant_->LinkEvent(SuppLink_Down, nullptr, 0);
-            return;
-        }
-        if (!StartKeyExchange(own_, peer_) ||
-            protocol_.ValidateMessageM1(device_, own_, peer_, message) != S_OK) {
-            return;
-        }
-        if (script_ == Script::NoPin) {
-            protocol_.CreateMessageM2D(device_, own_, peer_, answer);
-        } else {
-            protocol_.CreateMessageM2(device_, own_, peer_, answer);
-        }
-        if (script_ == Script::PublicKeyOutOfGroup)
-            answer = WithPublicValueOne(*answer);
-        return SendMessage(answer);
+        return OnM1(message);
     case ScMsg_M3:
         // A registrar takes the first M3 and treats a repeat as a duplicate.
         if (++m3s_ == 1 && protocol_.ValidateMessageM3(device_, own_, peer_, message) != S_OK)
@@ -104,6 +107,8 @@ void ScriptedRegistrar::Respond(CScMessage& message) {
         } else {
             protocol_.CreateMessageM4(device_, own_, peer_, answer);
         }
+        if (script_ == Script::ForeignNonceM4First)
+            SendMessage(WithOtherEnrolleeNonce(*answer));
         return SendMessage(answer);
     case ScMsg_M5:
         if (protocol_.ValidateMessageM5(device_, own_, peer_, message) != S_OK)
@@ -115,13 +120,53 @@ void ScriptedRegistrar::Respond(CScMessage& message) {
             return SendEapFailure();
         protocol_.CreateMessageM8(device_, own_, peer_, answer);
         return SendMessage(answer);
-    case ScMsg_WscDone:
-    case ScMsg_WscNack:
     case ScMsg_WscAck:
+        return OnAck();
+    case ScMsg_WscDone:
+        return OnDone();
+    case ScMsg_WscNack:
         return SendEapFailure();
     default:
         return;
     }
+}
+
+void ScriptedRegistrar::OnM1(CScMessage& message) {
+    if (script_ == Script::LinkDownAfterIdentity) {
+        supplicant_->LinkEvent(SuppLink_Down, nullptr, 0);
+        return;
+    }
+    if (!StartKeyExchange(own_, peer_) ||
+        protocol_.ValidateMessageM1(device_, own_, peer_, message) != S_OK) {
+        return;
+    }
+    CScMessagePtr answer;
+    if (script_ == Script::NoPin || script_ == Script::M2DThenM2) {
+        protocol_.CreateMessageM2D(device_, own_, peer_, answer);
+    } else {
+        protocol_.CreateMessageM2(device_, own_, peer_, answer);
+    }
+    if (script_ == Script::M2DThenM2)
+        protocol_.CreateMessageM2(device_, own_, peer_, held_m2_);
+    if (script_ == Script::BadM2ThenGood) {
+        held_m2_ = answer;
+        answer = WithBrokenAuthenticator(*answer);
+    }
+    if (script_ == Script::PublicKeyOutOfGroup)
+        answer = WithPublicValueOne(*answer);
+    SendMessage(answer);
+}
+
+void ScriptedRegistrar::OnAck() {
+    if (held_m2_)
+        return SendMessage(std::exchange(held_m2_, CScMessagePtr()));
+    SendEapFailure();
+}
+
+void ScriptedRegistrar::OnDone() {
+    if (script_ == Script::RepeatedM8AfterDone && ++dones_ == 1)
+        return Deliver(last_request_);
+    SendEapFailure();
 }
 
 }  // namespace wsctest

@@ -11,8 +11,10 @@
 namespace wsctest {
 
 constexpr char kPin[] = "12345670";
-// Short protocol timers, so that the timeout rows end quickly.
-constexpr ScTimerPlan kTimers{.retransmit = 200, .state = 1500, .overall = 20000};
+// Protocol timers longer than any wait of a test: a scripted run ends by its peer's messages,
+// never by a timer that fell due before the peer's answer was handled (on a loaded machine the
+// answer may take longer than any short interval). Tests of a timer shorten that one.
+constexpr ScTimerPlan kTimers{.retransmit = 60000, .state = 60000, .overall = 120000};
 
 // A run of the mode against the scripted peer `Peer`, made with its arguments and the recorder;
 // the run object and the root go with it.

@@ -1,5 +1,6 @@
 // The library file's boundary as the setup API uses it: the export, the root, the run objects,
 // their reference rules and their trace.
+#include "enrollee_setup.h"
 #include "run_recorder.h"
 
 #include "wscproto/ISupplicantMain.h"
@@ -110,6 +111,27 @@ TEST_F(SupplicantBoundary, StartOnARunningObjectStopsTheOldRunFirst) {
     auto created = std::find(second, lines.end(), u"Created Eap Connection\n");
     EXPECT_LT(destroyed, created);
     EXPECT_LT(exited, created);
+}
+
+// A start that leaves nothing running says so: a mode without a state machine in this build, a
+// transport that cannot be opened.
+TEST_F(SupplicantBoundary, StartWhereNothingCanRunAnswersFailure) {
+    constexpr BYTE kOwn[6] = {0x02, 0, 0, 0, 0, 0x0E}, kAp[6] = {0x02, 0, 0, 0, 0, 0x0A};
+    EnrolleeInfo upnp = MakeEnrolleeInfo(kOwn, kAp, "12345670");
+    upnp.UseUpnp = true;
+    ASSERT_EQ(supplicant->SetEnrolleeInfo(&upnp), 0);
+    EXPECT_LT(supplicant->StartProtocol(), 0);
+    EXPECT_EQ(LinesWith(trace, u"Exiting FSM::Run()").size(), 0u);  // no machine thread ran
+
+    ISupplicant* external = nullptr;
+    ASSERT_EQ(root->CreateSupplicant(SuppMode_ExtReg, &external), 0);
+    EXPECT_LT(external->StartProtocol(), 0);
+    external->Release();
+
+    // The same run object starts once its record names a transport it has.
+    EnrolleeInfo eap = MakeEnrolleeInfo(kOwn, kAp, "12345670");
+    ASSERT_EQ(supplicant->SetEnrolleeInfo(&eap), 0);
+    EXPECT_EQ(supplicant->StartProtocol(), 0);
 }
 
 TEST_F(SupplicantBoundary, MessageExtensionTakesOnlyMessageTypesM1ToM8) {

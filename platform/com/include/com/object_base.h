@@ -53,7 +53,7 @@ public:
     ULONG Release() override {
         const ULONG left = references_.fetch_sub(1, std::memory_order_acq_rel) - 1;
         if (left == 0)
-            delete this;
+            FreeObject();
         return left;
     }
 
@@ -63,6 +63,10 @@ public:
 protected:
     ComObject() { ComModuleLock(); }
     virtual ~ComObject() { ComModuleUnlock(); }
+
+    // Frees the object once its last reference is gone; a Derived that must not be freed on
+    // every thread frees it elsewhere.
+    virtual void FreeObject() { delete this; }
 
 private:
     static constexpr bool AnswersIdentity() {
