@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# join_by_pin.sh [BUILD_DIR] [--push-button | --read-ap | --set-ap]: joins hostapd's network
+# join_by_pin.sh [BUILD_DIR] [--pin | --push-button | --read-ap | --set-ap]: joins hostapd's network
 # through the setup API, or, as registrar with hostapd's access-point PIN, reads hostapd's
 # settings (--read-ap) or gives it a new network (--set-ap, then shown by hostapd_cli get_config).
 #
@@ -13,18 +13,32 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-build=${1:-$here/../build/plain}
-build=$(cd "$build" && pwd)
-mode=${2:---pin}
+usage() {
+    echo "usage: join_by_pin.sh [BUILD_DIR] [--pin|--push-button|--read-ap|--set-ap]" >&2
+    exit 2
+}
+build=$here/../build/plain mode=--pin
+case $# in
+    0) ;;
+    1) if [[ $1 == --* ]]; then mode=$1; else build=$1; fi ;;
+    2) build=$1 mode=$2 ;;
+    *) usage ;;
+esac
 case $mode in
     --pin|--push-button|--read-ap|--set-ap) ;;
-    *) echo "usage: join_by_pin.sh [BUILD_DIR] [--pin|--push-button|--read-ap|--set-ap]" >&2; exit 2 ;;
+    *) usage ;;
 esac
 [[ -x $build/examples/join_network/krl_join ]] || { echo "join_by_pin.sh: build the tree first ($build)" >&2; exit 2; }
+build=$(cd "$build" && pwd)
 
-# Run the rest inside a fresh user and network namespace of our own.
+# Run the rest inside a fresh user and network namespace of our own, by this file's full path.
 if [[ ${KRL_JOIN_INSIDE:-} != 1 ]]; then
-    exec env KRL_JOIN_INSIDE=1 unshare -rn "$0" "$build" "$mode"
+    if ! unshare -rn true 2>/dev/null; then
+        echo "join_by_pin.sh: cannot make a user and network namespace (unshare -rn failed):" \
+            "this kernel does not allow unprivileged user namespaces; run it as root" >&2
+        exit 3
+    fi
+    exec env KRL_JOIN_INSIDE=1 unshare -rn bash "$here/join_by_pin.sh" "$build" "$mode"
 fi
 
 for program in hostapd hostapd_cli ip nsenter python3; do
@@ -94,13 +108,19 @@ export KRL_DRIVER_LIBRARY=$build/platform/driver/libsimdriver.so
 python3 -c 'import ctypes, sys; sys.exit(ctypes.CDLL(sys.argv[1]).DllRegisterServer() & 0xFFFFFFFF != 0)' \
     "$build/pairapi/libpairapi.so"
 
-client=$build/examples/join_network/krl_join
+# The client runs in the background and is waited for, so that a signal reaches the clean-up at
+# once and the clean-up stops the client with everything else.
+client() {
+    "$build/examples/join_network/krl_join" "$@" --timeout 60 &
+    peer_pids+=($!)
+    wait $!
+}
 case $mode in
-    --push-button) "$client" --push-button --timeout 60 ;;
-    --read-ap) "$client" --read-ap "$pin" --timeout 60 ;;
+    --push-button) client --push-button ;;
+    --read-ap) client --read-ap "$pin" ;;
     --set-ap)
-        "$client" --set-ap "$pin" --ssid KrlDemoNew --key new-demo-Passphrase --timeout 60
+        client --set-ap "$pin" --ssid KrlDemoNew --key new-demo-Passphrase
         for _ in $(seq 100); do ctl get_config | grep -q '^ssid=KrlDemoNew$' && break; sleep 0.05; done
         ctl get_config | grep -E '^(ssid|wps_state)=' ;;
-    *) "$client" --pin "$pin" --timeout 60 ;;
+    *) client --pin "$pin" ;;
 esac

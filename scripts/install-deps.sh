@@ -9,8 +9,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev clang-format-14
   hostapd wpasupplicant iproute2 util-linux python3
-  libcurl4-openssl-dev libmicrohttpd-dev libpugixml-dev
   libwxgtk3.2-dev libjpeg62-turbo-dev libjpeg-turbo-progs xvfb xdotool x11-utils
+  libcurl4-openssl-dev libmicrohttpd-dev libpugixml-dev
+  trayer imagemagick
 )
 
 missing=()

@@ -39,7 +39,33 @@ build() {  # build <dir> [cmake args...]
 echo "== format"
 bash scripts/check-format.sh || status=1
 
-if build build/plain "${werror[@]}"; then run_ctest plain build/plain; fi
+main_job() {  # main_job <name> <command...>: one run of the README's main job
+  local name=$1; shift
+  if timeout 180 "$@" >"build/plain/main-job-$name.log" 2>&1; then
+    echo "main job $name: ok"; passed=$((passed + 1))
+  else
+    echo "main job $name: FAILED"; tail -20 "build/plain/main-job-$name.log"
+    failed=$((failed + 1)); status=1
+  fi
+}
+
+if build build/plain "${werror[@]}"; then
+  run_ctest plain build/plain
+  # The README's main job, each mode, as the README gives it; then once as the ordinary user
+  # KRL_CI_USER (CI makes one), which needs unprivileged user namespaces.
+  echo "== main job"
+  for mode in --pin --push-button --read-ap --set-ap; do
+    main_job "${mode#--}" bash scripts/demo.sh "$mode"
+  done
+  if [ -n "${KRL_CI_USER:-}" ]; then
+    if runuser -u "$KRL_CI_USER" -- unshare -rn true 2>/dev/null; then
+      main_job "pin-as-$KRL_CI_USER" runuser -u "$KRL_CI_USER" -- \
+        env TMPDIR=/tmp bash examples/join_by_pin.sh build/plain --pin
+    else
+      echo "main job as $KRL_CI_USER: not run, this kernel does not allow unprivileged user namespaces"
+    fi
+  fi
+fi
 if build build/asan -DKRL_SANITIZE=address "${werror[@]}"; then
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run_ctest asan+ubsan build/asan
@@ -50,17 +76,28 @@ if build build/tsan -DKRL_SANITIZE=thread "${werror[@]}"; then
     run_ctest tsan build/tsan -L threaded
 fi
 if build build/fuzz -DKRL_FUZZ=ON -DKRL_BUILD_TESTS=OFF -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 "${werror[@]}"; then
-  echo "== fuzz (${fuzz_seconds}s per target)"
+  echo "== fuzz (${fuzz_seconds}s per target, $((jobs / 2 > 0 ? jobs / 2 : 1)) at a time)"
+  fuzz_one() {  # fuzz_one <target>: runs it from its seeds; its exit status is the outcome
+    local f=$1 corpus="build/fuzz/corpus/$(basename "$1")"
+    mkdir -p "$corpus"
+    # New inputs go to the corpus; the committed seeds are read as well.
+    "$f" -max_total_time="$fuzz_seconds" -print_final_stats=0 -artifact_prefix="$f-" \
+      "$corpus" "build/fuzz/fuzz/seeds/$(basename "$f")" >"$f.log" 2>&1
+  }
+  targets=() pids=()
   for f in build/fuzz/fuzz/fuzz_*; do
     [ -x "$f" ] || continue
-    corpus="build/fuzz/corpus/$(basename "$f")"; mkdir -p "$corpus"
-    if "$f" -max_total_time="$fuzz_seconds" -print_final_stats=0 "$corpus" >"$f.log" 2>&1; then
+    while [ "$(jobs -rp | wc -l)" -ge $((jobs / 2 > 0 ? jobs / 2 : 1)) ]; do wait -n; done
+    fuzz_one "$f" & targets+=("$f") pids+=($!)
+  done
+  for i in "${!targets[@]}"; do
+    f=${targets[$i]}
+    if wait "${pids[$i]}"; then
       echo "fuzz $(basename "$f"): ok"; passed=$((passed + 1))
     else
       echo "fuzz $(basename "$f"): FAILED"; tail -40 "$f.log"; failed=$((failed + 1)); status=1
     fi
   done
 fi
-
 echo "suite: $passed passed, $failed failed, $skipped skipped"
 exit $status

@@ -1,4 +1,6 @@
 // The library's only export.
+#include <new>
+
 #include "drvlink/imd_main.h"
 #include "imd_link.h"
 
@@ -12,5 +14,9 @@ extern "C" IImdMain* CreateImdMain(unsigned requestedVersion) {
     if (requestedVersion <= kOldestRefusedVersion) {
         return nullptr;
     }
-    return new CImdLink;
+    try {
+        return new CImdLink;
+    } catch (...) {
+        return nullptr;  // no exception leaves the library
+    }
 }

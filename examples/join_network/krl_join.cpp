@@ -13,6 +13,7 @@
 //
 // Exit status: 0 success, 1 the run failed or timed out, 2 bad arguments, 3 the setup API could
 // not be used.
+#include <dlfcn.h>
 #include <signal.h>
 
 #include <condition_variable>
@@ -32,8 +33,10 @@
 #include "com/variant.h"
 #include "engine_event_names.h"
 #include "pairapi/pairapi.h"
+#include "registry/registry.h"
 #include "upnp/upnp.h"
 #include "win32/com_apartment.h"
+#include "win32/errors.h"
 #include "win32/text.h"
 
 namespace {
@@ -106,6 +109,16 @@ bool IsPin(const char* text) {
     return true;
 }
 
+// An eight-digit PIN's last digit is a checksum of the other seven; four-digit PINs have none.
+bool HasValidChecksum(const std::u16string& pin) {
+    if (pin.size() != 8)
+        return true;
+    unsigned sum = 0;
+    for (size_t i = 0; i < pin.size(); ++i)
+        sum += static_cast<unsigned>(pin[i] - u'0') * (i % 2 == 0 ? 3 : 1);
+    return sum % 10 == 0;
+}
+
 // The options, or none after printing what is wrong.
 std::optional<Options> ParseArguments(int argc, char** argv) {
     Options options;
@@ -176,6 +189,11 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
         std::fprintf(stderr,
                      "krl_join: --upnp goes with --read-ap, --set-ap or --external-registrar\n");
         return std::nullopt;
+    }
+    if (!HasValidChecksum(options.pin)) {
+        std::fprintf(stderr,
+                     "krl_join: warning: the PIN's last digit is not its checksum; no device "
+                     "issues such a PIN, so check it (the run is tried until it times out)\n");
     }
     const bool setting =
         options.mode == KrlEngMode_ConfigureAp || options.mode == KrlEngMode_RunExternalRegistrar;
@@ -490,15 +508,102 @@ int Join(IKrlApi* api, const Options& options) {
     return result;
 }
 
-int RunClient(const Options& options) {
-    CLSID clsid{};
-    ComPtr<IKrlApi> api;
-    if (CLSIDFromProgID(u"Pairapi.KrlApi", &clsid) != S_OK ||
-        CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IidOf<IKrlApi>, api.PutVoid()) !=
-            S_OK) {
-        std::fprintf(stderr, "krl_join: the setup API (Pairapi.KrlApi) is not registered\n");
-        return kApiFailed;
+constexpr char16_t kProgId[] = u"Pairapi.KrlApi";
+
+// What a registry error means for the user.
+std::string RegistryFault(LSTATUS status) {
+    const char* variable = std::getenv("KRL_REGISTRY_DB");
+    const std::string where = variable ? std::string("the registry ") + variable : "the registry";
+    switch (status) {
+    case ERROR_CANTOPEN:
+        return where + " cannot be opened (a folder, or no access?)";
+    case ERROR_REGISTRY_CORRUPT:
+        return where + " is damaged or not a registry";
+    case ERROR_ACCESS_DENIED:
+        return where + " cannot be written (read-only, or another user's?)";
+    case ERROR_CANTWRITE:
+        return where + " is busy (held by another process)";
+    default:
+        return where + " cannot be read (error " + std::to_string(status) + ")";
     }
+}
+
+// Why the setup API's server could not be loaded: the loader's own message.
+std::string LoadFault(const CLSID& clsid) {
+    HKEY key = nullptr;
+    const std::u16string path = u"CLSID\\" + GuidToString(clsid) + u"\\InprocServer32";
+    std::u16string library(1024, u'\0');
+    DWORD bytes = static_cast<DWORD>(library.size() * sizeof(char16_t));
+    DWORD type = 0;
+    const bool found =
+        RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS &&
+        RegQueryValueExW(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(library.data()),
+                         &bytes) == ERROR_SUCCESS;
+    if (key)
+        RegCloseKey(key);
+    if (!found)
+        return "its library is not registered";
+    library.resize(std::char_traits<char16_t>::length(library.c_str()));
+    if (void* loaded = dlopen(Utf16ToUtf8(library).c_str(), RTLD_NOW)) {
+        dlclose(loaded);
+        return "its library " + Utf16ToUtf8(library) + " loads, but gives no class object";
+    }
+    return dlerror();
+}
+
+// The setup API's root object, or null after saying what failed.
+ComPtr<IKrlApi> CreateApi() {
+    HKEY key = nullptr;
+    const LSTATUS status = RegOpenKeyExW(
+        HKEY_CLASSES_ROOT, (std::u16string(kProgId) + u"\\CLSID").c_str(), 0, KEY_READ, &key);
+    if (key)
+        RegCloseKey(key);
+    if (status == ERROR_FILE_NOT_FOUND) {
+        std::fprintf(stderr, "krl_join: the setup API (Pairapi.KrlApi) is not registered\n");
+        return {};
+    }
+    if (status != ERROR_SUCCESS) {
+        std::fprintf(stderr, "krl_join: %s\n", RegistryFault(status).c_str());
+        return {};
+    }
+    CLSID clsid{};
+    if (HRESULT result = CLSIDFromProgID(kProgId, &clsid); result != S_OK) {
+        std::fprintf(stderr, "krl_join: Pairapi.KrlApi names no valid class (0x%08X)\n",
+                     static_cast<unsigned>(result));
+        return {};
+    }
+    ComPtr<IKrlApi> api;
+    const HRESULT result =
+        CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IidOf<IKrlApi>, api.PutVoid());
+    if (result == CO_E_DLLNOTFOUND) {
+        std::fprintf(stderr, "krl_join: the setup API could not be loaded: %s\n",
+                     LoadFault(clsid).c_str());
+    } else if (result != S_OK) {
+        std::fprintf(stderr, "krl_join: the setup API could not be created (0x%08X)\n",
+                     static_cast<unsigned>(result));
+    }
+    return api;
+}
+
+// Says what an Initialize failure means.
+void ExplainInitializeFailure(HRESULT result) {
+    std::fprintf(stderr, "krl_join: Initialize failed (0x%08X)", static_cast<unsigned>(result));
+    if (result != KrlError_ImdInitializeFailed) {
+        std::fprintf(stderr, "\n");
+        return;
+    }
+    // The simulated driver is found through the configuration its variable names.
+    const char* config = std::getenv("KRL_DRIVER_CONFIG");
+    std::fprintf(stderr, ": the adapter's driver could not be opened (%s)\n",
+                 config == nullptr || *config == '\0'
+                     ? "KRL_DRIVER_CONFIG, the simulated driver's configuration, is not set"
+                     : "see the driver's message above");
+}
+
+int RunClient(const Options& options) {
+    ComPtr<IKrlApi> api = CreateApi();
+    if (!api)
+        return kApiFailed;
     if (options.generate_pin) {
         ComBstr pin;
         if (api->GeneratePin(pin.Put()) != S_OK)
@@ -509,8 +614,7 @@ int RunClient(const Options& options) {
     if (options.list_upnp)
         return ListUpnpDevices();
     if (HRESULT result = api->Initialize(); FAILED(result)) {
-        std::fprintf(stderr, "krl_join: Initialize failed (0x%08X)\n",
-                     static_cast<unsigned>(result));
+        ExplainInitializeFailure(result);
         return kApiFailed;
     }
     return Join(api.Get(), options);

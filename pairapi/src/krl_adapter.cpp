@@ -364,8 +364,10 @@ bool CKrlAdapter::SupportsOid(DWORD oid) {
     std::vector<DWORD> entries(kSupportedListEntries);
     DWORD length = static_cast<DWORD>(entries.size() * sizeof(DWORD));
     HRESULT result = GetOid(kOidGenSupportedList, entries.data(), &length);
+    // The list grows to the length the driver reports, but never beyond kSupportedListMaxEntries.
     while (result == KrlError_BufferTooSmall && entries.size() < kSupportedListMaxEntries) {
-        entries.resize((length + sizeof(DWORD) - 1) / sizeof(DWORD));
+        entries.resize(std::min<size_t>((size_t{length} + sizeof(DWORD) - 1) / sizeof(DWORD),
+                                        kSupportedListMaxEntries));
         length = static_cast<DWORD>(entries.size() * sizeof(DWORD));
         result = GetOid(kOidGenSupportedList, entries.data(), &length);
     }

@@ -17,6 +17,8 @@ constexpr DWORD kSetupOid = 0xFF240001;
 constexpr size_t kBssidListStep = 50;
 constexpr size_t kBssidListLimit = 500;
 constexpr size_t kBssidRecordGuess = 124;
+// The most the adapter offers for the BSS list, whatever length the driver reports it needs.
+constexpr size_t kBssidListMaxBytes = size_t{1} << 20;
 // The announced-elements buffer: u32 total length, u32 1, u32 1, u32 element length, elements.
 KrlBytes AnnouncedElementsBuffer(const KrlBytes& elements) {
     const uint32_t header[] = {static_cast<uint32_t>(16 + elements.size()), 1, 1,
@@ -28,12 +30,13 @@ KrlBytes AnnouncedElementsBuffer(const KrlBytes& elements) {
 }
 
 // Reads the BSS list into `list`, growing the buffer while the driver answers that it is too
-// small; `list` holds only the bytes the driver returned.
+// small, to at most kBssidListMaxBytes; `list` holds only the bytes the driver returned.
 HRESULT ReadBssidList(CKrlAdapter* adapter, KrlBytes* list) {
     HRESULT result = E_FAIL;
     DWORD reported = 0;
     for (size_t capacity = kBssidListStep; capacity < kBssidListLimit; capacity += kBssidListStep) {
-        list->assign(std::max<size_t>(reported, capacity * kBssidRecordGuess), 0);
+        const size_t wanted = std::max<size_t>(reported, capacity * kBssidRecordGuess);
+        list->assign(std::min(wanted, kBssidListMaxBytes), 0);
         DWORD length = static_cast<DWORD>(list->size());
         result = adapter->GetOid(kOidBssidList, list->data(), &length);
         reported = length;

@@ -1,5 +1,6 @@
 // The entry points of libpairapi.so, and the registration it does each time it is loaded.
 #include "com/class_factory.h"
+#include "com/com_boundary.h"
 #include "com/inproc_server.h"
 #include "com/module_lock.h"
 #include "krl_main.h"
@@ -11,7 +12,7 @@ namespace {
 // The module registers its class and type library every time it is loaded, whether or not
 // DllRegisterServer was ever called, and does not look at the result.
 [[gnu::constructor]] void RegisterOnLoad() {
-    RegisterPairapiServer();
+    ComBoundary([] { return RegisterPairapiServer(); });
 }
 
 }  // namespace
@@ -22,10 +23,10 @@ KRL_SERVER_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, LPVOID* 
     *object = nullptr;
     if (!IsEqualGUID(clsid, CLSID_KrlApi))
         return CLASS_E_CLASSNOTAVAILABLE;
-    ComPtr<ClassFactory<CKrlMain>> factory = ClassFactory<CKrlMain>::Create();
-    if (!factory)
-        return E_OUTOFMEMORY;
-    return factory->QueryInterface(iid, object);
+    return ComBoundary([&] {
+        ComPtr<ClassFactory<CKrlMain>> factory = ClassFactory<CKrlMain>::Create();
+        return factory ? factory->QueryInterface(iid, object) : E_OUTOFMEMORY;
+    });
 }
 
 KRL_SERVER_EXPORT HRESULT DllCanUnloadNow() {
@@ -33,9 +34,9 @@ KRL_SERVER_EXPORT HRESULT DllCanUnloadNow() {
 }
 
 KRL_SERVER_EXPORT HRESULT DllRegisterServer() {
-    return RegisterPairapiServer();
+    return ComBoundary([] { return RegisterPairapiServer(); });
 }
 
 KRL_SERVER_EXPORT HRESULT DllUnregisterServer() {
-    return UnregisterPairapiServer();
+    return ComBoundary([] { return UnregisterPairapiServer(); });
 }

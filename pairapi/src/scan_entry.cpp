@@ -22,10 +22,11 @@ SHORT BandOf(DWORD network_type) {
     return 0;
 }
 
+// The 5 GHz channel is signed: frequencies below 5000 MHz give negative channels.
 SHORT ChannelOf(SHORT band, DWORD ds_config_khz) {
     const unsigned mhz = ds_config_khz / 1000;
     if (band == KrlRFBand_50GHz)
-        return static_cast<SHORT>((mhz - 5000) / 5);
+        return static_cast<SHORT>((static_cast<int>(mhz) - 5000) / 5);
     if (band == KrlRFBand_24GHz)
         return static_cast<SHORT>(ChannelFromFrequency(mhz));
     return 0;

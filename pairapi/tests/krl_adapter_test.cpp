@@ -1,10 +1,15 @@
 // The adapter object against the simulated driver: listeners and cookies, the OID pass-through,
 // blocking and reopening the upper protocols, the relays from the link, and the release.
+#include <algorithm>
+#include <cstring>
 #include <set>
 #include <thread>
 
 #include "api_fixture.h"
 #include "com/safearray.h"
+#include "driver/ndis_wlan.h"
+#include "driver/test_hooks.h"
+#include "driverif/channel_protocol.h"
 #include "krl_attr_codec.h"
 #include "supp_link_state.h"
 
@@ -37,6 +42,39 @@ private:
 };
 
 class KrlAdapterTest : public ApiFixture {};
+
+// The maker's driver answering the supported-OID list and the BSS list with `bytes` bytes each,
+// more than the adapter offers: the setup OID stands at the list's end.
+class OversizedLists final : public driver::OidHandler {
+public:
+    explicit OversizedLists(size_t bytes) : bytes_(bytes) {}
+    std::optional<driver::Bytes> Query(uint32_t oid) override {
+        if (oid == driver::OID_VENDOR_DRIVER_IDENTIFICATION)
+            return driver::Bytes{0xEC, 0x17};
+        if (oid != driver::OID_GEN_SUPPORTED_LIST && oid != driver::OID_802_11_BSSID_LIST)
+            return std::nullopt;
+        driver::Bytes answer(bytes_);
+        if (oid == driver::OID_GEN_SUPPORTED_LIST)
+            std::memcpy(answer.data() + bytes_ - 4, &kSetupOid, 4);
+        return answer;
+    }
+    bool Set(uint32_t, driver::ByteView) override { return false; }
+
+private:
+    size_t bytes_;
+};
+
+// The largest room the adapter offered in a query of `oid`.
+uint32_t LargestQueryRoom(uint32_t oid) {
+    uint32_t largest = 0;
+    for (const driver::test::LoggedRequest& request : driver::test::RequestLog()) {
+        const std::optional<driver::OidRequestHeader> header =
+            driver::DecodeOidHeader(request.input);
+        if (request.code == driver::IOCTL_GAVEX_QUERY_OID && header && header->oid == oid)
+            largest = std::max(largest, header->length);
+    }
+    return largest;
+}
 
 TEST_F(KrlAdapterTest, InitialisationOpensTheProtocolsAndReadsTheDriver) {
     StartWithAdapter();
@@ -267,3 +305,20 @@ TEST_F(KrlAdapterTest, ForeignDriverAnnouncesNothing) {
 }
 
 }  // namespace
+
+TEST_F(KrlAdapterTest, DriverReportedLengthsAreBounded) {
+    // 16 MiB stands for any length a driver may report (up to 0xFFFFFFFF): the adapter offers at
+    // most 40000 bytes for the supported-OID list and 1 MiB for the BSS list, and fails instead.
+    StartInitialised(VendorAdapterSection());
+    ASSERT_TRUE(
+        driver::test::SetOidHandler(kWirelessName, std::make_shared<OversizedLists>(16 << 20)));
+    driver::test::ClearRequestLog();
+    adapter_ = CreateFirstAdapter();
+    ASSERT_TRUE(adapter_);
+    EXPECT_TRUE(recorder_->HasTraceStartingWith(u"KRLAPI: Driver supports wps oid: 0\n"));
+    EXPECT_EQ(LargestQueryRoom(driver::OID_GEN_SUPPORTED_LIST), 40000u);
+
+    ComPtr<IKrlAttrListEnum> scan_list;
+    EXPECT_EQ(adapter_->GetApScanlist(VARIANT_FALSE, scan_list.Put()), KrlError_BufferTooSmall);
+    EXPECT_EQ(LargestQueryRoom(driver::OID_802_11_BSSID_LIST), 1u << 20);
+}

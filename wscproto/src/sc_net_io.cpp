@@ -11,14 +11,17 @@ bool CScNetIo::OpenConnection(const ScDeviceInfo& device, IConnectionListener* l
     CloseConnection();
     CWriteLockGuard guard(&connection_lock_, INFINITE);
     if (device.UseUpnp) {
-        tracer_->Trace(SC_TRACE_ERROR, u"OpenConnection(): the UPnP transport is not available");
-        return false;
+        auto upnp = std::make_unique<CUpnpConnection>(tracer_, listener, device.UpnpDevice.Get(),
+                                                      !device.ConfigureAp);
+        upnp_connection_ = upnp.get();
+        connection_ = std::move(upnp);
+    } else {
+        auto eap = std::make_unique<CEapConnection>(tracer_, listener, this);
+        eap->SetOwnMac(device.MacAddress);
+        eap_connection_ = eap.get();
+        connection_ = std::move(eap);
     }
-    auto eap = std::make_unique<CEapConnection>(tracer_, listener, this);
-    eap->SetOwnMac(device.MacAddress);
-    eap->SetPeerMac(device.PeerMacAddress);
-    eap_connection_ = eap.get();
-    connection_ = std::move(eap);
+    connection_->SetPeerMac(device.PeerMacAddress);
     if (connection_->Connect() < 0) {
         CloseConnection();
         return false;
@@ -29,6 +32,7 @@ bool CScNetIo::OpenConnection(const ScDeviceInfo& device, IConnectionListener* l
 void CScNetIo::CloseConnection() {
     CWriteLockGuard guard(&connection_lock_, INFINITE);
     eap_connection_ = nullptr;
+    upnp_connection_ = nullptr;
     connection_.reset();
 }
 
@@ -160,7 +164,7 @@ CScMessagePtr CScNetIo::SendDone(BYTE eapIdentifier, bool enrollee, ScKeyState& 
 CScMessagePtr CScNetIo::SendEapFailure(BYTE eapIdentifier) {
     {
         CReadLockGuard guard(&connection_lock_, INFINITE);
-        if (connection_ && eap_connection_ == nullptr)
+        if (upnp_connection_ != nullptr)
             return {};
     }
     return SendBuilt(eapIdentifier,
@@ -168,10 +172,30 @@ CScMessagePtr CScNetIo::SendEapFailure(BYTE eapIdentifier) {
 }
 
 void CScNetIo::SetPeerMac(const ScKeyState& record) {
+    SetPeerMac(record.MacAddress);
+}
+
+void CScNetIo::SetPeerMac(const BYTE* mac) {
     // The receive thread reads the peer address while it filters frames.
     CWriteLockGuard guard(&connection_lock_, INFINITE);
     if (connection_)
-        connection_->SetPeerMac(record.MacAddress);
+        connection_->SetPeerMac(mac);
+}
+
+void CScNetIo::SendSetSelectedRegistrar(ScDeviceInfo& device) {
+    tracer_->Trace(SC_TRACE_DETAIL, u"Sending SetSelectedRegistrar Packet");
+    CScMessagePtr body;
+    protocol_.CreateSelectedRegistrar(device, body);
+    CReadLockGuard guard(&connection_lock_, INFINITE);
+    if (body && upnp_connection_ != nullptr)
+        upnp_connection_->SetSelectedRegistrar(*body);
+}
+
+void CScNetIo::SendGetDeviceInfo() {
+    tracer_->Trace(SC_TRACE_DETAIL, u"Sending InvokeGetDeviceInfo Packet");
+    CReadLockGuard guard(&connection_lock_, INFINITE);
+    if (upnp_connection_ != nullptr)
+        upnp_connection_->GetDeviceInfo();
 }
 
 void CScNetIo::PacketReceived(const BYTE* frame, UINT length) {

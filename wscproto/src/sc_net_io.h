@@ -12,6 +12,7 @@
 #include "sc_message.h"
 #include "sc_protocol.h"
 #include "tracer.h"
+#include "upnp_connection.h"
 
 #include "wscproto/ISupplicant.h"
 
@@ -60,8 +61,12 @@ public:
     CScMessagePtr SendDone(BYTE eapIdentifier, bool enrollee, ScKeyState& own, ScKeyState& peer);
     // Nothing over UPnP, which has no EAP to end.
     CScMessagePtr SendEapFailure(BYTE eapIdentifier);
-    // The connection's peer becomes the record's MAC address.
+    // The connection's peer becomes the record's MAC address, or the given one.
     void SetPeerMac(const ScKeyState& record);
+    void SetPeerMac(const BYTE* mac);
+    // UPnP only: the selected-registrar announcement, and the request for the access point's M1.
+    void SendSetSelectedRegistrar(ScDeviceInfo& device);
+    void SendGetDeviceInfo();
 
     // On the client's receive thread.
     void PacketReceived(const BYTE* frame, UINT length);
@@ -80,5 +85,6 @@ private:
     // Write lock to make or delete the connection, read lock to use it.
     CPReaderWriterLock connection_lock_;
     std::unique_ptr<CConnection> connection_;
-    CEapConnection* eap_connection_ = nullptr;  // connection_ when it is the EAP connection
+    CEapConnection* eap_connection_ = nullptr;    // connection_ when it is the EAP connection
+    CUpnpConnection* upnp_connection_ = nullptr;  // connection_ when it is the UPnP connection
 };

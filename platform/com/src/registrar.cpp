@@ -1,8 +1,11 @@
 #include "com/registrar.h"
 
+#include <optional>
+
 #include "com/hresult.h"
 #include "registration_script.h"
 #include "registry_key.h"
+#include "win32/module.h"
 
 namespace {
 
@@ -84,7 +87,29 @@ HRESULT ApplyScript(std::u16string_view script, const RegistrarReplacements& rep
     return S_OK;
 }
 
+// %MODULE%: the path of the library the registrar is linked into (com is linked into each server).
+std::optional<RegistrarReplacements> ThisModuleReplacements() {
+    std::u16string path(4096, u'\0');
+    const DWORD length =
+        GetModuleFileNameW(KrlThisModule(), path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0 || length >= path.size()) {
+        return std::nullopt;
+    }
+    path.resize(length);
+    return RegistrarReplacements{{u"MODULE", path}};
+}
+
 }  // namespace
+
+HRESULT RegistrarRegisterThisModule(std::u16string_view script) {
+    const std::optional<RegistrarReplacements> replacements = ThisModuleReplacements();
+    return replacements ? RegistrarRegister(script, *replacements) : E_FAIL;
+}
+
+HRESULT RegistrarUnregisterThisModule(std::u16string_view script) {
+    const std::optional<RegistrarReplacements> replacements = ThisModuleReplacements();
+    return replacements ? RegistrarUnregister(script, *replacements) : E_FAIL;
+}
 
 HRESULT RegistrarRegister(std::u16string_view script, const RegistrarReplacements& replacements) {
     return ApplyScript(script, replacements, RegisterKey);

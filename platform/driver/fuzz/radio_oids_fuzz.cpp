@@ -42,7 +42,7 @@ driver::AdapterConfig FuzzAdapter() {
 
 // Input: records of {OID index, data length, data}; a record cut short ends the input.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    driver::Radio radio(FuzzAdapter(), [](uint32_t) {});
+    driver::Radio radio(FuzzAdapter(), [](uint32_t, driver::ByteView) {});
     size_t offset = 0;
     while (offset + 2 <= size) {
         uint32_t oid = kOids[data[offset] % std::size(kOids)];

@@ -3,12 +3,16 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
-#include <fstream>
 #include <functional>
 #include <iterator>
 #include <set>
 #include <sstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "driver/bssid_list.h"
 #include "driverif/channel_protocol.h"
@@ -19,6 +23,73 @@ namespace driver {
 namespace {
 
 constexpr std::string_view kBlanks = " \t\r";
+// A configuration file is small; anything larger is refused unread.
+constexpr off_t kMaxConfigBytes = 1 << 20;
+// Error messages quote the file's bytes: at most this many bytes of a message are shown.
+constexpr size_t kShownErrorBytes = 400;
+
+// The message as it may go to a terminal: bytes outside printable ASCII as \xHH, cut after
+// kShownErrorBytes with "...".
+std::string Shown(std::string_view message) {
+    std::string shown;
+    for (const char c : message) {
+        if (shown.size() >= kShownErrorBytes) {
+            shown += "...";
+            break;
+        }
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F) {
+            shown += static_cast<char>(byte);
+        } else {
+            static constexpr char kDigits[] = "0123456789ABCDEF";
+            shown += {'\\', 'x', kDigits[byte >> 4], kDigits[byte & 15]};
+        }
+    }
+    return shown;
+}
+
+// A read-only descriptor, closed with the object.
+struct OpenFile {
+    explicit OpenFile(const std::string& path) : fd(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    ~OpenFile() {
+        if (fd >= 0)
+            close(fd);
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    const int fd;
+};
+
+// The whole file, or none with `error` saying why (not a regular file, too large, unreadable).
+std::optional<std::string> ReadConfigFile(const std::string& path, std::string& error) {
+    const OpenFile file(path);
+    struct stat status {};
+    if (file.fd < 0 || fstat(file.fd, &status) != 0) {
+        error = "cannot be read";
+        return std::nullopt;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        error = "is not a regular file";
+        return std::nullopt;
+    }
+    if (status.st_size > kMaxConfigBytes) {
+        error = "is larger than " + std::to_string(kMaxConfigBytes) + " bytes";
+        return std::nullopt;
+    }
+    std::string text(static_cast<size_t>(status.st_size), '\0');
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t got = read(file.fd, text.data() + done, text.size() - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            error = "cannot be read";
+            return std::nullopt;
+        }
+        done += static_cast<size_t>(got);
+    }
+    return text;
+}
 
 std::string_view Trim(std::string_view text) {
     size_t first = text.find_first_not_of(kBlanks);
@@ -195,12 +266,14 @@ private:
             {"oid", &Parser::Oid},
             {"driver_id", &Parser::DriverId},
             {"announced_ies", &Parser::AnnouncedIes},
+            {"bands", &Parser::Bands},
+            {"ht", &Parser::Ht},
             {"capabilities", &Parser::Capabilities},
         };
         static const std::map<std::string_view, Handler, std::less<>> kAccessPointKeys = {
             {"ssid", &Parser::Ssid},       {"channel", &Parser::Channel}, {"rssi", &Parser::Rssi},
             {"privacy", &Parser::Privacy}, {"mode", &Parser::Mode},       {"rates", &Parser::Rates},
-            {"ie", &Parser::Element},
+            {"ie", &Parser::Element},      {"key", &Parser::Key},
         };
         if (key == "adapter")
             return Adapter(value);
@@ -233,7 +306,7 @@ private:
 
     bool Fail(const std::string& message) { return FailAt(line_, message); }
     bool FailAt(size_t line, const std::string& message) {
-        error_ = "line " + std::to_string(line) + ": " + message;
+        error_ = Shown("line " + std::to_string(line) + ": " + message);
         return false;
     }
 
@@ -284,7 +357,7 @@ private:
             return FailAt(adapter_line_,
                           name + "the default symbolic name is longer than 256 characters");
         }
-        for (std::string_view key : {"driver_id", "announced_ies", "capabilities"}) {
+        for (std::string_view key : {"driver_id", "announced_ies", "capabilities", "bands", "ht"}) {
             if (!adapter_->wireless && seen_keys_.contains(key)) {
                 return FailAt(adapter_line_, name + std::string(key) + " needs a wireless adapter");
             }
@@ -342,6 +415,16 @@ private:
         return Flag("announced_ies", value, adapter_->radio.announcedIes);
     }
 
+    bool Bands(std::string_view value) {
+        if (value != "2.4" && value != "5" && value != "dual")
+            return Fail("bands: expected 2.4, 5 or dual");
+        adapter_->radio.band24 = value != "5";
+        adapter_->radio.band5 = value != "2.4";
+        return true;
+    }
+
+    bool Ht(std::string_view value) { return Flag("ht", value, adapter_->radio.ht); }
+
     bool Capabilities(std::string_view value) {
         if (value.empty())
             return Fail("capabilities: expected 'none' or a list of pairs");
@@ -396,6 +479,16 @@ private:
     }
 
     bool Privacy(std::string_view value) { return Flag("privacy", value, access_point_->privacy); }
+
+    bool Key(std::string_view value) {
+        std::optional<std::u16string> text = ParseText(value, kMaxNetworkKey);
+        std::string bytes = text ? Utf16ToAnsi(*text) : std::string();
+        if (value.empty() || !text || AnsiToUtf16(bytes) != *text) {
+            return Fail("key: expected 1 to 64 characters of Windows-1252");
+        }
+        access_point_->key.assign(bytes.begin(), bytes.end());
+        return true;
+    }
 
     bool Mode(std::string_view value) {
         if (value != "infrastructure" && value != "ibss")
@@ -539,15 +632,11 @@ std::optional<DriverConfig> ParseDriverConfig(std::string_view text, std::string
 }
 
 std::optional<DriverConfig> LoadDriverConfig(const std::string& path, std::string& error) {
-    std::ifstream file(path, std::ios::binary);
-    std::string text(std::istreambuf_iterator<char>(file), {});
-    if (!file.is_open() || file.bad()) {
-        error = path + ": cannot be read";
-        return std::nullopt;
-    }
-    std::optional<DriverConfig> config = ParseDriverConfig(text, error);
+    std::optional<DriverConfig> config;
+    if (const std::optional<std::string> text = ReadConfigFile(path, error))
+        config = ParseDriverConfig(*text, error);
     if (!config)
-        error = path + ": " + error;
+        error = Shown(path) + ": " + error;
     return config;
 }
 

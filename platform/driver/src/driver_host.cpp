@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "win32/errors.h"
+#include "win32/text.h"
 
 namespace driver {
 
@@ -19,7 +20,7 @@ std::shared_ptr<SimDriver> DriverHost::Current() {
         return current_;
     const char* path = std::getenv(win32::kDriverConfigVariable);
     if (path == nullptr) {
-        std::fprintf(stderr, "simulated driver: %s is not set\n", win32::kDriverConfigVariable);
+        Report(std::string(win32::kDriverConfigVariable) + " is not set");
         return nullptr;
     }
     std::string error;
@@ -27,8 +28,15 @@ std::shared_ptr<SimDriver> DriverHost::Current() {
     if (config)
         current_ = SimDriver::Create(*config, error);
     if (!current_)
-        std::fprintf(stderr, "simulated driver: %s\n", error.c_str());
+        Report(error);
     return current_;
+}
+
+void DriverHost::Report(const std::string& text) {
+    if (text == reported_)
+        return;
+    reported_ = text;
+    std::fprintf(stderr, "simulated driver: %s\n", text.c_str());
 }
 
 void DriverHost::Stop() {
@@ -39,12 +47,24 @@ void DriverHost::Stop() {
 
 std::unique_ptr<win32::DeviceFile> DriverHost::OpenDevice(win32::DeviceNamespace space,
                                                           std::u16string_view name, DWORD& error) {
-    std::shared_ptr<SimDriver> driver = Current();
-    if (!driver) {
-        error = ERROR_FILE_NOT_FOUND;
+    try {
+        std::shared_ptr<SimDriver> driver = Current();
+        if (!driver) {
+            error = ERROR_FILE_NOT_FOUND;
+            return nullptr;
+        }
+        std::unique_ptr<win32::DeviceFile> file = driver->Open(space, name, error);
+        if (!file && error == ERROR_FILE_NOT_FOUND) {
+            std::lock_guard lock(mutex_);
+            Report("the configuration names no device " + Utf16ToUtf8(name));
+        }
+        return file;
+    } catch (const std::exception& failure) {
+        std::lock_guard lock(mutex_);
+        Report(std::string("cannot open a device: ") + failure.what());
+        error = ERROR_GEN_FAILURE;
         return nullptr;
     }
-    return driver->Open(space, name, error);
 }
 
 }  // namespace driver

@@ -19,12 +19,19 @@ public:
     std::shared_ptr<SimDriver> Current();
     void Stop();
 
+    // The device layer's way in: no exception leaves it; a device the configuration does not
+    // name is reported on stderr.
     std::unique_ptr<win32::DeviceFile> OpenDevice(win32::DeviceNamespace space,
                                                   std::u16string_view name, DWORD& error) override;
 
 private:
+    // Writes "simulated driver: TEXT" to stderr unless it was the last line written, so that a
+    // client retrying the same open sees each fault once.
+    void Report(const std::string& text);
+
     std::mutex mutex_;
     std::shared_ptr<SimDriver> current_;  // guarded by mutex_
+    std::string reported_;                // the last line Report wrote; guarded by mutex_
 };
 
 }  // namespace driver

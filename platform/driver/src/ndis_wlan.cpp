@@ -109,4 +109,14 @@ bool AreWholeElements(ByteView elements) {
     return true;
 }
 
+Bytes EncodeAuthenticationIndication(const std::array<uint8_t, 6>& bssid, uint32_t flags) {
+    Bytes out;
+    PutU32(out, Ndis802_11StatusType_Authentication);
+    PutU32(out, 16);
+    PutBytes(out, bssid);
+    PutU16(out, 0);
+    PutU32(out, flags);
+    return out;
+}
+
 }  // namespace driver

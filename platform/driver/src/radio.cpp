@@ -12,7 +12,6 @@ namespace {
 constexpr uint32_t kPmkidEntries = 8;
 
 // The adapter is dual-band.
-constexpr uint32_t kNetworkTypes[] = {Ndis802_11DS, Ndis802_11OFDM24, Ndis802_11OFDM5};
 
 // Rates in units of 500 kbit/s, basic rates with bit 7 set.
 constexpr uint8_t kRates24[] = {0x82, 0x84, 0x8B, 0x96, 0x0C, 0x12,
@@ -121,9 +120,17 @@ std::optional<Bytes> Radio::QueryRadio(uint32_t oid) const {
             return std::nullopt;
         return EncodeCapability(kPmkidEntries, *config_.capabilities);
     case OID_802_11_NETWORK_TYPES_SUPPORTED:
-        return EncodeNetworkTypeList(kNetworkTypes);
+        return EncodeNetworkTypeList(NetworkTypes());
     case OID_802_11_BSSID_LIST:
         return scan_list_;
+    case OID_802_11_RSSI:
+        if (!associated)
+            return std::nullopt;
+        return EncodeU32(static_cast<uint32_t>(associated->rssi));
+    case OID_VENDOR_HT_CAPABILITY:
+        if (!config_.driverId)
+            return std::nullopt;
+        return EncodeU32(config_.ht ? 1 : 0);
     case OID_VENDOR_DRIVER_IDENTIFICATION: {
         if (!config_.driverId)
             return std::nullopt;
@@ -188,6 +195,11 @@ bool Radio::SetRadio(uint32_t oid, ByteView data) {
             return false;
         Scan();
         return true;
+    case OID_VENDOR_NETWORK_KEY:
+        if (data.size() > kMaxNetworkKey)
+            return false;
+        network_key_.assign(data.begin(), data.end());
+        return true;
     case OID_VENDOR_ANNOUNCED_IES: {
         std::optional<Bytes> elements =
             config_.announcedIes ? DecodeAnnouncedIes(data) : std::nullopt;
@@ -201,17 +213,30 @@ bool Radio::SetRadio(uint32_t oid, ByteView data) {
     }
 }
 
+std::vector<uint32_t> Radio::NetworkTypes() const {
+    std::vector<uint32_t> types;
+    types.reserve(3);
+    if (config_.band24) {
+        types.push_back(Ndis802_11DS);
+        types.push_back(Ndis802_11OFDM24);
+    }
+    if (config_.band5)
+        types.push_back(Ndis802_11OFDM5);
+    return types;
+}
+
 Bytes Radio::SupportedList() const {
     std::set<uint32_t> oids = table_oids_;
     oids.insert({OID_GEN_SUPPORTED_LIST, OID_GEN_MEDIA_CONNECT_STATUS, OID_802_11_BSSID,
                  OID_802_11_SSID, OID_802_11_INFRASTRUCTURE_MODE, OID_802_11_DISASSOCIATE,
                  OID_802_11_AUTHENTICATION_MODE, OID_802_11_BSSID_LIST_SCAN,
                  OID_802_11_ENCRYPTION_STATUS, OID_802_11_NETWORK_TYPES_SUPPORTED,
-                 OID_802_11_BSSID_LIST});
+                 OID_802_11_BSSID_LIST, OID_802_11_RSSI});
     if (config_.capabilities)
         oids.insert(OID_802_11_CAPABILITY);
     if (config_.driverId)
-        oids.insert({OID_VENDOR_DRIVER_IDENTIFICATION, OID_VENDOR_START_SCAN});
+        oids.insert({OID_VENDOR_DRIVER_IDENTIFICATION, OID_VENDOR_START_SCAN,
+                     OID_VENDOR_NETWORK_KEY, OID_VENDOR_HT_CAPABILITY});
     if (config_.announcedIes)
         oids.insert(OID_VENDOR_ANNOUNCED_IES);
     Bytes list;
@@ -255,17 +280,24 @@ void Radio::Associate(const Bytes& ssid) {
     }
     if (associated_ && (!target || target->bssid != *associated_))
         Disassociate();
-    if (target) {
-        associated_ = target->bssid;
-        events_(GavexAdptEvt_MediaConnect);
+    if (!target)
+        return;
+    if (!target->key.empty() && target->key != network_key_) {
+        // The handshake fails: no association, and the access point's refusal is indicated.
+        events_(
+            GavexAdptEvt_MediaSpecificIndication,
+            EncodeAuthenticationIndication(target->bssid, NDIS_802_11_AUTH_REQUEST_PAIRWISE_ERROR));
+        return;
     }
+    associated_ = target->bssid;
+    events_(GavexAdptEvt_MediaConnect, {});
 }
 
 void Radio::Disassociate() {
     if (!associated_)
         return;
     associated_.reset();
-    events_(GavexAdptEvt_MediaDisconnect);
+    events_(GavexAdptEvt_MediaDisconnect, {});
 }
 
 bool Radio::CanJoin(const AccessPointConfig& accessPoint) const {

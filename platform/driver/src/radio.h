@@ -25,9 +25,11 @@ namespace driver {
 
 class Radio final : public OidHandler {
 public:
-    // Receives each adapter event (GavexAdptEvt_MediaConnect or GavexAdptEvt_MediaDisconnect) in
-    // the order of the state changes, with the radio's lock held: it must not call the radio.
-    using EventSink = std::function<void(uint32_t event)>;
+    // Receives each adapter event (GavexAdptEvt_MediaConnect, GavexAdptEvt_MediaDisconnect, or
+    // GavexAdptEvt_MediaSpecificIndication with the authentication indication of a refused key)
+    // with its data, in the order of the state changes, with the radio's lock held: it must not
+    // call the radio.
+    using EventSink = std::function<void(uint32_t event, ByteView data)>;
 
     Radio(const AdapterConfig& config, EventSink events);
 
@@ -42,6 +44,7 @@ private:
     std::optional<Bytes> QueryRadio(uint32_t oid) const;
     bool SetRadio(uint32_t oid, ByteView data);
     Bytes SupportedList() const;
+    std::vector<uint32_t> NetworkTypes() const;
     bool AcceptsAuthenticationMode(uint32_t mode) const;
     bool AcceptsEncryptionStatus(uint32_t status) const;
     void Scan();
@@ -66,6 +69,7 @@ private:
     std::optional<MacAddress> wanted_bssid_;  // none: any
     std::optional<MacAddress> associated_;
     std::optional<Bytes> announced_ies_;
+    Bytes network_key_;  // the key the station presents
 };
 
 }  // namespace driver

@@ -154,7 +154,8 @@ std::shared_ptr<Adapter> SimDriver::MakeAdapter(const AdapterConfig& config, std
     Adapter& self = *adapter;
     if (config.wireless) {
         adapter->radio = std::make_shared<Radio>(
-            config, [this, &self](uint32_t event) { RaiseRadioEvent(self, event); });
+            config,
+            [this, &self](uint32_t event, ByteView data) { RaiseRadioEvent(self, event, data); });
         adapter->oids = adapter->radio;
     } else {
         adapter->oids = std::make_shared<OidTable>(config.oids);
@@ -447,10 +448,11 @@ void SimDriver::QueueAdapterMessage(const Adapter& adapter, ByteView message) {
     }
 }
 
-void SimDriver::RaiseRadioEvent(const Adapter& adapter, uint32_t event) {
+void SimDriver::RaiseRadioEvent(const Adapter& adapter, uint32_t event, ByteView data) {
     std::lock_guard lock(mutex_);
     if (!adapter.removed)
-        QueueAdapterMessage(adapter, EncodeMessage(ImdMsg_AdapterEvent, EncodeAdapterEvent(event)));
+        QueueAdapterMessage(adapter,
+                            EncodeMessage(ImdMsg_AdapterEvent, EncodeAdapterEvent(event, data)));
 }
 
 void SimDriver::QueuePnpMessage(ByteView message) {

@@ -115,7 +115,7 @@ private:
     std::shared_ptr<Adapter> FindAdapter(std::u16string_view name) const;
     void QueueAdapterMessage(const Adapter& adapter, ByteView message);
     // Takes mutex_: the radio's events, raised with the radio's lock held (lock order: radio, driver).
-    void RaiseRadioEvent(const Adapter& adapter, uint32_t event);
+    void RaiseRadioEvent(const Adapter& adapter, uint32_t event, ByteView data);
     void QueuePnpMessage(ByteView message);
     void FrameArrived(const Adapter& adapter, ByteView frame);
     void UpdateFilter(const Adapter& adapter);

@@ -72,6 +72,7 @@ TEST(DriverConfig, RadioAndAccessPointSections) {
     channel 36
     rssi -67
     privacy yes
+    key correct horse
     rates hex:8C 12 98
     ie hex:30 02 0100
     ie hex:DD05 0050F204 AA
@@ -102,6 +103,7 @@ adapter {C}
     full.channel = 36;
     full.rssi = -67;
     full.privacy = true;
+    full.key = {'c', 'o', 'r', 'r', 'e', 'c', 't', ' ', 'h', 'o', 'r', 's', 'e'};
     full.rates = Hex("8C1298");
     full.elements = Hex("30020100 DD050050F204AA");
     EXPECT_EQ(first.accessPoints[0], full);
@@ -200,6 +202,9 @@ TEST(DriverConfig, FirstFaultIsReportedWithItsLine) {
          "line 4: rssi: expected dBm from -127 to 0"},
         {adapter + "access_point 02:00:00:00:01:01\nprivacy on\n",
          "line 4: privacy: expected yes or no"},
+        {adapter + "access_point 02:00:00:00:01:01\nkey " + std::string(65, 'k') + "\n",
+         "line 4: key: expected 1 to 64 characters"},
+        {adapter + "bands 6\n", "line 3: bands: expected 2.4, 5 or dual"},
         {adapter + "access_point 02:00:00:00:01:01\nmode mesh\n",
          "line 4: mode: expected infrastructure or ibss"},
         {adapter + "access_point 02:00:00:00:01:01\nrates hex:8C00\n",
@@ -243,6 +248,33 @@ TEST(DriverConfig, LoadNamesTheFileInItsErrors) {
     std::ofstream(path, std::ios::trunc) << "";
     EXPECT_TRUE(LoadDriverConfig(path.string(), error)) << error;
     std::filesystem::remove(path);
+
+    // A directory, or a file too large to be a configuration, is refused unread.
+    const std::string folder = std::filesystem::temp_directory_path().string();
+    EXPECT_FALSE(LoadDriverConfig(folder, error));
+    EXPECT_EQ(error, folder + ": is not a regular file");
+    std::ofstream(path).close();
+    std::filesystem::resize_file(path, (1 << 20) + 1);
+    EXPECT_FALSE(LoadDriverConfig(path.string(), error));
+    EXPECT_EQ(error, path.string() + ": is larger than 1048576 bytes");
+    std::filesystem::remove(path);
+}
+
+TEST(DriverConfig, ErrorsShowTheFilesBytesEscapedAndCut) {
+    struct Row {
+        std::string text;
+        std::string error;
+    };
+    const Row rows[] = {
+        {"\x1B[2Jcolour blue\n", "line 1: '\\x1B[2Jcolour' is not a known key"},
+        {"\x01\xFF\x7F\n", "line 1: '\\x01\\xFF\\x7F' is not a known key"},
+        {std::string(10000, 'k') + "\n", "line 1: '" + std::string(391, 'k') + "..."},
+    };
+    for (const Row& row : rows) {
+        std::string error;
+        EXPECT_FALSE(ParseDriverConfig(row.text, error));
+        EXPECT_EQ(error, row.error);
+    }
 }
 
 }  // namespace

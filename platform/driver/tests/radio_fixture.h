@@ -66,8 +66,10 @@ protected:
     }
 
     // The adapter events queued for `link` so far, in order: a marker message queued behind them
-    // ends the reading, so nothing is waited for that will not come.
-    static std::vector<uint32_t> Events(HANDLE link, const std::u16string& adapter = kAdapter) {
+    // ends the reading, so nothing is waited for that will not come. Only media-specific
+    // indications carry data; theirs is collected into `indications` when given.
+    static std::vector<uint32_t> Events(HANDLE link, const std::u16string& adapter = kAdapter,
+                                        std::vector<Bytes>* indications = nullptr) {
         const Bytes marker = EncodeMessage(ImdMsg_Trace, EncodeTraceText(u"marker"));
         EXPECT_TRUE(test::InjectAdapterMessage(adapter, marker));
         std::vector<uint32_t> events;
@@ -91,7 +93,12 @@ protected:
                 ADD_FAILURE() << "not an adapter event";
                 return events;
             }
-            EXPECT_TRUE(event->data.empty());
+            if (event->event == GavexAdptEvt_MediaSpecificIndication) {
+                if (indications)
+                    indications->emplace_back(event->data.begin(), event->data.end());
+            } else {
+                EXPECT_TRUE(event->data.empty());
+            }
             events.push_back(event->event);
         }
     }

@@ -126,24 +126,35 @@ TEST_F(Radio, QueriesAnswerTheConfigurationAndTheState) {
     };
     const Row rows[] = {
         {"supported list of the maker's driver", "driver_id 0x17EC\n", OID_GEN_SUPPORTED_LIST,
-         Join(commonOids, Hex("2201010D 0302010D 1702010D 1D0000FF 0E0021FF 010024FF"))},
+         Join(commonOids, Hex("2201010D 0302010D 0602010D 1702010D 1D0000FF 0E0021FF 100021FF "
+                              "110021FF 010024FF"))},
         {"supported list of a foreign driver", "", OID_GEN_SUPPORTED_LIST,
-         Join(commonOids, Hex("2201010D 0302010D 1702010D"))},
+         Join(commonOids, Hex("2201010D 0302010D 0602010D 1702010D"))},
         {"supported list without announced elements and capability",
          "driver_id 0x17EC\nannounced_ies no\ncapabilities none\n", OID_GEN_SUPPORTED_LIST,
-         Join(commonOids, Hex("0302010D 1702010D 1D0000FF 0E0021FF"))},
+         Join(commonOids, Hex("0302010D 0602010D 1702010D 1D0000FF 0E0021FF 100021FF 110021FF"))},
         {"driver identification", "driver_id 0x17EC\n", OID_VENDOR_DRIVER_IDENTIFICATION,
          Join(Hex("EC17"), Bytes(30, 0))},
         {"no driver identification from a foreign driver", "", OID_VENDOR_DRIVER_IDENTIFICATION,
          std::nullopt},
         {"media disconnected", "", OID_GEN_MEDIA_CONNECT_STATUS, Hex("01000000")},
         {"no BSSID while not associated", "", OID_802_11_BSSID, std::nullopt},
+        {"no RSSI while not associated", "", OID_802_11_RSSI, std::nullopt},
         {"empty SSID while not associated", "", OID_802_11_SSID, Bytes(36, 0)},
         {"infrastructure mode", "", OID_802_11_INFRASTRUCTURE_MODE, Hex("01000000")},
         {"open authentication", "", OID_802_11_AUTHENTICATION_MODE, Hex("00000000")},
         {"encryption disabled", "", OID_802_11_ENCRYPTION_STATUS, Hex("01000000")},
         {"network types of a dual-band adapter", "", OID_802_11_NETWORK_TYPES_SUPPORTED,
          Hex("03000000 01000000 03000000 02000000")},
+        {"network types of a 2.4 GHz adapter", "bands 2.4\n", OID_802_11_NETWORK_TYPES_SUPPORTED,
+         Hex("02000000 01000000 03000000")},
+        {"network types of a 5 GHz adapter", "bands 5\n", OID_802_11_NETWORK_TYPES_SUPPORTED,
+         Hex("01000000 02000000")},
+        {"802.11n of the maker's driver", "driver_id 0x17EC\nht yes\n", OID_VENDOR_HT_CAPABILITY,
+         Hex("01000000")},
+        {"no 802.11n by default", "driver_id 0x17EC\n", OID_VENDOR_HT_CAPABILITY, Hex("00000000")},
+        {"no 802.11n answer from a foreign driver", "ht yes\n", OID_VENDOR_HT_CAPABILITY,
+         std::nullopt},
         {"configured capability pairs", "capabilities open/disabled wpa2psk/aes\n",
          OID_802_11_CAPABILITY,
          Hex("20000000 02000000 08000000 02000000 00000000 01000000 07000000 06000000")},
@@ -158,7 +169,8 @@ TEST_F(Radio, QueriesAnswerTheConfigurationAndTheState) {
         {"table answers first", "oid 0x0D010217 hex:01000000FF\n", OID_802_11_BSSID_LIST,
          Hex("01000000FF")},
         {"table OIDs are listed", "oid 0xFF000001 u32:1\noid 0x0D010115 u32:2\n",
-         OID_GEN_SUPPORTED_LIST, Join(commonOids, Hex("2201010D 0302010D 1702010D 010000FF"))},
+         OID_GEN_SUPPORTED_LIST,
+         Join(commonOids, Hex("2201010D 0302010D 0602010D 1702010D 010000FF"))},
     };
     for (const Row& row : rows) {
         UseConfig(RadioConfigText("oid 0x00010110 u32:0x0501\n" + row.adapterExtra));
@@ -274,6 +286,7 @@ TEST_F(Radio, AssociationQueriesAnswerTheNetworkJoined) {
     ASSERT_TRUE(Set(link, OID_802_11_SSID, Ssid("Home")));
     EXPECT_EQ(Query(link, OID_GEN_MEDIA_CONNECT_STATUS), Hex("00000000"));
     EXPECT_EQ(Query(link, OID_802_11_BSSID), Mac(kHomeStrong));
+    EXPECT_EQ(Query(link, OID_802_11_RSSI), EncodeU32(static_cast<uint32_t>(-40)));
     EXPECT_EQ(Query(link, OID_802_11_SSID), Ssid("Home"));
     EXPECT_EQ(Query(link, OID_802_11_ENCRYPTION_STATUS), Hex("06000000"));
     EXPECT_EQ(Query(link, OID_802_11_AUTHENTICATION_MODE), Hex("07000000"));
@@ -298,6 +311,31 @@ TEST_F(Radio, LosingTheAccessPointEndsTheAssociation) {
     EXPECT_EQ(Query(link, OID_GEN_MEDIA_CONNECT_STATUS), Hex("01000000"));
     EXPECT_TRUE(Set(link, OID_802_11_SSID, Ssid("Cafe")));
     EXPECT_EQ(Status().associatedBssid, std::nullopt) << "out of reach";
+}
+
+TEST_F(Radio, ANetworkWithAKeyJoinsOnlyWithThatKey) {
+    UseConfig(RadioConfigText());
+    AccessPointConfig vault;
+    vault.bssid = {0x02, 0, 0, 0, 0x09, 0x01};
+    vault.ssid = {'V', 'a', 'u', 'l', 't'};
+    vault.privacy = true;
+    vault.key = {'s', 'e', 'c', 'r', 'e', 't', '9', '9'};
+    ASSERT_TRUE(test::PutAccessPoint(kAdapter, vault));
+    HANDLE link = OpenAdapter();
+    ASSERT_TRUE(Set(link, OID_802_11_ENCRYPTION_STATUS, EncodeU32(Ndis802_11Encryption3Enabled)));
+    ASSERT_TRUE(Set(link, OID_VENDOR_NETWORK_KEY, Bytes{'w', 'r', 'o', 'n', 'g', 'k', 'e', 'y'}));
+    ASSERT_TRUE(Set(link, OID_802_11_SSID, Ssid("Vault")));
+    EXPECT_EQ(Status().associatedBssid, std::nullopt) << "a wrong key does not join";
+    std::vector<Bytes> indications;
+    EXPECT_EQ(Events(link, kAdapter, &indications),
+              std::vector<uint32_t>{GavexAdptEvt_MediaSpecificIndication});
+    EXPECT_EQ(indications, std::vector<Bytes>{Hex("00000000 10000000 020000000901 0000 06000000")});
+    ASSERT_TRUE(Set(link, OID_VENDOR_NETWORK_KEY, vault.key));
+    ASSERT_TRUE(Set(link, OID_802_11_SSID, Ssid("Vault")));
+    EXPECT_EQ(Status().associatedBssid, vault.bssid);
+    EXPECT_EQ(Events(link), std::vector<uint32_t>{kConnect});
+    EXPECT_FALSE(Set(link, OID_VENDOR_NETWORK_KEY, Bytes(65, 'k')));
+    EXPECT_EQ(Query(link, OID_VENDOR_NETWORK_KEY), std::nullopt) << "the key is never read back";
 }
 
 TEST_F(Radio, MalformedAndUnsupportedSetsAreRefused) {

@@ -1,13 +1,10 @@
 // The entry points of libnetcon.so. The class is registered by DllRegisterServer (an installation
 // step: tests call it once with a temporary registry).
-#include <string>
-
 #include "com/class_factory.h"
 #include "com/inproc_server.h"
 #include "com/module_lock.h"
 #include "com/registrar.h"
 #include "connection_manager.h"
-#include "win32/module.h"
 
 namespace {
 
@@ -28,14 +25,6 @@ HKCR
 }
 )";
 
-RegistrarReplacements Replacements() {
-    std::u16string path(4096, u'\0');
-    DWORD length =
-        GetModuleFileNameW(KrlThisModule(), path.data(), static_cast<DWORD>(path.size()));
-    path.resize(length < path.size() ? length : 0);
-    return {{u"MODULE", path}};
-}
-
 }  // namespace
 
 KRL_SERVER_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, LPVOID* object) {
@@ -55,15 +44,9 @@ KRL_SERVER_EXPORT HRESULT DllCanUnloadNow() {
 }
 
 KRL_SERVER_EXPORT HRESULT DllRegisterServer() {
-    RegistrarReplacements replacements = Replacements();
-    if (replacements[u"MODULE"].empty())
-        return E_FAIL;
-    return RegistrarRegister(kRegistrationScript, replacements);
+    return RegistrarRegisterThisModule(kRegistrationScript);
 }
 
 KRL_SERVER_EXPORT HRESULT DllUnregisterServer() {
-    RegistrarReplacements replacements = Replacements();
-    if (replacements[u"MODULE"].empty())
-        return E_FAIL;
-    return RegistrarUnregister(kRegistrationScript, replacements);
+    return RegistrarUnregisterThisModule(kRegistrationScript);
 }

@@ -1,6 +1,8 @@
 #include "registry_database.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -41,10 +43,23 @@ INSERT OR IGNORE INTO keys(id, parent, name, fold) VALUES
     "WITH RECURSIVE subtree(id) AS (SELECT ?1 UNION ALL " \
     "SELECT keys.id FROM keys JOIN subtree ON keys.parent = subtree.id) "
 
+// The registry error of the database's last failure: busy, not writable, not openable, an I/O
+// error, or else a file that is not a sound registry.
 void Fail(sqlite3* db) {
-    const int code = sqlite3_errcode(db);
-    const bool busy = code == SQLITE_BUSY || code == SQLITE_LOCKED;
-    throw RegistryError{static_cast<LONG>(busy ? ERROR_CANTWRITE : ERROR_REGISTRY_CORRUPT)};
+    switch (sqlite3_errcode(db) & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        throw RegistryError{static_cast<LONG>(ERROR_CANTWRITE)};
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+        throw RegistryError{static_cast<LONG>(ERROR_ACCESS_DENIED)};
+    case SQLITE_CANTOPEN:
+        throw RegistryError{static_cast<LONG>(ERROR_CANTOPEN)};
+    case SQLITE_IOERR:
+        throw RegistryError{static_cast<LONG>(ERROR_CANTREAD)};
+    default:
+        throw RegistryError{static_cast<LONG>(ERROR_REGISTRY_CORRUPT)};
+    }
 }
 
 // mkdir -p of the folders of `path`.
@@ -142,6 +157,12 @@ RegistryDatabase& RegistryDatabase::Instance() {
 
 RegistryDatabase::RegistryDatabase(const std::string& path) {
     CreateParentFolders(path);
+    // The registry holds secrets (stored profiles with their keys): a new database is readable by
+    // its owner only, and SQLite gives its journal files the database's mode.
+    const int created = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (created >= 0) {
+        close(created);
+    }
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
     if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
         sqlite3_close(db_);

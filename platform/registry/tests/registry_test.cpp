@@ -1,6 +1,7 @@
 #include "registry/registry.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -284,6 +285,29 @@ TEST(Registry, DefaultDatabaseLocation) {
     }
     EXPECT_TRUE(std::filesystem::exists(folder + "/.local/share/krl/registry.db"));
     std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+
+namespace {
+
+// The database and its journal are readable and writable by their owner only.
+TEST(Registry, TheDatabaseIsOwnerOnly) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\OwnerOnly", 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const DWORD value = 1;
+    ASSERT_EQ(RegSetValueExW(key, u"v", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                             sizeof value),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    const std::string path = TempRegistryEnvironment::DatabasePath();
+    for (const std::string& file : {path, path + "-wal"}) {
+        struct stat info {};
+        ASSERT_EQ(stat(file.c_str(), &info), 0) << file;
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << file;
+    }
 }
 
 }  // namespace

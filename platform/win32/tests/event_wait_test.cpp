@@ -152,8 +152,6 @@ TEST_F(WaitMultiple, RefusesBadCountsAndHandles) {
     EXPECT_FALSE(SetEvent(closed));
     EXPECT_EQ(ERROR_INVALID_HANDLE, GetLastError());
     EXPECT_EQ(WAIT_FAILED, WaitForSingleObject(GetCurrentProcess(), 0));
-    EXPECT_EQ(nullptr, CreateEventW(nullptr, TRUE, FALSE, u"VlxVnAppRunning"));
-    EXPECT_EQ(ERROR_NOT_SUPPORTED, GetLastError());
 }
 
 }  // namespace

@@ -33,8 +33,9 @@ protected:
         EnrolleeInfo info =
             MakeEnrolleeInfo(network.StationMac().data(), network.ApMac().data(), pin, passwordId);
         PeerRunOutcome outcome = RunOverPeerNetwork(network, SuppMode_Enrollee, info);
+        hostapd_log_ = hostapd.Log();
         if (outcome.result == 0)
-            ADD_FAILURE() << "no result\n" << hostapd.Log();
+            ADD_FAILURE() << "no result\n" << hostapd_log_;
         return outcome;
     }
 
@@ -53,6 +54,7 @@ protected:
     }
 
     ApNetwork ap_;
+    std::string hostapd_log_;  // hostapd's debug output at the end of the last run
 };
 
 TEST_F(EnrolleeHostapd, PinRunDeliversTheApCredentialAndSucceeds) {
@@ -75,6 +77,20 @@ TEST_F(EnrolleeHostapd, NoPinAtTheApEndsAfterM2D) {
               outcome.received.end());
     EXPECT_EQ(std::find(outcome.received.begin(), outcome.received.end(), 5),
               outcome.received.end());
+}
+
+// An access point that speaks only version 1.0 of the protocol (hostapd forced to it: no version-2
+// extension in its messages) hands out its network all the same.
+TEST_F(EnrolleeHostapd, PinRunAgainstAVersion10RegistrarSucceeds) {
+    PeerRunOutcome outcome = Run(kApPin, 0, [](HostapdPeer& ap) {
+        return ap.Control({"set", "wps_version_number", "0x10"}) && ap.WpsPin(kApPin);
+    });
+    EXPECT_EQ(outcome.result, SuppResult_Success);
+    ExpectApCredential(outcome);
+    const size_t m2 = hostapd_log_.find("WPS: Building Message M2");
+    ASSERT_NE(hostapd_log_.find("WPS: Testing - force WPS version 1.0"), std::string::npos);
+    ASSERT_NE(m2, std::string::npos);
+    EXPECT_EQ(hostapd_log_.find("* Version2", m2), std::string::npos);
 }
 
 TEST_F(EnrolleeHostapd, PushButtonRunDeliversTheApCredential) {

@@ -2,6 +2,7 @@
 // ComObject<T>::Create.
 #pragma once
 
+#include "com/com_boundary.h"
 #include "com/module_lock.h"
 #include "com/object_base.h"
 #include "com/unknown.h"
@@ -27,10 +28,10 @@ public:
         *object = nullptr;
         if (outer)
             return CLASS_E_NOAGGREGATION;
-        ComPtr<T> instance = T::Create();
-        if (!instance)
-            return E_OUTOFMEMORY;
-        return instance->QueryInterface(iid, object);
+        return ComBoundary([&] {
+            ComPtr<T> instance = T::Create();
+            return instance ? instance->QueryInterface(iid, object) : E_OUTOFMEMORY;
+        });
     }
     HRESULT LockServer(BOOL lock) override {
         if (lock) {

@@ -40,3 +40,8 @@ using RegistrarReplacements = std::map<std::u16string, std::u16string>;
 // failure as HRESULT_FROM_WIN32.
 HRESULT RegistrarRegister(std::u16string_view script, const RegistrarReplacements& replacements);
 HRESULT RegistrarUnregister(std::u16string_view script, const RegistrarReplacements& replacements);
+
+// The same for the server library this is linked into, with %MODULE% its path: what a server's
+// DllRegisterServer and DllUnregisterServer do. E_FAIL when the path cannot be read.
+HRESULT RegistrarRegisterThisModule(std::u16string_view script);
+HRESULT RegistrarUnregisterThisModule(std::u16string_view script);

@@ -36,6 +36,9 @@ struct AccessPointConfig {
     uint8_t channel = 6;  // 1 to 14 (2.4 GHz) or 32 to 177 (5 GHz)
     int32_t rssi = -50;   // dBm
     bool privacy = false;
+    // The network key a station must present (passphrase or key text, 1 to 64 bytes of
+    // Windows-1252); empty: any key joins.
+    Bytes key;
     bool infrastructure = true;  // false: an independent (ad hoc) network
     Bytes rates;                 // up to 16 rate bytes; empty: the band's usual set
     Bytes elements;  // information elements after the generated SSID, rates and channel elements
@@ -52,6 +55,11 @@ struct RadioConfig {
     // The pairs OID_802_11_CAPABILITY lists; none: that OID is not answered and every
     // authentication mode and encryption status is accepted.
     std::optional<std::vector<AuthEncryption>> capabilities;
+    // The bands the radio works in (OID_802_11_NETWORK_TYPES_SUPPORTED) and whether it does
+    // 802.11n (the maker's private OID 0xFF210011).
+    bool band24 = true;
+    bool band5 = true;
+    bool ht = false;
     std::vector<AccessPointConfig> accessPoints;
     bool operator==(const RadioConfig&) const = default;
 };

@@ -27,6 +27,7 @@ inline constexpr uint32_t OID_802_11_BSSID_LIST_SCAN = 0x0D01011A;
 inline constexpr uint32_t OID_802_11_ENCRYPTION_STATUS = 0x0D01011B;
 inline constexpr uint32_t OID_802_11_CAPABILITY = 0x0D010122;
 inline constexpr uint32_t OID_802_11_NETWORK_TYPES_SUPPORTED = 0x0D010203;
+inline constexpr uint32_t OID_802_11_RSSI = 0x0D010206;
 inline constexpr uint32_t OID_802_11_BSSID_LIST = 0x0D010217;
 
 // The maker's private OIDs: driver identification (query), start of a scan (set, no data), and
@@ -34,6 +35,19 @@ inline constexpr uint32_t OID_802_11_BSSID_LIST = 0x0D010217;
 inline constexpr uint32_t OID_VENDOR_DRIVER_IDENTIFICATION = 0xFF00001D;
 inline constexpr uint32_t OID_VENDOR_START_SCAN = 0xFF21000E;
 inline constexpr uint32_t OID_VENDOR_ANNOUNCED_IES = 0xFF240001;
+// The network key the station presents when it next joins (set): the passphrase or key text, at
+// most 64 bytes; empty clears it. Never answered by a query.
+inline constexpr uint32_t OID_VENDOR_NETWORK_KEY = 0xFF210010;
+inline constexpr size_t kMaxNetworkKey = 64;
+// Whether the radio does 802.11n (query): u32 1 or 0.
+inline constexpr uint32_t OID_VENDOR_HT_CAPABILITY = 0xFF210011;
+
+// The media-specific indication of a refused key: NDIS_802_11_STATUS_INDICATION (u32 status type
+// 0, authentication) followed by NDIS_802_11_AUTHENTICATION_REQUEST (u32 Length 16, the
+// BSSID, 2 reserved bytes, u32 Flags).
+inline constexpr uint32_t Ndis802_11StatusType_Authentication = 0;
+inline constexpr uint32_t NDIS_802_11_AUTH_REQUEST_PAIRWISE_ERROR = 0x06;
+inline constexpr size_t kAuthenticationIndicationSize = 4 + 16;
 
 // Driver identification answer: the maker's PCI vendor identifier in its first 16 bits, then zeros.
 inline constexpr size_t kDriverIdentificationSize = 32;
@@ -111,6 +125,8 @@ std::optional<Bytes> DecodeAnnouncedIes(ByteView buffer);
 // The centre frequency of an 802.11 channel: 1 to 14 in the 2.4 GHz band, 32 to 177 in the 5 GHz
 // band; none for other numbers.
 std::optional<uint32_t> ChannelFrequencyMhz(uint8_t channel);
+
+Bytes EncodeAuthenticationIndication(const std::array<uint8_t, 6>& bssid, uint32_t flags);
 
 // Information elements: one byte id, one byte length, then the data.
 inline constexpr uint8_t kIeSsid = 0;

@@ -52,12 +52,6 @@ constexpr DWORD REG_OPTION_NON_VOLATILE = 0x0;
 constexpr DWORD REG_CREATED_NEW_KEY = 1;
 constexpr DWORD REG_OPENED_EXISTING_KEY = 2;
 
-struct FILETIME {
-    DWORD dwLowDateTime;
-    DWORD dwHighDateTime;
-};
-using PFILETIME = FILETIME*;
-
 // Sub-key paths are '\'-separated; a leading '\' answers ERROR_BAD_PATHNAME. A null or empty path
 // opens (another handle to) the key itself. A key deleted while a handle to it is open answers
 // ERROR_KEY_DELETED through that handle.

@@ -15,8 +15,8 @@
 
 inline constexpr CLSID CLSID_UPnPDeviceFinder = MakeGuid("E2085F28-FEB7-404A-B8E7-E659BDEAAA02");
 
-// Results of the control point (facility ITF). A SOAP fault with a UPnP error code from 600 to
-// 899 answers UPNP_E_ACTION_SPECIFIC_BASE plus (code - 600).
+// Results of the control point (facility ITF). A SOAP fault with a UPnP error code of 600 or
+// more answers UPNP_E_ACTION_SPECIFIC_BASE plus (code - 600), at most UPNP_E_ACTION_SPECIFIC_MAX.
 constexpr HRESULT UPNP_E_ROOT_ELEMENT_EXPECTED = static_cast<HRESULT>(0x80040200u);
 constexpr HRESULT UPNP_E_DEVICE_ELEMENT_EXPECTED = static_cast<HRESULT>(0x80040201u);
 constexpr HRESULT UPNP_E_SERVICE_ELEMENT_EXPECTED = static_cast<HRESULT>(0x80040202u);

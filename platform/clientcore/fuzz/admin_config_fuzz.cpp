@@ -1,0 +1,23 @@
+// The administrator configuration reader on any bytes, and on any body in a correct frame (so that the field
+// reader is reached past the checksum): a decoded file encodes back to the same bytes.
+#include <cstdlib>
+
+#include "admin_config_codec.h"
+
+namespace {
+
+void Check(const driver::Bytes& bytes) {
+    const std::optional<clientcore::AdminConfig> decoded = clientcore::DecodeAdminConfig(bytes);
+    if (decoded && clientcore::EncodeAdminConfig(*decoded) != bytes) {
+        abort();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const driver::Bytes bytes(data, data + size);
+    Check(bytes);
+    Check(clientcore::Frame(clientcore::kAdminMagic, bytes));
+    return 0;
+}

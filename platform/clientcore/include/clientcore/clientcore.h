@@ -1,0 +1,481 @@
+// The maker's wireless client library (libclientcore.so): a client over the simulated filter
+// driver's adapters, reached through the driver's device and OIDs. WcLoadAPI2 hands out the root;
+// everything else is reached through virtual operations, declared here in their slot order.
+//
+// Every operation answers a WcStatus, 0 for success, and fills its out-parameters. Objects handed
+// out belong to the library: the root and adapters are released by their callers (Release), the
+// managers, drivers, configurations and profiles live as long as the root.
+//
+// Sinks are called on the library's event thread. Unregistering a sink returns only when no call
+// of it runs or will run (except on that thread itself, inside a call of the sink).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "registry/registry.h"  // FILETIME
+#include "win32/types.h"
+
+#define WC_API __attribute__((visibility("default")))
+
+using WcStatus = uint32_t;
+
+// Status values.
+inline constexpr WcStatus WC_STATUS_SUCCESS = 0;
+inline constexpr WcStatus WC_STATUS_FAILURE = 1;
+inline constexpr WcStatus WC_STATUS_INVALID_PARAMETER = 2;
+inline constexpr WcStatus WC_STATUS_NO_MORE_ITEMS = 3;  // the end of a walk
+inline constexpr WcStatus WC_STATUS_NOT_FOUND = 4;
+inline constexpr WcStatus WC_STATUS_NOT_SUPPORTED = 5;
+inline constexpr WcStatus WC_STATUS_DEVICE_ERROR = 6;
+inline constexpr WcStatus WC_STATUS_NOT_ASSOCIATED = 11;  // no signal to report
+inline constexpr WcStatus STORAGE_ERROR = 256;
+inline constexpr WcStatus STORAGE_ERROR_READ = 257;
+inline constexpr WcStatus STORAGE_ERROR_WRITE = 258;
+inline constexpr WcStatus WC_STATUS_INVALID_PROFILE = 259;
+inline constexpr WcStatus WC_STATUS_BAD_FILE = 260;        // a damaged or foreign file
+inline constexpr WcStatus WC_STATUS_PROFILE_EXISTS = 261;  // import of a profile that exists
+
+// Where the library keeps its settings in HKEY_LOCAL_MACHINE (guicore's settings path, whose
+// "ActiveSuppType" SetActiveSupplicant writes), and each adapter's configuration: the key
+// WC_ADAPTERS_PATH "\\" and the adapter's name with every "\\" turned into "#", holding
+// "ActiveProfile", "APSActive", "APSOrder" and "ZeroConfig".
+inline constexpr char16_t WC_SETTINGS_PATH[] = u"SOFTWARE\\Veltrix\\Tqz\\Client";
+inline constexpr char16_t WC_ADAPTERS_PATH[] = u"SOFTWARE\\Veltrix\\Clientcore\\Adapters";
+
+// The API version WcLoadAPI2 serves.
+inline constexpr uint32_t WC_API_VERSION = 0x20000;
+
+// Adapter manager notifications.
+inline constexpr uint32_t WC_NOTIFY_ADAPTER_REMOVED = 0x01;
+inline constexpr uint32_t WC_NOTIFY_ADAPTER_INSERT = 0x02;
+inline constexpr uint32_t WC_NOTIFY_ADAPTER_STATE_CHANGE = 0x10;
+inline constexpr uint32_t WC_NOTIFY_ADAPTER_CONFIG_CHANGE = 0x20;
+
+// Adapter states.
+enum WcAdapterState : uint32_t {
+    WC_ADAPTER_STATE_REMOVED = 101,
+    WC_ADAPTER_STATE_ARRIVED = 102,
+    WC_ADAPTER_STATE_DISABLED = 301,
+    WC_ADAPTER_STATE_ENABLED = 302,
+    WC_ADAPTER_STATE_DISCONNECTED = 500,
+    WC_ADAPTER_STATE_CONNECTED = 501,
+    WC_ADAPTER_STATE_AUTH_IN_PROGRESS = 502,
+    WC_ADAPTER_STATE_AUTH_RETRYING = 503,
+    WC_ADAPTER_STATE_AUTH_FAILED = 504,
+    WC_ADAPTER_STATE_AUTH_TIMEOUT = 505,
+    WC_ADAPTER_STATE_AUTH_SUCCESS = 701,
+    WC_ADAPTER_STATE_DHCP_START = 702,
+    WC_ADAPTER_STATE_DHCP_RELEASE = 703,
+    WC_ADAPTER_STATE_DHCP_RENEW = 704,
+    WC_ADAPTER_STATE_DHCP_FAILED = 705,
+    WC_ADAPTER_STATE_DHCP_SUCCESS = 901,
+};
+
+// Status event types and their data.
+inline constexpr uint32_t WC_EVENT_ADAPTER_STATUS = 1;  // 0 invalid, 1 removed, 2 disabled,
+                                                        // 3 enabled, 4 inserted
+inline constexpr uint32_t WC_EVENT_APS_STATUS = 2;      // 1 activate, 2 deactivate, 3 store changed
+inline constexpr uint32_t WC_EVENT_ASSOCIATE_STATUS = 4;  // 0 disconnected, 1 connected
+inline constexpr uint32_t WC_EVENT_AUTH_STATUS = 8;       // 1 in process, 2 success, 4 failed
+inline constexpr uint32_t WC_EVENT_DHCP_STATUS = 16;
+inline constexpr uint32_t WC_EVENT_AUTH_ERROR = 32;         // 8 invalid pre-shared key
+inline constexpr uint32_t WC_EVENT_CONNECTION_STATUS = 64;  // 0 disconnected, 1 connected
+inline constexpr uint32_t WC_EVENT_ALL = 0xFFFFFFFF;
+
+// Radio states: 0 on, 1 software disabled, 2 hardware disabled, 3 both.
+enum WcDriverRadioState : int32_t {
+    WC_RADIO_ON = 0,
+    WC_RADIO_SW_DISABLED = 1,
+    WC_RADIO_HW_DISABLED = 2,
+    WC_RADIO_SW_HW_DISABLED = 3,
+};
+
+// Security types of a profile.
+enum WcSecurityType : uint32_t {
+    WC_SECURITY_NONE = 0,
+    WC_SECURITY_LEAP = 1,
+    WC_SECURITY_PSK = 7,
+    WC_SECURITY_EAP_FAST = 8,
+};
+
+// Authentication and encryption of a profile (the values the profile exporter writes).
+inline constexpr uint32_t WC_AUTH_OPEN = 1;
+inline constexpr uint32_t WC_AUTH_SHARED = 2;
+inline constexpr uint32_t WC_AUTH_WPA = 4;
+inline constexpr uint32_t WC_AUTH_WPAPSK = 5;
+inline constexpr uint32_t WC_AUTH_WPA2 = 7;
+inline constexpr uint32_t WC_AUTH_WPA2PSK = 8;
+inline constexpr uint32_t WC_ENCRYPTION_NONE = 0;
+inline constexpr uint32_t WC_ENCRYPTION_WEP = 1;
+inline constexpr uint32_t WC_ENCRYPTION_AES = 2;
+inline constexpr uint32_t WC_ENCRYPTION_TKIP = 4;
+
+class WC_API WuMacAddress {
+public:
+    WuMacAddress() = default;
+    explicit WuMacAddress(const std::array<uint8_t, 6>& bytes) : bytes_(bytes) {}
+    const std::array<uint8_t, 6>& Bytes() const { return bytes_; }
+    // "00-11-22-33-44-55".
+    std::u16string ToString() const;
+    bool operator==(const WuMacAddress&) const = default;
+
+private:
+    std::array<uint8_t, 6> bytes_{};
+};
+
+// An IPv4 or IPv6 address.
+class WC_API WuIp6Address {
+public:
+    WuIp6Address() = default;
+    // 4 bytes (IPv4) or 16 bytes (IPv6); other sizes give the empty address.
+    explicit WuIp6Address(const std::vector<uint8_t>& bytes);
+    bool IsEmpty() const { return bytes_.empty(); }
+    // Dotted quad or the usual IPv6 text; empty for the empty address.
+    std::u16string ToString() const;
+    bool operator==(const WuIp6Address&) const = default;
+
+private:
+    std::vector<uint8_t> bytes_;
+};
+
+// The profile record. Texts are held whole; the credentials block holds the settings of the
+// credential-carrying security types.
+struct WC_API WcProfileData {
+    std::u16string name;
+    std::array<std::u16string, 3> ssids;
+    std::u16string clientName;
+    uint32_t scope = 0;  // 0 shared, 2 private to `owner`
+    std::u16string owner;
+    uint32_t networkType = 1;  // 0 ad hoc, 1 infrastructure
+    uint32_t wirelessModes = 0x0F;
+    uint32_t adHocModes = 0x01;
+    uint8_t adHocBand = 1;
+    std::array<uint8_t, 3> keyFlags{};  // [0] key present, [1] passphrase, [2] reserved
+    uint32_t keyIndex = 0;
+    uint8_t hexKey = 0;
+    std::array<std::u16string, 4> wepKeys;
+    std::u16string key;  // the pre-shared key or passphrase
+    uint32_t keyBits = 0;
+    uint32_t securityType = WC_SECURITY_NONE;
+    struct Credentials {
+        uint32_t mode = 0;
+        std::u16string userName;
+        std::u16string password;
+        uint32_t passwordBits = 0;
+        uint8_t savePassword = 0;
+        std::u16string domain;
+        std::u16string certificateUser;
+        std::u16string certificatePassword;
+        uint32_t eapMethod = 0;
+        std::array<uint8_t, 4> flags{};
+        std::u16string loginName;
+        uint32_t pacProvisioning = 0;
+        std::vector<std::u16string> groups;
+        bool operator==(const Credentials&) const = default;
+    } credentials;
+    uint32_t authentication = WC_AUTH_OPEN;
+    uint32_t encryption = WC_ENCRYPTION_NONE;
+    uint8_t locked = 0;
+
+    bool operator==(const WcProfileData&) const = default;
+};
+
+class WcAdapter;
+class WcProfile;
+
+struct WC_API WcAdapterStatusEvent {
+    uint32_t type = 0;
+    uint32_t data = 0;
+    std::u16string extra;
+    WcAdapter* adapter = nullptr;  // valid during the call
+};
+
+// Callbacks the library's users implement, in slot order.
+class WC_API WcAdapterManagerSink {
+public:
+    virtual int Reserved0() { return 1; }
+    virtual WcStatus OnNotify(uint32_t flags, WcAdapter* adapter) = 0;
+    virtual int Reserved2() { return 255; }
+    virtual int Reserved3() { return 255; }
+    virtual ~WcAdapterManagerSink() = default;
+};
+
+class WC_API WcAdapterStatusSink {
+public:
+    virtual void OnAdapterStatusEvent(WcAdapterStatusEvent event) = 0;
+
+protected:
+    ~WcAdapterStatusSink() = default;
+};
+
+class WC_API WcTrace {
+public:
+    // Level 0 off, 1 to the file, 2 to the standard output (keys and passwords never go there).
+    virtual WcStatus SetTraceMode(uint32_t mode, const std::u16string& file) = 0;
+    virtual WcStatus Trace(const std::u16string& line) = 0;
+
+protected:
+    ~WcTrace() = default;
+};
+
+class WC_API WcIpInfo {
+public:
+    virtual WcStatus GetIPAddress(WuIp6Address* address) = 0;
+    virtual WcStatus GetSubnetMask(WuIp6Address* mask) = 0;
+    virtual WcStatus GetGateway(WuIp6Address* gateway) = 0;
+    virtual void Release() = 0;
+
+protected:
+    ~WcIpInfo() = default;
+};
+
+// The 72-byte device information record.
+struct WC_API WcDeviceInfo {
+    uint32_t bands = 0;  // bit 0 2.4 GHz, bit 1 5 GHz
+    uint32_t ht = 0;     // nonzero: 802.11n
+    uint32_t securityMask = 0;
+    uint16_t vendorId = 0;
+    uint16_t productId = 0;
+    std::array<uint8_t, 6> mac{};
+    uint8_t reserved[50] = {};
+};
+static_assert(sizeof(WcDeviceInfo) == 72);
+
+// The 80-byte capability record.
+struct WC_API WcCapabilities {
+    uint32_t version = 0;  // above 2: extended capabilities
+    uint32_t bands = 0;
+    uint32_t ht = 0;
+    uint32_t securityMask = 0;
+    std::array<uint8_t, 6> mac{};  // offset 0x10
+    uint16_t reserved1 = 0;
+    uint32_t capabilityFlags = 0;  // offset 0x18
+    uint8_t reserved[52] = {};
+};
+static_assert(sizeof(WcCapabilities) == 80);
+
+// What the radio reports now, for the adapter monitors.
+struct WC_API WcRadioSample {
+    bool associated = false;
+    std::array<uint8_t, 6> bssid{};
+    std::u16string ssid;
+    int32_t rssi = 0;           // dBm, while associated
+    uint32_t frequencyMhz = 0;  // of the network joined
+    uint32_t channel = 0;
+    uint32_t infrastructure = 1;  // 0 ad hoc
+    uint32_t authentication = 0;  // NDIS authentication mode
+    uint32_t encryption = 0;      // NDIS encryption status
+    bool operator==(const WcRadioSample&) const = default;
+};
+
+class WC_API WcAdapterDriver {
+public:
+    virtual WcStatus GetDriverFilePath(std::u16string* path) = 0;
+    virtual WcStatus GetDriverFileTimes(FILETIME* created, FILETIME* modified,
+                                        FILETIME* accessed) = 0;
+    virtual WcStatus GetDriverFileVersionStr(std::u16string* version) = 0;
+    virtual uint32_t QueryDriverValue() = 0;
+    virtual WcStatus GetSerialNumber(std::u16string* serial) = 0;
+    virtual WcStatus GetSSID(std::u16string* ssid) = 0;
+    virtual WcStatus RefreshBSSISList() = 0;
+    virtual WcStatus GetDeviceInfo(WcDeviceInfo* info) = 0;
+    virtual WcStatus GetCountry(std::u16string* country) = 0;
+    virtual WcStatus GetAuthAlgorithm(uint32_t* algorithm) = 0;
+    virtual WcStatus GetRadioState(int32_t* state) = 0;
+    virtual WcStatus SetRadioState(int32_t state) = 0;
+    virtual WcStatus GetQosSupport() = 0;
+    // 0 to 4 bars for an RSSI in dBm.
+    virtual uint32_t SignalStrength(int32_t rssi) = 0;
+    // After the operations the callers name: one reading of the radio's state.
+    virtual WcStatus GetRadioSample(WcRadioSample* sample) = 0;
+
+protected:
+    ~WcAdapterDriver() = default;
+};
+
+class WC_API WcAdapterConfig {
+public:
+    virtual WcStatus IsAPSActive(int* active) = 0;
+    virtual WcStatus EnableAPS(int enable) = 0;
+    virtual WcStatus GetActiveProfileName(std::u16string* name) = 0;
+    // Mode 0 normal, 1 manual login, 2 reauthenticate.
+    virtual WcStatus SetActiveProfile(WcProfile* profile, int mode) = 0;
+    virtual WcStatus SetActiveProfile(const std::u16string& name, int mode) = 0;
+    virtual WcStatus ClearCachedCredentials(WcProfile* profile) = 0;
+    virtual WcStatus GetProfileDisableStatus(WcProfile* profile, int* disabled) = 0;
+    virtual WcStatus GetAPSProfileCount(int* count) = 0;
+    virtual WcStatus GetAPSProfileName(int index, std::u16string* name) = 0;
+    // 0 when the profile may take part in automatic selection.
+    virtual WcStatus CheckAutoSelectable(WcProfile* profile) = 0;
+    virtual WcStatus SetAPSOrder(WcProfile* const* profiles, int count) = 0;
+
+protected:
+    ~WcAdapterConfig() = default;
+};
+
+class WC_API WcAdapter {
+public:
+    virtual WcStatus GetName(std::u16string* name) = 0;
+    virtual WcStatus GetMacAddress(WuMacAddress* mac) = 0;
+    virtual WcStatus GetState(uint32_t* state) = 0;
+    virtual WcStatus GetIpInfo(WcIpInfo** info) = 0;
+    virtual WcStatus GetAdapterConfig(WcAdapterConfig** config, int reserved) = 0;
+    virtual WcStatus GetAdapterDriver(WcAdapterDriver** driver, int reserved) = 0;
+    virtual WcStatus SetZeroConfigEnabled(int enabled) = 0;
+    virtual WcStatus RegisterStatusEvents(uint32_t mask, WcAdapterStatusSink* sink,
+                                          int reserved) = 0;
+    virtual WcStatus UnregisterStatusEvents(WcAdapterStatusSink* sink, int reserved) = 0;
+    virtual void Release() = 0;
+    // 0 this library, 1 the operating system's zero configuration, 2 another program.
+    virtual WcStatus SetActiveSupplicant(uint32_t type) = 0;
+    virtual WcStatus SetDiagnosticChannel(int enable, const std::u16string& profileName,
+                                          int seconds) = 0;
+    virtual uint32_t GetStatusValue() = 0;
+
+protected:
+    ~WcAdapter() = default;
+};
+
+class WC_API WcAdapterManager {
+public:
+    virtual WcStatus GetAdapterCount(int* count) = 0;
+    virtual WcStatus GetAdapter(int index, WcAdapter** adapter) = 0;
+    virtual WcStatus RegisterForEvents(uint32_t mask, WcAdapterManagerSink* sink, int reserved) = 0;
+    virtual WcStatus UnregisterForEvents(uint32_t mask, WcAdapterManagerSink* sink,
+                                         int reserved) = 0;
+
+protected:
+    ~WcAdapterManager() = default;
+};
+
+class WC_API WcProfile {
+public:
+    virtual WcStatus GetData(WcProfileData* data) = 0;
+    virtual WcStatus SetData(const WcProfileData& data) = 0;
+    virtual WcStatus GetName(std::u16string* name) = 0;
+
+protected:
+    ~WcProfile() = default;
+};
+
+class WC_API WcProfileManager {
+public:
+    virtual WcStatus GetProfileCount(int* count) = 0;
+    // Reads the store again; nonzero when it holds no profile.
+    virtual WcStatus RefreshFromStorage(int reserved) = 0;
+    virtual WcStatus GetFirstProfile(WcProfile** profile) = 0;
+    // WC_STATUS_NO_MORE_ITEMS after the last.
+    virtual WcStatus GetNextProfile(WcProfile** profile) = 0;
+    virtual WcStatus GetProfileByName(WcProfile** profile, const std::u16string& name) = 0;
+    virtual WcStatus CreateProfile(WcProfile** profile, int flags) = 0;
+    virtual WcStatus GetDefaultProfileData(WcProfileData* data) = 0;
+    virtual WcStatus CreateUserCopy(WcProfile** copy, WcProfile* shared) = 0;
+    virtual WcStatus DeleteProfile(WcProfile* profile) = 0;
+    virtual WcStatus ExportProfile(WcProfile* profile, const std::u16string& path,
+                                   const std::u16string& password) = 0;
+    virtual WcStatus ImportProfile(WcProfile** profile, const std::u16string& path) = 0;
+    virtual WcStatus ValidateProfileData(const WcProfileData& data, int reserved) = 0;
+    virtual WcStatus SetProfileSource(const std::u16string& source) = 0;
+
+protected:
+    ~WcProfileManager() = default;
+};
+
+// A setting of the administrator configuration. Setting 1, the profile selection: `autoSelect`
+// nonzero switches automatic selection on, over the configuration's profiles in their order.
+inline constexpr uint32_t WC_SETTING_PROFILE_SELECTION = 1;
+struct WC_API WcConfigSetting {
+    uint32_t id = 0;
+    uint32_t profileCount = 0;  // profiles the configuration holds
+    uint32_t reserved[2] = {};
+    uint32_t autoSelect = 0;  // offset 16
+};
+
+// The administrator configuration file (read from the path given) holds profiles and settings.
+// LoadConfiguration stores its profiles (replacing those of the same name) and keeps its settings;
+// ApplyConfiguration applies them to every adapter. A damaged or foreign file changes nothing.
+class WC_API WcConfigManager {
+public:
+    virtual WcStatus GetSetting(uint32_t id, WcConfigSetting* setting) = 0;
+    virtual WcStatus LoadConfiguration(const std::u16string& path) = 0;
+    virtual WcStatus ApplyConfiguration(int reserved) = 0;
+
+protected:
+    ~WcConfigManager() = default;
+};
+
+// The result of a PAC file taken into the store.
+inline constexpr WcStatus WC_STATUS_PAC_IMPORTED = 513;
+
+// The store of protected access credentials (PACs) of EAP-FAST, kept in the registry by their
+// authority identity. A PAC file holds one PAC; importing one with a known authority replaces it.
+class WC_API WcPacStore {
+public:
+    // WC_STATUS_PAC_IMPORTED with the authority's text, WC_STATUS_BAD_FILE for a damaged or
+    // foreign file, STORAGE_ERROR_READ for one that cannot be read.
+    virtual WcStatus ImportPacFile(const std::u16string& path, std::u16string* authority,
+                                   int reserved, int overwrite) = 0;
+    virtual WcStatus GetPacCount(int* count) = 0;
+
+protected:
+    ~WcPacStore() = default;
+};
+
+// The fast-roaming groups: names of groups of EAP-FAST profiles sharing their credentials.
+class WC_API WcFastGroups {
+public:
+    virtual WcStatus GetGroupCount(int* count) = 0;
+    virtual WcStatus GetGroupName(int index, std::u16string* name) = 0;
+    virtual WcStatus AddGroup(const std::u16string& name) = 0;
+    virtual WcStatus RemoveGroup(const std::u16string& name) = 0;
+
+protected:
+    ~WcFastGroups() = default;
+};
+
+class WcDiagnostics;
+
+class WC_API WcUtility {
+public:
+    virtual WcStatus GetCapabilities(WcAdapter* adapter, WcCapabilities* capabilities) = 0;
+    virtual int IsCapabilityA(const WcCapabilities& capabilities) = 0;
+    virtual int IsCapabilityB(const WcCapabilities& capabilities) = 0;
+    virtual int IsCapabilityG(const WcCapabilities& capabilities) = 0;
+    virtual int IsCapabilityN(const WcCapabilities& capabilities) = 0;
+    virtual WcStatus CreatePacStore(int flags, WcPacStore** store) = 0;
+    virtual WcStatus ReleasePacStore(WcPacStore* store) = 0;
+    virtual WcStatus GetFastGroups(WcFastGroups** groups) = 0;
+    virtual WcStatus SetFastGroups(WcFastGroups* groups) = 0;
+    virtual WcStatus CreateDiagnostics(WcDiagnostics** diagnostics) = 0;
+    virtual WcStatus OpenDiagnostics(WcAdapter* adapter, WcProfileManager* profiles,
+                                     WcDiagnostics** diagnostics) = 0;
+
+protected:
+    ~WcUtility() = default;
+};
+
+struct WC_API WcVersionInfo {
+    uint32_t major = 0, minor = 0, build = 0, revision = 0;
+};
+
+class WC_API Clientcore {
+public:
+    virtual uint32_t GetApiVersion() = 0;
+    virtual WcAdapterManager* GetAdapterManager(int reserved) = 0;
+    virtual WcProfileManager* GetProfileManager(int reserved) = 0;
+    virtual WcConfigManager* GetConfigManager(int reserved) = 0;
+    virtual WcUtility* GetUtility(int reserved) = 0;
+    virtual uint32_t GetOsVersion() = 0;
+    virtual WcTrace* GetTrace() = 0;
+    virtual WcStatus GetVersionInfo(WcVersionInfo* info) = 0;
+    virtual void Release() = 0;
+
+protected:
+    ~Clientcore() = default;
+};
+
+// The root, with a new reference, for API version 0x20000; null for any other version.
+extern "C" WC_API Clientcore* WcLoadAPI2(uint32_t version, void* reserved);

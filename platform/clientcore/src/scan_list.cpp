@@ -1,0 +1,53 @@
+#include "scan_list.h"
+
+#include <algorithm>
+
+#include "driver/bssid_list.h"
+#include "driver/ndis_wlan.h"
+
+namespace clientcore {
+namespace {
+
+constexpr size_t kMacOffset = 4;
+constexpr size_t kSsidOffset = 12;
+constexpr size_t kDsConfigOffset = 72;  // in the configuration record at 60, after three u32s
+constexpr uint32_t kLastChannel = 177;
+
+uint32_t ChannelOfKhz(uint32_t kHz) {
+    for (uint32_t channel = 1; channel <= kLastChannel; ++channel) {
+        if (driver::ChannelFrequencyMhz(static_cast<uint8_t>(channel)) == kHz / 1000) {
+            return channel;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::vector<ScanEntry> DecodeScanList(driver::ByteView list) {
+    std::vector<ScanEntry> entries;
+    const uint32_t count = driver::GetU32(list, 0).value_or(0);
+    size_t offset = driver::kBssidListHeaderSize;
+    for (uint32_t i = 0; i < count; ++i) {
+        const std::optional<uint32_t> length = driver::GetU32(list, offset);
+        if (!length || *length < driver::kBssidRecordFixedSize ||
+            !driver::InRange(list.size(), offset, *length)) {
+            break;
+        }
+        const driver::ByteView record = list.subspan(offset, *length);
+        const std::optional<driver::Bytes> ssid =
+            driver::DecodeSsid(record.subspan(kSsidOffset, driver::kSsidRecordSize));
+        if (!ssid) {
+            break;
+        }
+        ScanEntry entry;
+        std::copy_n(record.begin() + kMacOffset, entry.bssid.size(), entry.bssid.begin());
+        entry.ssid = *ssid;
+        entry.channel = ChannelOfKhz(driver::GetU32(record, kDsConfigOffset).value_or(0));
+        entries.push_back(std::move(entry));
+        offset += *length;
+    }
+    return entries;
+}
+
+}  // namespace clientcore

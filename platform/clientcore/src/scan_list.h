@@ -1,0 +1,21 @@
+// The records of OID_802_11_BSSID_LIST that the library uses: each network's BSSID, SSID and
+// channel. Every length is checked before it is read; decoding stops at the first record that does
+// not lie whole in the answer.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "driverif/little_endian.h"
+
+namespace clientcore {
+
+struct ScanEntry {
+    std::array<uint8_t, 6> bssid{};
+    driver::Bytes ssid;
+    uint32_t channel = 0;  // 0 when the frequency is no 802.11 channel's
+};
+
+std::vector<ScanEntry> DecodeScanList(driver::ByteView list);
+
+}  // namespace clientcore

@@ -1,0 +1,202 @@
+// The maker's GUI helper library (libguicore.so), its parts that need no window: the registry
+// helper, the helper functions, the adapter monitors sampling clientcore, and the
+// zero-configuration and service checks on the service control manager. The message box and the
+// two profile dialogs belong to the window layer and are not here.
+//
+// WgStatus results are 0 for success; WgRegKey results are nonzero for success.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "clientcore/clientcore.h"
+#include "registry/registry.h"
+
+#define WG_API __attribute__((visibility("default")))
+
+using WgStatus = uint32_t;
+inline constexpr WgStatus WG_STATUS_SUCCESS = 0;
+inline constexpr WgStatus WG_STATUS_FAILURE = 1;
+inline constexpr WgStatus WG_STATUS_NOT_READY = 11;  // the radio reports no network
+
+// The settings key path under HKEY_LOCAL_MACHINE and HKEY_CURRENT_USER.
+extern "C" WG_API const char16_t g_szSWRegPath[];
+
+// The library object of WgLoadAPI: its second operation initialises, its third releases.
+class WG_API WgApi {
+public:
+    virtual uint32_t GetVersion() = 0;
+    virtual WgStatus Initialize() = 0;
+    virtual void Release() = 0;
+
+protected:
+    ~WgApi() = default;
+};
+// The library object for version 0, null for any other.
+extern "C" WG_API WgApi* WgLoadAPI(uint32_t version);
+
+class WG_API WgRegKey {
+public:
+    WgRegKey() = default;
+    ~WgRegKey();
+    WgRegKey(const WgRegKey&) = delete;
+    WgRegKey& operator=(const WgRegKey&) = delete;
+
+    int OpenKey(HKEY root, const std::u16string& path);
+    int OpenKeyForQueryOnly(HKEY root, const std::u16string& path);
+    int CreateKey(HKEY root, const std::u16string& path);
+    static int KeyFound(HKEY root, const std::u16string& path);
+    int GetValue(const std::u16string& name, DWORD* value);
+    int GetValue(const std::u16string& name, std::u16string* value);
+    // The value's bytes in a new[] buffer the caller deletes; `length` in: at most that many
+    // bytes are taken (0: any), out: the bytes given.
+    int GetValue(const std::u16string& name, BYTE** bytes, DWORD* length);
+    int SetValue(const std::u16string& name, DWORD value);
+    int SetValue(const std::u16string& name, const std::u16string& value);
+    int DeleteValue(const std::u16string& name);
+    void CloseKey();
+
+private:
+    int Open(HKEY root, const std::u16string& path, REGSAM access, bool create);
+    HKEY key_ = nullptr;
+};
+
+class WG_API WgHelper {
+public:
+    // The user's language (LC_ALL, LC_MESSAGES or LANG) as a Windows language identifier;
+    // 0x0409 (English, United States) when it is not known.
+    static uint16_t DetectLanguage();
+    // The language's module: FOLDER/LLLL/BASE (LLLL the identifier in four hexadecimal digits),
+    // loaded once; null when there is none.
+    static HMODULE LoadLocaleDependentDll(uint16_t language, const std::u16string& baseName,
+                                          const std::u16string& folder);
+    // Two upper-case hexadecimal digits per byte and a terminating zero into `text`, which has
+    // room for `room` bytes; the number of digits written (0 when they do not fit).
+    static int Bin2Hex(const BYTE* bytes, size_t count, char* text, size_t room);
+    // The client library's defaults with the name "New Profile".
+    static WgStatus GetProfileDefaults(WcProfileData* data);
+    // No logon integration exists here: 0.
+    static int IfSingleSignOnSupported();
+    // Adds to the groups every group that a stored profile names.
+    static WgStatus SynchronizeGroupsAndStore(WcFastGroups* groups);
+    static std::u16string GetAuthenticationTypeString(uint32_t authentication);
+    static std::u16string GetPowerSaveModeString(uint32_t mode);
+    static std::u16string GetPowerLevelText(uint32_t level);
+};
+
+// The display settings of a monitor.
+class WG_API WgMonitorState {
+public:
+    int GetDbm() const { return dbm_; }
+    void SetDbm(int dbm) { dbm_ = dbm; }
+    // Milliseconds between samples, at least 10.
+    uint32_t GetRefreshInterval() const { return refresh_ms_; }
+    void SetRefreshInterval(uint32_t ms) { refresh_ms_ = ms < 10 ? 10 : ms; }
+    int GetCumulative() const { return cumulative_; }
+    void SetCumulative(int cumulative) { cumulative_ = cumulative; }
+
+private:
+    int dbm_ = 0;
+    uint32_t refresh_ms_ = 2000;
+    int cumulative_ = 0;
+};
+
+// Connection modes.
+enum WcConnectionMode : uint32_t {
+    WC_CONNECTION_ADHOC = 0,
+    WC_CONNECTION_INFRASTRUCTURE = 1,
+};
+
+// An adapter's monitor: a thread of its own reads the radio (clientcore's GetRadioSample and radio
+// state) every refresh interval while monitoring runs and not paused; the getters answer the last
+// sample in the texts the pages show. Safe on any thread; Release stops the thread.
+class WG_API WgAdapterMonitor {
+public:
+    WgStatus StartMonitoring();
+    WgStatus PauseMonitoring();
+    WgStatus ResumeMonitoring();
+    void Release();
+    WgStatus GetMonitorState(WgMonitorState* state);
+    WgStatus SetMonitorState(const WgMonitorState& state);
+
+    // WG_STATUS_NOT_READY while not associated.
+    WgStatus GetRSSI(int* rssi);
+    WgStatus GetSignalQuality(int* percent);
+    WgStatus GetRadioEnableStatus(int* state);  // WcDriverRadioState, 0 on
+    WgStatus GetConnectionMode(uint32_t* mode);
+    int IsAssociated();
+    int Authenticated();
+    WgStatus GetBssid(std::u16string* text);  // "02:00:00:00:01:01"
+    WgStatus GetNetworkName(std::u16string* text);
+    WgStatus GetEncryptionType(std::u16string* text);  // "None", "WEP", "TKIP", "AES"
+    WgStatus GetChannel(std::u16string* text);         // "6"
+    WgStatus GetFrequency(std::u16string* text);       // "2.437 GHz"
+    WgStatus GetFrequency5GhzEnable(int* enabled);
+    WgStatus GetSignalStrength(std::u16string* text);      // "-50 dBm" or "90%"
+    WgStatus GetLinkStatus(std::u16string* text);          // "Associated" or "Not Associated"
+    WgStatus GetCurrentNetworkType(std::u16string* text);  // "Infrastructure" or "Ad Hoc"
+    // Samples taken since monitoring started; waiting returns once more than `count` were taken
+    // (false after `timeout_ms` without).
+    uint64_t GetSampleCount();
+    bool WaitForSampleAfter(uint64_t count, uint32_t timeout_ms);
+
+private:
+    friend class WgAdapterMonitorManager;
+    explicit WgAdapterMonitor(WcAdapter* adapter);
+    ~WgAdapterMonitor();
+    void Run();
+    void Sample();
+    template <typename Answer>
+    WgStatus Answered(Answer answer);
+
+    WcAdapter* const adapter_;  // one reference held
+    WcAdapterDriver* driver_ = nullptr;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    // Guarded by mutex_:
+    WgMonitorState state_;
+    WcRadioSample sample_;
+    int32_t radio_ = -1;
+    bool sampled_ = false;
+    bool running_ = false;
+    bool paused_ = false;
+    bool stop_ = false;
+    uint64_t samples_ = 0;
+    std::thread thread_;
+};
+
+class WG_API WgAdapterMonitorManager {
+public:
+    static WgAdapterMonitorManager* GetAdapterMonitorManager();
+    // A new monitor for the adapter (which it references until its Release).
+    WgStatus GetAdapterMonitor(WcAdapter* adapter, WgAdapterMonitor** monitor);
+};
+
+// A service of the service control manager.
+class WG_API WgWindowsService {
+public:
+    explicit WgWindowsService(std::u16string name) : name_(std::move(name)) {}
+    // The manager opens (connect) and knows the service.
+    int IsInstalled() const;
+    int IsRunning() const;
+    const std::u16string& Name() const { return name_; }
+
+private:
+    std::u16string name_;
+};
+
+// The operating system's zero-configuration service and whether it controls an adapter: the
+// service runs and the adapter's zero-configuration flag (clientcore's "ZeroConfig", on unless
+// switched off) is set.
+class WG_API WgZeroConfig : public WgWindowsService {
+public:
+    explicit WgZeroConfig(std::u16string serviceName) : WgWindowsService(std::move(serviceName)) {}
+    WgStatus IsEnabled(WcAdapter* adapter, int* enabled) const;
+    WgStatus SetEnabled(WcAdapter* adapter, int enabled) const;
+};
