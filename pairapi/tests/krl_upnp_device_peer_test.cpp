@@ -2,7 +2,8 @@
 // libupnp.so registered in the test's registry, the test thread in the station's namespace):
 // made without connecting it sends nothing and the first search comes with the registrar; made
 // connected for a name no device answers to it fails with no object; a UDN in other letter case
-// than hostapd announces is found through the enumeration.
+// than hostapd announces is found through the enumeration; the engine's UPnP mode reads
+// hostapd's settings through the device.
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -11,7 +12,10 @@
 #include <stdlib.h>
 
 #include "api_fixture.h"
+#include "krl_attr_items.h"
+#include "krl_credential_list.h"
 #include "krl_upnp_device.h"
+#include "pairapi_testing/engine_test_support.h"
 #include "peer_testing/hostapd_peer.h"
 #include "peer_testing/ipv4_network.h"
 #include "peer_testing/peer_network.h"
@@ -116,6 +120,32 @@ TEST_F(UpnpDevicePeer, AUdnInOtherLetterCaseIsFoundThroughTheEnumeration) {
         by_udn_failed |= line.find(u"unable to locate UPnP device by udn") != std::u16string::npos;
     }
     EXPECT_TRUE(by_udn_failed);
+}
+
+// The engine's UPnP mode reads hostapd's settings through its device with the access point's PIN.
+TEST_F(UpnpDevicePeer, TheEnginesUpnpModeReadsTheAccessPointsSettings) {
+    ComPtr<IKrlUpnpDevice> device;
+    ASSERT_EQ(api_->CreateUpnpDevice(ComBstr(kUdn).Get(), VARIANT_TRUE, device.Put()), S_OK);
+    ComPtr<IKrlEngine> engine;
+    ASSERT_EQ(api_->CreateEngine(KrlEngMode_DiscoverAp, nullptr, device.Get(), engine.Put()), S_OK);
+    ComPtr<CEngineRecorder> events = CEngineRecorder::Create();
+    ASSERT_EQ(engine->SetListener(events.Get()), S_OK);
+    ASSERT_EQ(engine->SetPin(ComBstr(u"12345670").Get()), S_OK);
+    ASSERT_EQ(engine->Start(), S_OK);
+    ASSERT_TRUE(events->events.WaitForItem([](const EngineEvent& item) {
+        return item.event == KrlEngEvt_ProtocolSuccess || item.event == KrlEngEvt_ProtocolFailed;
+    })) << hostapd_->Log();
+    EXPECT_EQ(events->Numbers(false),
+              (std::vector<int>{KrlEngEvt_Initializing, KrlEngEvt_Starting, KrlEngEvt_StartProtocol,
+                                KrlEngEvt_ReceivedCredentials, KrlEngEvt_ProtocolSuccess}))
+        << hostapd_->Log();
+    ComPtr<IKrlAttrList> credentials;
+    ASSERT_EQ(engine->GetProtocolCredentials(credentials.Put()), S_OK);
+    const char16_t* reason = nullptr;
+    ComPtr<IKrlAttrList> credential = FirstCredential(credentials.Get(), &reason);
+    ASSERT_TRUE(credential);
+    EXPECT_EQ(TextItem(credential.Get(), KrlAttr_SSID), u"KrlPeerNet");
+    engine->Stop();
 }
 
 }  // namespace
