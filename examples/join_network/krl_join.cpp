@@ -1,18 +1,23 @@
 // krl_join: joins a wireless network through the setup API as a setup application does, or, as
-// registrar with an access point's PIN, reads or configures the access point. It creates KrlApi
-// through CoCreateInstance, lists the adapters, creates an adapter object and an engine for the
-// run, prints the engine's events as they come and, after a successful run, the credential
-// received (the network key masked unless --show-key). With --store it then hands the credential
-// to a profile store (wlanexport or cliexport, created through CoCreateInstance; --store may be
-// given twice), which stores it as a wireless profile for the adapter.
+// registrar with an access point's PIN, reads or configures the access point, over the air or
+// through its UPnP device, or serves enrollees as external registrar through an access point's
+// UPnP device. It creates KrlApi through CoCreateInstance, lists the adapters (or finds the UPnP
+// device), creates an engine for the run, prints the engine's events as they come and, after a
+// successful run, the credential received (the network key masked unless --show-key) and the
+// UDN of the access point's UPnP device when it announced one. With --store it then hands the
+// credential to a profile store (wlanexport or cliexport, created through CoCreateInstance;
+// --store may be given twice), which stores it as a wireless profile for the adapter.
 //
 //   krl_join (--pin PIN | --push-button | --generate-pin | --read-ap AP_PIN |
-//             --configure-ap AP_PIN | --set-ap AP_PIN --ssid SSID --key KEY)
-//            [--adapter NAME] [--timeout SECONDS] [--show-key] [--store wlan|client]
+//             --configure-ap AP_PIN | --set-ap AP_PIN --ssid SSID --key KEY | --list-upnp |
+//             --external-registrar --pin PIN --ssid SSID --key KEY --upnp UDN)
+//            [--upnp UDN] [--adapter NAME] [--timeout SECONDS] [--show-key]
+//            [--store wlan|client]
 //
 // Exit status: 0 success, 1 the run failed or timed out, 2 bad arguments, 3 the setup API could
 // not be used.
 #include <dlfcn.h>
+#include <signal.h>
 
 #include <condition_variable>
 #include <cstdio>
@@ -27,12 +32,14 @@
 #include "com/bstr.h"
 #include "com/co_create.h"
 #include "com/com_ptr.h"
+#include "com/enum_variant.h"
 #include "com/object_base.h"
 #include "com/variant.h"
 #include "engine_event_names.h"
 #include "pairapi/pairapi.h"
 #include "profstore/krl_profile_store.h"
 #include "registry/registry.h"
+#include "upnp/upnp.h"
 #include "win32/com_apartment.h"
 #include "win32/errors.h"
 #include "win32/text.h"
@@ -50,14 +57,21 @@ struct Options {
     bool show_key = false;
     bool generate_pin = false;
     std::vector<const char16_t*> stores;  // the profile stores' ProgIDs
+    bool list_upnp = false;
+    std::u16string upnp;  // the UDN of the access point's UPnP device; empty: over the air
 };
+
+constexpr char16_t kWfaDeviceType[] = u"urn:schemas-wifialliance-org:device:WFADevice:1";
 
 void Usage() {
     std::fprintf(
         stderr,
         "usage: krl_join (--pin PIN | --push-button | --generate-pin | --read-ap AP_PIN |\n"
-        "                 --configure-ap AP_PIN | --set-ap AP_PIN --ssid SSID --key KEY)\n"
-        "                [--adapter NAME] [--timeout SECONDS] [--show-key] [--store wlan|client]\n"
+        "                 --configure-ap AP_PIN | --set-ap AP_PIN --ssid SSID --key KEY |\n"
+        "                 --list-upnp |\n"
+        "                 --external-registrar --pin PIN --ssid SSID --key KEY --upnp UDN)\n"
+        "                [--upnp UDN] [--adapter NAME] [--timeout SECONDS] [--show-key]\n"
+        "                [--store wlan|client]\n"
         "  --pin PIN        join by PIN (eight digits, or four)\n"
         "  --push-button    join by push button\n"
         "  --generate-pin   print a new PIN with its checksum digit\n"
@@ -65,6 +79,13 @@ void Usage() {
         "  --configure-ap P read them, or configure an unconfigured access point\n"
         "  --set-ap P       give the access point the network of --ssid and --key\n"
         "                   (WPA2-PSK with AES; KEY is 8 to 63 characters or 64 hex digits)\n"
+        "  --list-upnp      list the access points' UPnP devices (UDN and friendly name)\n"
+        "  --external-registrar\n"
+        "                   hand the network of --ssid and --key to the enrollees that the\n"
+        "                   access point of --upnp relays, with the enrollee's PIN of --pin,\n"
+        "                   until interrupted (a new enrollee needs the PIN again: give one per\n"
+        "                   run with a new krl_join)\n"
+        "  --upnp UDN       read or set the access point through its UPnP device\n"
         "  --adapter NAME   the adapter's name as listed ({GUID}); default: the first wireless "
         "one\n"
         "  --timeout S      give up after S seconds (1 to 3600, default 120)\n"
@@ -112,6 +133,7 @@ bool HasValidChecksum(const std::u16string& pin) {
 std::optional<Options> ParseArguments(int argc, char** argv) {
     Options options;
     int choices = 0;
+    bool external_registrar = false;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         const bool has_value = i + 1 < argc;
@@ -130,6 +152,13 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
         } else if (argument == "--push-button") {
             options.mode = KrlEngMode_JoinNetworkPushbutton;
             ++choices;
+        } else if (argument == "--list-upnp") {
+            options.list_upnp = true;
+            ++choices;
+        } else if (argument == "--external-registrar") {
+            external_registrar = true;
+        } else if (argument == "--upnp" && has_value) {
+            options.upnp = Utf8ToUtf16(argv[++i]);
         } else if (argument == "--generate-pin") {
             options.generate_pin = true;
             ++choices;
@@ -163,7 +192,20 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
     if (choices != 1) {
         std::fprintf(stderr,
                      "krl_join: give exactly one of --pin, --push-button, --generate-pin, "
-                     "--read-ap, --configure-ap, --set-ap\n");
+                     "--read-ap, --configure-ap, --set-ap, --list-upnp\n");
+        return std::nullopt;
+    }
+    if (external_registrar) {
+        if (options.mode != KrlEngMode_JoinNetworkPin || options.upnp.empty()) {
+            std::fprintf(stderr, "krl_join: --external-registrar needs --pin and --upnp\n");
+            return std::nullopt;
+        }
+        options.mode = KrlEngMode_RunExternalRegistrar;
+    }
+    if (!options.upnp.empty() && options.mode != KrlEngMode_DiscoverAp &&
+        options.mode != KrlEngMode_ConfigureAp && !external_registrar) {
+        std::fprintf(stderr,
+                     "krl_join: --upnp goes with --read-ap, --set-ap or --external-registrar\n");
         return std::nullopt;
     }
     if (!HasValidChecksum(options.pin)) {
@@ -171,13 +213,16 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
                      "krl_join: warning: the PIN's last digit is not its checksum; no device "
                      "issues such a PIN, so check it (the run is tried until it times out)\n");
     }
-    const bool setting = options.mode == KrlEngMode_ConfigureAp;
-    if (!options.stores.empty() && (setting || options.generate_pin)) {
-        std::fprintf(stderr, "krl_join: --store goes with a join or a read\n");
+    const bool setting =
+        options.mode == KrlEngMode_ConfigureAp || options.mode == KrlEngMode_RunExternalRegistrar;
+    if (!options.stores.empty() &&
+        (setting || options.generate_pin || options.list_upnp || !options.upnp.empty())) {
+        std::fprintf(stderr, "krl_join: --store goes with a join or a read over the air\n");
         return std::nullopt;
     }
     if (!setting && (!options.ssid.empty() || !options.key.empty())) {
-        std::fprintf(stderr, "krl_join: --ssid and --key go with --set-ap only\n");
+        std::fprintf(stderr,
+                     "krl_join: --ssid and --key go with --set-ap and --external-registrar\n");
         return std::nullopt;
     }
     if (setting && (options.ssid.empty() || options.ssid.size() > 32 || options.key.size() < 8 ||
@@ -204,7 +249,12 @@ public:
             std::printf(" \"%s\"", Text(evtString).c_str());
         std::printf("\n");
         std::fflush(stdout);
-        if (event == KrlEngEvt_ProtocolSuccess || event == KrlEngEvt_ProtocolFailed) {
+        if (serving && event == KrlEngEvt_ProtocolSuccess)
+            std::printf("enrollee served\n");
+        if (serving && event == KrlEngEvt_ProtocolAttemptFailed)
+            std::printf("enrollee failed\n");
+        std::fflush(stdout);
+        if ((event == KrlEngEvt_ProtocolSuccess && !serving) || event == KrlEngEvt_ProtocolFailed) {
             std::lock_guard lock(lock_);
             result_ = event == KrlEngEvt_ProtocolSuccess ? kSuccess : kRunFailed;
             ended_.notify_all();
@@ -222,6 +272,26 @@ public:
         }
         return *result_;
     }
+
+    // Waits for SIGINT or SIGTERM (blocked by the caller in every thread) or the run's end.
+    int ServeUntilInterrupted(int seconds) {
+        sigset_t stops;
+        sigemptyset(&stops);
+        sigaddset(&stops, SIGINT);
+        sigaddset(&stops, SIGTERM);
+        const timespec tick{0, 200 * 1000 * 1000};
+        for (int ticks = 0; ticks < seconds * 5; ++ticks) {
+            if (sigtimedwait(&stops, nullptr, &tick) > 0)
+                return kSuccess;
+            std::lock_guard lock(lock_);
+            if (result_)
+                return *result_;
+        }
+        std::printf("no enrollee within %d s\n", seconds);
+        return kSuccess;
+    }
+
+    bool serving = false;  // set before the engine starts: external registrar
 
 private:
     std::mutex lock_;
@@ -324,6 +394,44 @@ void AddItem(IKrlAttrList* list, KrlAttr attr, VARTYPE type, LONG number,
     list->AddItem(attr, value.Get());
 }
 
+// The UDN of the access point's UPnP device as an EAP run reported it.
+void PrintUpnpDeviceName(IKrlEngine* engine) {
+    ComBstr name;
+    if (engine->GetProtocolUpnpDeviceName(name.Put()) == S_OK && name.Length() > 0)
+        std::printf("upnp device %s\n", Text(name.Get()).c_str());
+}
+
+// Every access point's UPnP device that answers a search: UDN and friendly name.
+int ListUpnpDevices() {
+    ComPtr<IUPnPDeviceFinder> finder;
+    ComPtr<IUPnPDevices> devices;
+    if (CoCreateInstance(CLSID_UPnPDeviceFinder, nullptr, CLSCTX_INPROC_SERVER,
+                         IidOf<IUPnPDeviceFinder>, finder.PutVoid()) != S_OK) {
+        std::fprintf(stderr, "krl_join: the UPnP control point is not registered\n");
+        return kApiFailed;
+    }
+    if (FAILED(finder->FindByType(ComBstr(kWfaDeviceType).Get(), 0, devices.Put())) || !devices)
+        return kRunFailed;
+    ComPtr<IUnknown> items;
+    ComPtr<IEnumVARIANT> elements;
+    if (FAILED(devices->get__NewEnum(items.Put())) || !items ||
+        FAILED(items->QueryInterface(IidOf<IEnumVARIANT>, elements.PutVoid()))) {
+        return kRunFailed;
+    }
+    for (ComVariant element; elements->Next(1, element.Ptr(), nullptr) == S_OK;
+         element = ComVariant()) {
+        ComPtr<IUPnPDevice> device;
+        if (element.Get().vt != VT_DISPATCH || !element.Get().pdispVal ||
+            FAILED(element.Get().pdispVal->QueryInterface(IidOf<IUPnPDevice>, device.PutVoid())))
+            continue;
+        ComBstr udn, name;
+        device->get_UniqueDeviceName(udn.Put());
+        device->get_FriendlyName(name.Put());
+        std::printf("upnp device %s \"%s\"\n", Text(udn.Get()).c_str(), Text(name.Get()).c_str());
+    }
+    return kSuccess;
+}
+
 // The first access point in the adapter's scan list that announces Simple Configuration: the one
 // --set-ap configures (its address goes into the new network, as access points require).
 ComPtr<IKrlAttrList> FirstSetupAp(IKrlAdapter* adapter) {
@@ -337,7 +445,8 @@ ComPtr<IKrlAttrList> FirstSetupAp(IKrlAdapter* adapter) {
     return entry;
 }
 
-// The credential list --set-ap hands to the engine: one WPA2-PSK network with AES for `ap`.
+// The credential list --set-ap and --external-registrar hand to the engine: one WPA2-PSK network
+// with AES, for `ap` when it is known (its address goes into the network).
 ComPtr<IKrlAttrList> NewNetwork(IKrlApi* api, IKrlAttrList* ap, const Options& options) {
     ComPtr<IKrlAttrList> credentials, credential;
     if (api->CreateAttrList(credentials.Put()) != S_OK ||
@@ -348,10 +457,12 @@ ComPtr<IKrlAttrList> NewNetwork(IKrlApi* api, IKrlAttrList* ap, const Options& o
     AddItem(credential.Get(), KrlAttr_AuthenticationType, VT_I2, KrlAuthType_WPA2PSK);
     AddItem(credential.Get(), KrlAttr_EncryptionType, VT_I2, KrlEncryptType_AES);
     AddItem(credential.Get(), KrlAttr_NetworkKey, VT_BSTR, 0, options.key);
-    ComVariant mac;
-    if (ap->GetItem(KrlAttr_MACAddress, mac.Ptr()) != S_OK)
-        return {};
-    credential->AddItem(KrlAttr_MACAddress, mac.Get());
+    if (ap) {
+        ComVariant mac;
+        if (ap->GetItem(KrlAttr_MACAddress, mac.Ptr()) != S_OK)
+            return {};
+        credential->AddItem(KrlAttr_MACAddress, mac.Get());
+    }
     ComVariant nested;
     nested.Get().vt = VT_UNKNOWN;
     nested.Get().punkVal = credential.Detach();
@@ -381,56 +492,90 @@ ComPtr<IKrlAdapterInfo> ChooseAdapter(IKrlApi* api, const std::u16string& wanted
     return chosen;
 }
 
-int Join(IKrlApi* api, const Options& options) {
+// The adapter object of the chosen adapter, or none after printing why.
+ComPtr<IKrlAdapter> OpenAdapter(IKrlApi* api, const Options& options) {
     ComPtr<IKrlAdapterInfo> info = ChooseAdapter(api, options.adapter);
     if (!info) {
         std::fprintf(stderr, "krl_join: no %s adapter\n",
                      options.adapter.empty() ? "wireless" : "such");
-        return kApiFailed;
+        return {};
     }
     ComPtr<IKrlAdapter> adapter;
-    ComPtr<IKrlEngine> engine;
     if (HRESULT result = api->CreateAdapter(info.Get(), adapter.Put()); FAILED(result)) {
         std::fprintf(stderr, "krl_join: CreateAdapter failed (0x%08X)\n",
                      static_cast<unsigned>(result));
-        return kApiFailed;
     }
-    if (HRESULT result = api->CreateEngine(options.mode, adapter.Get(), nullptr, engine.Put());
+    return adapter;
+}
+
+// The new network for --set-ap and --external-registrar, on the engine; over the air the access
+// point is the first one announcing Simple Configuration.
+bool SetNetwork(IKrlApi* api, IKrlEngine* engine, IKrlAdapter* adapter, const Options& options) {
+    ComPtr<IKrlAttrList> ap;
+    if (adapter) {
+        ap = FirstSetupAp(adapter);
+        if (!ap) {
+            std::fprintf(stderr, "krl_join: no access point announces Simple Configuration\n");
+            return false;
+        }
+        std::printf("access point \"%s\"\n", TextItem(ap.Get(), KrlAttr_SSID).c_str());
+        if (FAILED(engine->SetAp(ap.Get())))
+            return false;
+    }
+    ComPtr<IKrlAttrList> network = NewNetwork(api, ap.Get(), options);
+    if (!network || FAILED(engine->SetCredentials(network.Get()))) {
+        std::fprintf(stderr, "krl_join: the new network could not be set\n");
+        return false;
+    }
+    return true;
+}
+
+int Join(IKrlApi* api, const Options& options) {
+    ComPtr<IKrlAdapter> adapter;
+    ComPtr<IKrlUpnpDevice> upnp;
+    if (options.upnp.empty()) {
+        adapter = OpenAdapter(api, options);
+        if (!adapter)
+            return kApiFailed;
+    } else if (HRESULT result =
+                   api->CreateUpnpDevice(ComBstr(options.upnp).Get(), VARIANT_TRUE, upnp.Put());
+               FAILED(result)) {
+        std::fprintf(stderr, "krl_join: no UPnP device answers to %s (0x%08X)\n",
+                     Utf16ToUtf8(options.upnp).c_str(), static_cast<unsigned>(result));
+        return kRunFailed;
+    }
+    ComPtr<IKrlEngine> engine;
+    if (HRESULT result = api->CreateEngine(options.mode, adapter.Get(), upnp.Get(), engine.Put());
         FAILED(result)) {
         std::fprintf(stderr, "krl_join: CreateEngine failed (0x%08X)\n",
                      static_cast<unsigned>(result));
         return kApiFailed;
     }
     ComPtr<CJoinListener> listener = CJoinListener::Create();
+    listener->serving = options.mode == KrlEngMode_RunExternalRegistrar;
     engine->SetListener(listener.Get());
     if (!options.pin.empty()) {
         ComBstr pin(options.pin);
         engine->SetPin(pin.Get());
     }
-    if (options.mode == KrlEngMode_ConfigureAp) {
-        ComPtr<IKrlAttrList> ap = FirstSetupAp(adapter.Get());
-        if (!ap) {
-            std::fprintf(stderr, "krl_join: no access point announces Simple Configuration\n");
-            return kRunFailed;
-        }
-        std::printf("access point \"%s\"\n", TextItem(ap.Get(), KrlAttr_SSID).c_str());
-        ComPtr<IKrlAttrList> network = NewNetwork(api, ap.Get(), options);
-        if (!network || FAILED(engine->SetAp(ap.Get())) ||
-            FAILED(engine->SetCredentials(network.Get()))) {
-            std::fprintf(stderr, "krl_join: the new network could not be set\n");
-            return kApiFailed;
-        }
-    }
+    const bool setting = options.mode == KrlEngMode_ConfigureAp || listener->serving;
+    if (setting && !SetNetwork(api, engine.Get(), adapter.Get(), options))
+        return kRunFailed;
     engine->Start();
-    int result = listener->WaitForEnd(options.timeout_seconds);
+    int result = listener->serving ? listener->ServeUntilInterrupted(options.timeout_seconds)
+                                   : listener->WaitForEnd(options.timeout_seconds);
     if (result == kSuccess && options.mode == KrlEngMode_ConfigureAp) {
         std::printf("access point set to ssid \"%s\"\n", Utf16ToUtf8(options.ssid).c_str());
-    } else if (result == kSuccess) {
+    } else if (result == kSuccess && !listener->serving) {
         PrintCredentials(engine.Get(), options.show_key);
         for (const char16_t* store : options.stores) {
             if (const int stored = StoreCredential(engine.Get(), adapter.Get(), store);
                 stored != kSuccess)
                 result = stored;
+        }
+        if (adapter && options.mode != KrlEngMode_JoinNetworkPin &&
+            options.mode != KrlEngMode_JoinNetworkPushbutton) {
+            PrintUpnpDeviceName(engine.Get());
         }
     }
     engine->Stop();
@@ -541,6 +686,8 @@ int RunClient(const Options& options) {
         std::printf("%s\n", Text(pin.Get()).c_str());
         return kSuccess;
     }
+    if (options.list_upnp)
+        return ListUpnpDevices();
     if (HRESULT result = api->Initialize(); FAILED(result)) {
         ExplainInitializeFailure(result);
         return kApiFailed;
@@ -555,6 +702,14 @@ int main(int argc, char** argv) {
     if (!options) {
         Usage();
         return kBadArguments;
+    }
+    if (options->mode == KrlEngMode_RunExternalRegistrar) {
+        // Blocked before any thread starts, so that only the serving loop takes them.
+        sigset_t stops;
+        sigemptyset(&stops);
+        sigaddset(&stops, SIGINT);
+        sigaddset(&stops, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &stops, nullptr);
     }
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     const int result = RunClient(*options);

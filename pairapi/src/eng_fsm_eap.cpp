@@ -126,6 +126,9 @@ bool CEngFsmEap::OnEvent(const KrlEngineEvent& event) {
 
 void CEngFsmEap::FinalTimeout(KrlEngineEvents event, const char16_t* trace) {
     TraceMessage(3, trace);
+    // Stopped first: the run hands out no credential once the client hears it failed.
+    if (ComPtr<IKrlSupplicant2> supplicant = engine_->Supplicant())
+        supplicant->StopProtocol();
     engine_->FireEvent(event, 0, nullptr);
     EnterFinal(SEvt_ProtocolFailure);
 }

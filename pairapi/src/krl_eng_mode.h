@@ -1,5 +1,5 @@
 // IKrlEngMode: an engine mode, the state machine that carries out the steps of one engine task
-// (CEngFsmEap over the adapter; the UPnP mode later). The engine owns its one mode object and
+// (CEngFsmEap over the adapter, CEngFsmUpnp through an access point's UPnP device). The engine owns its one mode object and
 // calls it on the engine thread only; the mode reaches the engine through IKrlEngineHost
 // (krl_engine_host.h).
 #pragma once
@@ -51,6 +51,5 @@ public:
 class IKrlEngineHost;
 
 // The engine mode for runs through an access point's UPnP device (CEngFsmUpnp): registrar modes
-// with a UPnP device and the external registrar. Null until that mode is built
-// (krl_upnp_mode_seam.cpp), so that those modes' run-mode selection fails.
+// with a UPnP device and the external registrar.
 std::unique_ptr<IKrlEngMode> CreateUpnpEngineMode(IKrlEngineHost* host);

@@ -288,8 +288,18 @@ void CKrlEngine::HandPinToSupplicant() {
     const SecureText secret = current_mode_ == KrlEngMode_JoinNetworkPushbutton
                                   ? SecureText(std::u16string_view(kPushButtonPin))
                                   : Pin();
+    // A supplicant refuses an empty PIN and would keep the last one.
+    if (secret.Empty()) {
+        ForgetSupplicantPin();
+        return;
+    }
     const WipedBstr pin(secret.View());
     supplicant->SetPin(pin.Get());
+}
+
+void CKrlEngine::ClearPin() {
+    std::lock_guard lock(values_lock_);
+    pin_ = SecureText();
 }
 
 void CKrlEngine::ForgetSupplicantPin() {

@@ -102,6 +102,7 @@ private:
     ComPtr<IKrlSupplicant2> Supplicant() override;
     void HandPinToSupplicant() override;
     void ForgetSupplicantPin() override;
+    void ClearPin() override;
     ComPtr<IKrlAttrList> ClientAp() override;
     ComPtr<IKrlAttrList> Credentials() override;
     ComPtr<IKrlAttrList> DeviceInfo() override;

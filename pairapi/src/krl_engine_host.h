@@ -38,10 +38,12 @@ public:
     virtual void StopSupplicant() = 0;
     virtual ComPtr<IKrlSupplicant2> Supplicant() = 0;
     // Hands the run's password to the supplicant: the push-button password in the push-button
-    // mode whatever PIN the client set, else the client's PIN. Once a run has ended the
-    // supplicant forgets it again.
+    // mode whatever PIN the client set, else the client's PIN (an empty one makes the supplicant
+    // forget the PIN it holds). Once a run has ended the supplicant forgets it again.
     virtual void HandPinToSupplicant() = 0;
     virtual void ForgetSupplicantPin() = 0;
+    // Empties the client's PIN: the next run has none until the client sets one.
+    virtual void ClearPin() = 0;
 
     // The client's settings (copies; the client may change them at any time).
     virtual ComPtr<IKrlAttrList> ClientAp() = 0;

@@ -28,7 +28,7 @@ CKrlEnrollee::~CKrlEnrollee() {
 }
 
 HRESULT CKrlEnrollee::Initialize(ISupplicantMain* root, IKrlAdapter* adapter) {
-    return CKrlSupplicant::Initialize(root, adapter, SuppMode_Enrollee,
+    return CKrlSupplicant::Initialize(root, adapter, nullptr, SuppMode_Enrollee,
                                       u"CKrlEnrollee::Initialize() : CreateEnrollee() failed...\n");
 }
 

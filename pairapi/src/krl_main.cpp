@@ -7,6 +7,7 @@
 #include "krl_adapter_info_enum.h"
 #include "krl_attr_list.h"
 #include "krl_engine_factory.h"
+#include "krl_upnp_device.h"
 #include "legacy_associate_feature.h"
 #include "runtime/version_helpers.h"
 #include "vista_or_later.h"
@@ -376,11 +377,9 @@ HRESULT CKrlMain::CreateAdapter(IKrlAdapterInfo* pAdapterInfo, IKrlAdapter** ppA
     return CurrentExceptionResult();
 }
 
-HRESULT CKrlMain::CreateUpnpDevice(BSTR, VARIANT_BOOL, IKrlUpnpDevice** ppUpnpDevice) {
-    if (!ppUpnpDevice)
-        return E_POINTER;
-    *ppUpnpDevice = nullptr;
-    return E_NOTIMPL;  // the UPnP device is not built yet
+HRESULT CKrlMain::CreateUpnpDevice(BSTR uniqueDeviceName, VARIANT_BOOL initConnection,
+                                   IKrlUpnpDevice** ppUpnpDevice) {
+    return CreateKrlUpnpDevice(uniqueDeviceName, initConnection != VARIANT_FALSE, ppUpnpDevice);
 }
 
 HRESULT CKrlMain::CreateAttrList(IKrlAttrList** ppAttrList) try {

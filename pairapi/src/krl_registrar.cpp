@@ -10,6 +10,7 @@
 #include "krl_device_description.h"
 #include "krl_engine_factory.h"
 #include "krl_pin.h"
+#include "krl_upnp_device.h"
 #include "trace_message.h"
 #include "win32/exception_result.h"
 
@@ -41,18 +42,23 @@ CKrlRegistrar::~CKrlRegistrar() {
 HRESULT CKrlRegistrar::Initialize(ISupplicantMain* root, IKrlAdapter* adapter,
                                   IKrlUpnpDevice* upnpDevice, KrlSupplicantType type) {
     type_ = type;
+    ComPtr<IUPnPDevice> device;
     if (upnpDevice) {
-        // No UPnP device object of this module exists to reach the access point's device.
-        TraceMessage(1, u"Failed to get UPnP device interface\n");
-        return KrlError_DeviceInitialize;
-    }
-    if (!adapter) {
+        CKrlUpnpDevice* object = CKrlUpnpDevice::FromInterface(upnpDevice);
+        if (!object)
+            return E_NOINTERFACE;
+        if (FAILED(object->GetDevice(device.Put())) || !device) {
+            TraceMessage(1, u"Failed to get UPnP device interface\n");
+            return KrlError_DeviceInitialize;
+        }
+    } else if (!adapter) {
         TraceMessage(1, u"CKrlRegistrar::Initialize() : No Adapter or UPnP device specified\n");
         return E_FAIL;
     }
     const SuppMode mode =
         type == KrlSuppType_Registrar_ExternalRegistrar ? SuppMode_ExtReg : SuppMode_ConfigAp;
-    return CKrlSupplicant::Initialize(root, adapter, mode, u"CreateRegistrar() failed...\n");
+    return CKrlSupplicant::Initialize(root, adapter, device.Get(), mode,
+                                      u"CreateRegistrar() failed...\n");
 }
 
 HRESULT CKrlRegistrar::SetPin(BSTR pin) try {

@@ -56,25 +56,29 @@ DWORD CKrlSupplicant::FreeOnOwnThread(LPVOID supplicant) {
     return 0;
 }
 
-HRESULT CKrlSupplicant::Initialize(ISupplicantMain* root, IKrlAdapter* adapter, SuppMode mode,
-                                   const char16_t* failure) {
+HRESULT CKrlSupplicant::Initialize(ISupplicantMain* root, IKrlAdapter* adapter, IUPnPDevice* upnp,
+                                   SuppMode mode, const char16_t* failure) {
     if (initialized_)
         return S_OK;
     root_ = ComPtr<ISupplicantMain>(root);
-    if (!adapter)
-        return E_FAIL;
-    CKrlAdapter* object = CKrlAdapter::FromInterface(adapter);
-    if (!object || !object->AdapterRecord())
-        return E_FAIL;
-    adapter_object_ = ComPtr<CKrlAdapter>(object);
+    if (upnp) {
+        upnp_device_ = ComPtr<IUPnPDevice>(upnp);
+    } else {
+        CKrlAdapter* object = adapter ? CKrlAdapter::FromInterface(adapter) : nullptr;
+        if (!object || !object->AdapterRecord())
+            return E_FAIL;
+        adapter_object_ = ComPtr<CKrlAdapter>(object);
+    }
     if (!root_ || root_->CreateSupplicant(mode, run_.Put()) != 0 || !run_) {
         TraceMessage(1, failure);
         run_.Reset();
         return KrlError_Failure;
     }
     run_->SetListener(this);
-    adapter_object_->AddAdapterListener(this);
-    adapter_listening_ = true;
+    if (adapter_object_) {
+        adapter_object_->AddAdapterListener(this);
+        adapter_listening_ = true;
+    }
     initialized_ = true;
     return S_OK;
 }
@@ -162,7 +166,7 @@ HRESULT CKrlSupplicant::BuildDeviceInfo(const char* model_name, bool registrar) 
         ap = ap_;
         device_info = device_info_;
     }
-    if (!HasFullMacAddress(ap.Get()))
+    if (!upnp_device_ && !HasFullMacAddress(ap.Get()))
         return E_FAIL;
     bool wps_eapol_start;
     {
@@ -177,10 +181,15 @@ HRESULT CKrlSupplicant::BuildDeviceInfo(const char* model_name, bool registrar) 
     FillEnrolleeInfo(registrar, device_info.Get(), &info, &texts);
     const SecureAnsi password = ToAnsi(pin);
     info.DevicePassword = password.CStr();
-    std::memcpy(info.MacAddress, adapter_object_->AdapterRecord()->GetMacAddress(), 6);
     info.WpsEapolStart = wps_eapol_start;
-    const KrlBytes peer = BytesItem(ap.Get(), KrlAttr_MACAddress);
-    std::memcpy(info.PeerMacAddress, peer.data(), 6);
+    if (upnp_device_) {
+        info.UseUpnp = true;
+        info.UpnpDevice = upnp_device_.Get();
+    } else {
+        std::memcpy(info.MacAddress, adapter_object_->AdapterRecord()->GetMacAddress(), 6);
+        const KrlBytes peer = BytesItem(ap.Get(), KrlAttr_MACAddress);
+        std::memcpy(info.PeerMacAddress, peer.data(), 6);
+    }
     run_->SetEnrolleeInfo(&info);
     return S_OK;
 }
@@ -190,7 +199,7 @@ HRESULT CKrlSupplicant::StartRun(std::initializer_list<int> own_messages) {
     for (int type : own_messages)
         PushMsgOtherAttributes(type, false);
     const INT started = run_->StartProtocol();
-    if (started == 0 && adapter_object_->AdptIsAssociated()) {
+    if (started == 0 && adapter_object_ && adapter_object_->AdptIsAssociated()) {
         OnAdapterEvent(GavexAdptEvt_MediaConnect, nullptr, 0);
     }
     return started == 0 ? S_OK : E_FAIL;
@@ -212,7 +221,7 @@ void CKrlSupplicant::OnRawCredentials(const BYTE* data, UINT length) {
 }
 
 bool CKrlSupplicant::SendPacket(const BYTE* frame, UINT length, UINT packetId) try {
-    return SUCCEEDED(adapter_object_->SendLinkPacket(frame, length, packetId));
+    return adapter_object_ && SUCCEEDED(adapter_object_->SendLinkPacket(frame, length, packetId));
 } catch (...) {
     return false;
 }

@@ -24,6 +24,7 @@
 #include "com/object_base.h"
 #include "pairapi/krl_interfaces.h"
 #include "secure_text.h"
+#include "upnp/upnp.h"
 #include "wscproto/ISupplicant.h"
 #include "wscproto/ISupplicantMain.h"
 #include "wscproto/enrollee_info.h"
@@ -71,10 +72,11 @@ protected:
     // supplicant's events, on that thread, leaves the freeing to a thread of its own.
     void FreeObject() override;
 
-    // Creates the run of `mode` on `adapter` and listens to both; once only. `failure` is traced
-    // when the run cannot be created.
-    HRESULT Initialize(ISupplicantMain* root, IKrlAdapter* adapter, SuppMode mode,
-                       const char16_t* failure);
+    // Creates the run of `mode` on `adapter`, or on the access point's `upnp` device when it is
+    // given (no adapter then), and listens to the run and the adapter; once only. `failure` is
+    // traced when the run cannot be created.
+    HRESULT Initialize(ISupplicantMain* root, IKrlAdapter* adapter, IUPnPDevice* upnp,
+                       SuppMode mode, const char16_t* failure);
     // Stops the run and stops listening to it and to the adapter. The kind's destructor calls it
     // first, while the run's events still reach the kind.
     void Shutdown();
@@ -86,7 +88,8 @@ protected:
     virtual void FillKindFields(const SecureText& pin, EnrolleeInfo* info) const = 0;
 
     // Hands the run the device description of `model_name` with the client's PIN, device
-    // description and access point (which must have a full address); `registrar` selects UUID-R.
+    // description and access point (which must have a full address over the air; over UPnP the
+    // run's own and peer addresses stay zero); `registrar` selects UUID-R.
     HRESULT BuildDeviceInfo(const char* model_name, bool registrar);
     // Clears every extra in the run, pushes those of `own_messages`, starts the run and reports
     // an existing association to it.
@@ -108,7 +111,8 @@ protected:
 
     ComPtr<ISupplicantMain> root_;
     ComPtr<ISupplicant> run_;             // set by Initialize, then constant
-    ComPtr<CKrlAdapter> adapter_object_;  // set by Initialize, then constant
+    ComPtr<CKrlAdapter> adapter_object_;  // set by Initialize, then constant; none over UPnP
+    ComPtr<IUPnPDevice> upnp_device_;     // set by Initialize, then constant; none over the air
     bool wps_eapol_start_ = false;        // guarded by message_lock_
     BYTE uuid_[16] = {};
 

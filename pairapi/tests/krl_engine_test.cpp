@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 #include "eng_fsm_eap.h"
@@ -220,7 +221,7 @@ TEST_F(KrlEngineTest, RunEndedByAFinalFailureReportsNothingAfterIt) {
 }
 
 // The overall protocol timer ends a run in the middle of an exchange: the protocol is stopped
-// there, so no late result of it can follow the failure.
+// there, before the client hears of the timeout, so no late result of it can follow the failure.
 TEST_F(KrlEngineTest, ProtocolTimeoutStopsTheRunningProtocol) {
     ScElement pin;
     StartRadio(AccessPointSection("02:00:00:00:01:01", "Home", &pin));
@@ -230,13 +231,22 @@ TEST_F(KrlEngineTest, ProtocolTimeoutStopsTheRunningProtocol) {
     ComPtr<IKrlEngine2> engine = CreateEngine(KrlEngMode_JoinNetworkPin);
     ASSERT_EQ(engine->SetFeatureValue(KrlEngFeatureType_ProtocolTimeout, 500), S_OK);
     ASSERT_EQ(engine->SetAp(scan[0].Get()), S_OK);
+    const auto stopped_after_timeout = [this] {
+        const std::vector<std::u16string> lines = recorder_->traces.Items();
+        const auto timeout = std::find(lines.begin(), lines.end(),
+                                       u"KRLAPI: Protocol failed due to Protocol timeout\n");
+        return timeout != lines.end() &&
+               std::find(timeout, lines.end(), u"WSCPROTO: Exiting StopProtocol()\n") !=
+                   lines.end();
+    };
+    std::atomic<bool> stopped_when_told{false};
+    events_->on_event = [&](KrlEngineEvents event, LONG) {
+        if (event == KrlEngEvt_ProtocolTimeout)
+            stopped_when_told = stopped_after_timeout();
+    };
     ASSERT_EQ(engine->Start(), S_OK);
     ASSERT_TRUE(events_->WaitForEvent(KrlEngEvt_ProtocolFailed));
-    const std::vector<std::u16string> lines = recorder_->traces.Items();
-    const auto timeout =
-        std::find(lines.begin(), lines.end(), u"KRLAPI: Protocol failed due to Protocol timeout\n");
-    ASSERT_NE(timeout, lines.end());
-    EXPECT_NE(std::find(timeout, lines.end(), u"WSCPROTO: Exiting StopProtocol()\n"), lines.end());
+    EXPECT_TRUE(stopped_when_told);
     EXPECT_EQ(events_->Numbers(false).back(), KrlEngEvt_ProtocolFailed);
 }
 

@@ -3,33 +3,14 @@
 // M8, which events the client hears, and the password it announces.
 #include <gtest/gtest.h>
 
+#include "fake_upnp_access_point.h"
 #include "krl_supplicant.h"
+#include "krl_upnp_device.h"
 #include "registrar_fixture.h"
 #include "scripted_registrar_run.h"
+#include "upnp_testing/fake_network.h"
 
 namespace {
-
-constexpr WORD kMac = 0x1020, kAuthFlags = 0x1004, kEncFlags = 0x1010, kConfigState = 0x1044;
-const std::vector<BYTE> kApMac = {0x02, 0x00, 0x00, 0x00, 0x12, 0xEF};
-
-std::vector<BYTE> M1(BYTE config_state, WORD auth_flags = 0x0023, WORD enc_flags = 0x000F) {
-    std::vector<BYTE> m1;
-    PutTlv(m1, kMac, kApMac);
-    PutTlv(m1, kAuthFlags, {static_cast<BYTE>(auth_flags >> 8), static_cast<BYTE>(auth_flags)});
-    PutTlv(m1, kEncFlags, {static_cast<BYTE>(enc_flags >> 8), static_cast<BYTE>(enc_flags)});
-    PutTlv(m1, kConfigState, {config_state});
-    return m1;
-}
-
-std::vector<BYTE> ApSettings() {
-    std::vector<BYTE> settings;
-    PutTlv(settings, 0x1045, {'A', 'p', 'N', 'e', 't'});
-    PutTlv(settings, 0x1003, {0x00, 0x20});
-    PutTlv(settings, 0x100F, {0x00, 0x08});
-    PutTlv(settings, 0x1027, {'a', 'p', '-', 'k', 'e', 'y', '-', '1'});
-    PutTlv(settings, 0x1020, kApMac);
-    return settings;
-}
 
 // The first TLV type of a stream, 0 for none.
 WORD FirstType(const std::vector<BYTE>& tlvs) {
@@ -188,6 +169,56 @@ TEST_F(KrlRegistrarRunTest, AForgottenPinIsNotHandedToTheNextRun) {
     own->ForgetPin();
     EXPECT_EQ(registrar->StartProtocol(), S_OK);
     EXPECT_EQ(script_.password, "");
+}
+
+// Over UPnP there is no adapter: the run gets the access point's device, its own and the peer's
+// addresses stay zero and no scan entry is needed; the device is first searched when the
+// registrar is made, and one that cannot be found fails the registrar.
+class KrlRegistrarUpnpTest : public KrlRegistrarRunTest {
+protected:
+    FakeUpnpAccessPoint access_point_;
+};
+
+TEST_F(KrlRegistrarUpnpTest, ARunThroughTheDeviceHasNoAdapterAndNoPeerAddress) {
+    ComPtr<IKrlUpnpDevice> upnp;
+    ASSERT_EQ(
+        api_->CreateUpnpDevice(ComBstr(FakeUpnpAccessPoint::kUdn).Get(), VARIANT_FALSE, upnp.Put()),
+        S_OK);
+    const int searches = upnptest::FakeNetwork::Instance().Searches();
+    ComPtr<IKrlSupplicant> registrar;
+    ASSERT_EQ(api_->CreateSupplicant(nullptr, upnp.Get(), KrlSuppType_Registrar_GetApCredentials,
+                                     registrar.Put()),
+              S_OK);
+    EXPECT_EQ(upnptest::FakeNetwork::Instance().Searches(), searches + 1);
+    ASSERT_EQ(registrar->SetListener(supplicant_events_.Get()), S_OK);
+    Script(M1(2), ApSettings());
+    SetPin(registrar.Get(), u"12345670");
+    ASSERT_EQ(registrar->StartProtocol(), S_OK);
+    EXPECT_TRUE(script_.use_upnp);
+    EXPECT_EQ(script_.upnp_device, access_point_.Device());
+    EXPECT_EQ(script_.own_mac, std::vector<BYTE>(6, 0));
+    EXPECT_EQ(script_.peer_mac, std::vector<BYTE>(6, 0));
+    EXPECT_EQ(supplicant_events_->Outcome(),
+              (std::vector<int>{KrlSuppEvt_ReceivedCredentials, KrlSuppEvt_ProtocolSuccess}));
+}
+
+TEST_F(KrlRegistrarUpnpTest, ADeviceThatCannotBeFoundFailsTheRegistrar) {
+    ComPtr<IKrlUpnpDevice> upnp;
+    ASSERT_EQ(api_->CreateUpnpDevice(ComBstr(u"uuid:none").Get(), VARIANT_FALSE, upnp.Put()), S_OK);
+    ComPtr<IKrlSupplicant> registrar;
+    EXPECT_EQ(api_->CreateSupplicant(nullptr, upnp.Get(), KrlSuppType_Registrar_GetApCredentials,
+                                     registrar.Put()),
+              KrlError_DeviceInitialize);
+    EXPECT_FALSE(registrar);
+}
+
+TEST_F(KrlRegistrarRunTest, OverTheAirTheRunGetsTheAdaptersAndTheAccessPointsAddresses) {
+    Script(M1(2), ApSettings());
+    ComPtr<IKrlSupplicant2> registrar = Run(KrlSuppType_Registrar_GetApCredentials);
+    EXPECT_FALSE(script_.use_upnp);
+    EXPECT_EQ(script_.upnp_device, nullptr);
+    EXPECT_EQ(script_.own_mac, (std::vector<BYTE>{0x02, 0x00, 0x00, 0x00, 0x00, 0x01}));
+    EXPECT_EQ(script_.peer_mac, kApMac);
 }
 
 }  // namespace
