@@ -95,8 +95,15 @@ BOOL IsDialogMessageW(HWND dialog, MSG* message) {
 
 CDialog::CDialog(UINT template_id, CWnd* parent) : template_id_(template_id), parent_(parent) {}
 
+const KrlResourceDialog* CDialog::FindTemplate() const {
+    if (template_module_ != nullptr) {
+        return KrlFindDialogResource(template_module_, static_cast<int>(template_id_));
+    }
+    return krlwin::FindDialogInChain(template_id_);
+}
+
 bool CDialog::CreateDialogWindow(HWND owner, HWND parent) {
-    const KrlResourceDialog* resource = krlwin::FindDialogInChain(template_id_);
+    const KrlResourceDialog* resource = FindTemplate();
     if (resource == nullptr) {
         return false;
     }
@@ -168,7 +175,7 @@ BOOL CDialog::Create(UINT template_id, CWnd* parent) {
     if (!CreateDialogWindow(owner, nullptr)) {
         return FALSE;
     }
-    const KrlResourceDialog* resource = krlwin::FindDialogInChain(template_id_);
+    const KrlResourceDialog* resource = FindTemplate();
     if (resource != nullptr && (resource->style & WS_VISIBLE) != 0) {
         ShowWindow(SW_SHOW);
     }

@@ -41,7 +41,7 @@ CString CPropertyPage::GetCaption() const {
     if (caption_id_ != 0 && caption.LoadString(caption_id_)) {
         return caption;
     }
-    const KrlResourceDialog* resource = krlwin::FindDialogInChain(template_id_);
+    const KrlResourceDialog* resource = FindTemplate();
     return resource != nullptr ? CString(resource->caption) : CString();
 }
 
@@ -175,7 +175,7 @@ bool CPropertySheet::CreateDialogWindow(HWND owner, HWND /*parent*/) {
     int width = 200;
     int height = 100;
     for (CPropertyPage* page : pages_) {
-        if (const KrlResourceDialog* resource = krlwin::FindDialogInChain(page->GetTemplateId())) {
+        if (const KrlResourceDialog* resource = page->FindTemplate()) {
             RECT r = krlwin::DialogUnitsToPixels(0, 0, resource->cx, resource->cy);
             width = std::max(width, static_cast<int>(r.right));
             height = std::max(height, static_cast<int>(r.bottom));

@@ -2,8 +2,8 @@
 #include <thread>
 #include <vector>
 
-#include "headless_fixture.h"
 #include "window/help_log.h"
+#include "window_testing/headless_fixture.h"
 
 namespace {
 

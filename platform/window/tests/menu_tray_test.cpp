@@ -1,6 +1,6 @@
 // Menus from resources, popup menus, the system menu and the notification-area icon.
-#include "headless_fixture.h"
 #include "window/menu_record.h"
+#include "window_testing/headless_fixture.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Property sheets: pages, keyboard page switching, a modal sheet hidden and shown again.
-#include "headless_fixture.h"
+#include "window_testing/headless_fixture.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <thread>
 
-#include "headless_fixture.h"
 #include "win32/text.h"
+#include "window_testing/headless_fixture.h"
 
 namespace {
 

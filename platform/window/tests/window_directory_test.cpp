@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "headless_fixture.h"
 #include "window/window_directory.h"
+#include "window_testing/headless_fixture.h"
 
 extern char** environ;
 

@@ -1,7 +1,7 @@
 // The maker's GUI helper library (libguicore.so), its parts that need no window: the registry
 // helper, the helper functions, the adapter monitors sampling clientcore, and the
-// zero-configuration and service checks on the service control manager. The message box and the
-// two profile dialogs belong to the window layer and are not here.
+// zero-configuration and service checks on the service control manager, and the message box. The
+// two profile dialogs are in guicore/profile_dialogs.h.
 //
 // WgStatus results are 0 for success; WgRegKey results are nonzero for success.
 #pragma once
@@ -17,8 +17,11 @@
 
 #include "clientcore/clientcore.h"
 #include "registry/registry.h"
+#include "window/cstring.h"
 
 #define WG_API __attribute__((visibility("default")))
+
+class CWnd;
 
 using WgStatus = uint32_t;
 inline constexpr WgStatus WG_STATUS_SUCCESS = 0;
@@ -85,6 +88,11 @@ public:
     static int IfSingleSignOnSupported();
     // Adds to the groups every group that a stored profile names.
     static WgStatus SynchronizeGroupsAndStore(WcFastGroups* groups);
+    // A message box of the window layer owned by `parent` (may be null); the caption and a text
+    // given by id are strings of the resource chain. Answers the button pressed (IDYES 6, ...).
+    static int ShowMessageBox(CWnd* parent, const CString& text, long captionId,
+                              unsigned long style);
+    static int ShowMessageBox(CWnd* parent, long textId, long captionId, unsigned long style);
     static std::u16string GetAuthenticationTypeString(uint32_t authentication);
     static std::u16string GetPowerSaveModeString(uint32_t mode);
     static std::u16string GetPowerLevelText(uint32_t level);

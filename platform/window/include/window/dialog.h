@@ -4,6 +4,7 @@
 #pragma once
 
 #include "window/cwnd.h"
+#include "window/resources.h"
 
 class CDialog : public CWnd {
 public:
@@ -21,6 +22,10 @@ public:
     virtual void OnCancel();
 
     UINT GetTemplateId() const { return template_id_; }
+    // A library's own dialog: its template (and a page's caption) come from that module instead
+    // of the resource chain.
+    void SetTemplateModule(HMODULE module) { template_module_ = module; }
+    const KrlResourceDialog* FindTemplate() const;
     BOOL OnCmdMsg(UINT id, int code) override;
 
 protected:
@@ -31,6 +36,7 @@ protected:
 
     UINT template_id_;
     CWnd* parent_;
+    HMODULE template_module_ = nullptr;
 };
 
 // Dialog data exchange: UpdateData(FALSE) fills controls from members, UpdateData(TRUE) reads them
