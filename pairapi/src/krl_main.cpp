@@ -378,8 +378,10 @@ HRESULT CKrlMain::CreateAdapter(IKrlAdapterInfo* pAdapterInfo, IKrlAdapter** ppA
 }
 
 HRESULT CKrlMain::CreateUpnpDevice(BSTR uniqueDeviceName, VARIANT_BOOL initConnection,
-                                   IKrlUpnpDevice** ppUpnpDevice) {
+                                   IKrlUpnpDevice** ppUpnpDevice) try {
     return CreateKrlUpnpDevice(uniqueDeviceName, initConnection != VARIANT_FALSE, ppUpnpDevice);
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
 HRESULT CKrlMain::CreateAttrList(IKrlAttrList** ppAttrList) try {

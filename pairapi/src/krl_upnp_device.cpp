@@ -4,6 +4,7 @@
 #include "com/co_create.h"
 #include "com/enum_variant.h"
 #include "trace_message.h"
+#include "win32/exception_result.h"
 #include "win32/text.h"
 
 namespace {
@@ -113,17 +114,23 @@ HRESULT CKrlUpnpDevice::EnsureDevice() {
     return S_OK;
 }
 
-HRESULT CKrlUpnpDevice::GetDevice(IUPnPDevice** device) {
+HRESULT CKrlUpnpDevice::GetDevice(IUPnPDevice** device) try {
+    if (!device)
+        return E_POINTER;
+    *device = nullptr;
     std::lock_guard lock(device_lock_);
     if (HRESULT result = EnsureDevice(); FAILED(result))
         return result;
-    if (!device)
-        return E_POINTER;
     *device = ComPtr<IUPnPDevice>(device_).Detach();
     return S_OK;
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
-HRESULT CKrlUpnpDevice::GetService(IUPnPService** service) {
+HRESULT CKrlUpnpDevice::GetService(IUPnPService** service) try {
+    if (!service)
+        return E_POINTER;
+    *service = nullptr;
     ComPtr<IUPnPDevice> device;
     if (HRESULT result = GetDevice(device.Put()); FAILED(result))
         return result;
@@ -131,6 +138,8 @@ HRESULT CKrlUpnpDevice::GetService(IUPnPService** service) {
     if (HRESULT result = device->get_Services(services.Put()); FAILED(result) || !services)
         return FAILED(result) ? result : E_FAIL;
     return services->get_Item(ComBstr(kWfaServiceId).Get(), service);
+} catch (...) {
+    return CurrentExceptionResult();
 }
 
 HRESULT CreateKrlUpnpDevice(BSTR name, bool connect, IKrlUpnpDevice** device) {
