@@ -282,9 +282,16 @@ WcStatus Adapter::SetActiveSupplicant(uint32_t type) {
     return settings.SetDword(u"ActiveSuppType", type) ? WC_STATUS_SUCCESS : STORAGE_ERROR_WRITE;
 }
 
-WcStatus Adapter::SetDiagnosticChannel(int /*enable*/, const std::u16string& /*profileName*/,
-                                       int /*seconds*/) {
-    return WC_STATUS_NOT_SUPPORTED;
+WcStatus Adapter::SetDiagnosticChannel(int enable, const std::u16string& profileName, int seconds) {
+    if (enable == 0) {
+        return channel_.Set(driver::OID_802_11_DISASSOCIATE, {}) ? WC_STATUS_SUCCESS
+                                                                 : WC_STATUS_DEVICE_ERROR;
+    }
+    if (seconds < 1) {
+        return WC_STATUS_INVALID_PARAMETER;
+    }
+    const std::optional<WcProfileData> data = profiles_.DataByName(profileName);
+    return data ? Join(*data) : WC_STATUS_NOT_FOUND;
 }
 
 uint32_t Adapter::GetStatusValue() {
@@ -569,6 +576,15 @@ WcStatus Adapter::SetActiveProfile(const std::u16string& name, int mode) {
 }
 
 WcStatus Adapter::Activate(const WcProfileData& data) {
+    const WcStatus joined = Join(data);
+    if (joined != WC_STATUS_SUCCESS) {
+        return joined;
+    }
+    const RegistryKey config(HKEY_LOCAL_MACHINE, AdapterConfigPath(entry_.name), true);
+    return config.SetText(u"ActiveProfile", data.name) ? WC_STATUS_SUCCESS : STORAGE_ERROR_WRITE;
+}
+
+WcStatus Adapter::Join(const WcProfileData& data) {
     {
         const std::lock_guard lock(mutex_);
         if (radio_ != WC_RADIO_ON || state_ == WC_ADAPTER_STATE_REMOVED) {
@@ -598,11 +614,7 @@ WcStatus Adapter::Activate(const WcProfileData& data) {
         channel_.Set(driver::OID_802_11_SSID,
                      driver::EncodeSsid(driver::ByteView(
                          reinterpret_cast<const uint8_t*>(ssid.data()), ssid.size())));
-    if (!accepted) {
-        return WC_STATUS_DEVICE_ERROR;
-    }
-    const RegistryKey config(HKEY_LOCAL_MACHINE, AdapterConfigPath(entry_.name), true);
-    return config.SetText(u"ActiveProfile", data.name) ? WC_STATUS_SUCCESS : STORAGE_ERROR_WRITE;
+    return accepted ? WC_STATUS_SUCCESS : WC_STATUS_DEVICE_ERROR;
 }
 
 WcStatus Adapter::ClearCachedCredentials(WcProfile* profile) {
