@@ -157,9 +157,14 @@ void Adapter::TakeMessage(driver::ByteView message) {
         MediaChanged(true);
     } else if (event->event == driver::GavexAdptEvt_MediaDisconnect) {
         MediaChanged(false);
-    } else if (event->event == driver::GavexAdptEvt_MediaSpecificIndication &&
-               IsKeyRefusal(event->data)) {
-        AuthenticationFailed();
+    } else if (event->event == driver::GavexAdptEvt_MediaSpecificIndication) {
+        if (IsKeyRefusal(event->data)) {
+            AuthenticationFailed();
+        } else if (const std::optional<driver::DiagnosticRequest> request =
+                       driver::DecodeDiagnosticRequest(event->data)) {
+            const std::string ssid(request->ssid.begin(), request->ssid.end());
+            PostStatus(request->request, request->value, AnsiToUtf16(ssid));
+        }
     }
 }
 
@@ -199,10 +204,10 @@ void Adapter::MediaChanged(bool connected) {
     });
 }
 
-void Adapter::PostStatus(uint32_t type, uint32_t data) {
-    events_->Post([this, self = Hold(), type, data] {
+void Adapter::PostStatus(uint32_t type, uint32_t data, std::u16string extra) {
+    events_->Post([this, self = Hold(), type, data, extra = std::move(extra)] {
         sinks_.Notify(type, [&](WcAdapterStatusSink* sink) {
-            sink->OnAdapterStatusEvent(WcAdapterStatusEvent{type, data, {}, this});
+            sink->OnAdapterStatusEvent(WcAdapterStatusEvent{type, data, extra, this});
         });
     });
 }

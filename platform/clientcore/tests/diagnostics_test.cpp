@@ -1,6 +1,7 @@
 // The diagnostics objects and the diagnostic channel, through the library's entry: the answers
 // follow the adapter's state and configuration, and the channel joins the chosen profile's network.
 #include "clientcore_fixture.h"
+#include "driver/ndis_wlan.h"
 
 namespace clientcore_test {
 namespace {
@@ -97,6 +98,43 @@ TEST_F(Diagnostics, TheChannelJoinsTheProfilesNetworkAndLeavesIt) {
     ASSERT_EQ(adapter->SetDiagnosticChannel(0, u"", 10), WC_STATUS_SUCCESS);
     ASSERT_TRUE(sinks.WaitFor({0, WC_EVENT_ASSOCIATE_STATUS, 0, kFirst}));
     EXPECT_FALSE(driver::test::GetRadioStatus(kFirst)->associatedBssid.has_value());
+    ASSERT_EQ(adapter->UnregisterStatusEvents(&sinks, 0), WC_STATUS_SUCCESS);
+    adapter->Release();
+}
+
+TEST_F(Diagnostics, TheNetworksRequestsArriveAsStatusEvents) {
+    WcAdapter* adapter = Adapter(0);
+    RecordingSinks sinks;
+    ASSERT_EQ(adapter->RegisterStatusEvents(WC_EVENT_ALL, &sinks, 0), WC_STATUS_SUCCESS);
+    const std::string home = "Home";
+    const struct {
+        driver::DiagnosticRequest request;
+        Seen seen;
+    } cases[] = {
+        {{2049, 14, {}}, {0, 2049, 14, kFirst}},  // message display
+        {{2051, 2, {}}, {0, 2051, 2, kFirst}},    // abort, cancelled
+        {{2052, 3, {}}, {0, 2052, 3, kFirst}},    // IP test
+        {{2053, 0, {home.begin(), home.end()}}, {0, 2053, 0, kFirst, u"Home"}},
+        {{2054, 0, {}}, {0, 2054, 0, kFirst}},  // 802.1X test naming no network
+        {{2056, 1, {}}, {0, 2056, 1, kFirst}},  // profile redirect
+        {{2058, 17, {}}, {0, 2058, 17, kFirst}},
+        {{2048, 2057, {}}, {0, 2048, 2057, kFirst}},  // test complete
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(driver::test::DeliverDiagnosticRequest(kFirst, c.request));
+        EXPECT_TRUE(sinks.WaitFor(c.seen)) << c.seen.type;
+    }
+    // A request out of range and a damaged indication are dropped: the next one is all that
+    // arrives after them.
+    sinks.Clear();
+    ASSERT_TRUE(driver::test::DeliverDiagnosticRequest(kFirst, {2047, 1, {}}));
+    const driver::Bytes whole = driver::EncodeDiagnosticRequest({2052, 1, {}});
+    ASSERT_TRUE(driver::test::RaiseAdapterEvent(kFirst,
+                                                driver::GavexAdptEvt_MediaSpecificIndication,
+                                                driver::ByteView(whole).first(whole.size() - 1)));
+    ASSERT_TRUE(driver::test::DeliverDiagnosticRequest(kFirst, {2055, 0, {}}));
+    ASSERT_TRUE(sinks.WaitFor({0, 2055, 0, kFirst}));
+    EXPECT_EQ(sinks.All(), (std::vector<Seen>{{0, 2055, 0, kFirst}}));
     ASSERT_EQ(adapter->UnregisterStatusEvents(&sinks, 0), WC_STATUS_SUCCESS);
     adapter->Release();
 }
