@@ -1,14 +1,15 @@
-# krl_add_gtest(<name> SOURCES ... [LIBS ...] [LABELS ...])
+# krl_add_gtest(<name> SOURCES ... [LIBS ...] [LABELS ...] [ENVIRONMENT VAR=VALUE ...])
 # A GoogleTest program registered with CTest, one CTest test per test case. Every test carries
 # the label "unit" unless LABELS says otherwise; "threaded" marks tests that CI also runs under
-# ThreadSanitizer, "peer" those that need a real protocol peer (root, network namespaces).
+# ThreadSanitizer, "peer" those that need a real protocol peer (root, network namespaces), "gui"
+# those that open real windows under an X server of their own. ENVIRONMENT is set for each test.
 include(GoogleTest)
 
 function(krl_add_gtest name)
   if(NOT KRL_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
   endif()
@@ -23,7 +24,7 @@ function(krl_add_gtest name)
   set(label_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
   file(WRITE ${label_script}
     "foreach(t IN LISTS ${name}_TESTS)\n"
-    "  set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${ARG_LABELS}\")\n"
+    "  set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${ARG_LABELS}\" ENVIRONMENT \"${ARG_ENVIRONMENT}\")\n"
     "endforeach()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_script})
 endfunction()

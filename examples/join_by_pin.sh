@@ -8,8 +8,10 @@
 # second namespace for hostapd's end; hostapd runs there as the access point's registrar. The
 # simulated driver's adapter is bridged to the other end and its radio announces hostapd's
 # network. krl_join, the example setup application, then joins by PIN (or push button) and prints
-# the engine's events and the received credential. Everything lives in the namespaces and a
-# scratch folder, which go when the script ends.
+# the engine's events and the received credential, and hands the credential to the native
+# wireless profile store (wlanexport); the script then shows the network's profile in the native
+# wireless service's store (key masked). Everything lives in the namespaces and a scratch folder,
+# which go when the script ends.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -104,9 +106,23 @@ CONF
 export KRL_REGISTRY_DB=$scratch/registry.db
 export KRL_DRIVER_CONFIG=$scratch/driver.conf
 export KRL_DRIVER_LIBRARY=$build/platform/driver/libsimdriver.so
-# Installing the setup API: its server registers itself when it is loaded.
-python3 -c 'import ctypes, sys; sys.exit(ctypes.CDLL(sys.argv[1]).DllRegisterServer() & 0xFFFFFFFF != 0)' \
-    "$build/pairapi/libpairapi.so"
+export KRL_WLAN_STORE=$scratch/wlan
+# Installing the setup API and the native wireless profile store (the setup API's server also
+# registers itself when it is loaded).
+for server in "$build/pairapi/libpairapi.so" "$build/exporters/wlanexport/libwlanexport.so"; do
+    python3 -c 'import ctypes, sys; sys.exit(ctypes.CDLL(sys.argv[1]).DllRegisterServer() & 0xFFFFFFFF != 0)' \
+        "$server"
+done
+
+# The profile the store wrote for the adapter, its key masked.
+show_profile() {
+    local folder=$KRL_WLAN_STORE/Interfaces/{6B29FC40-CA47-1067-B31D-00DD010662DA}
+    local file
+    file=$folder/$(printf '%s' "$ssid" | od -An -tx1 | tr -d ' \n' | tr a-f A-F).xml
+    [[ -f $file ]] || { echo "no profile for \"$ssid\" in the native wireless service's store" >&2; return 1; }
+    echo "the native wireless service's store holds the profile \"$ssid\" ($file):"
+    sed -E 's|<keyMaterial>[^<]*</keyMaterial>|<keyMaterial>********</keyMaterial>|' "$file"
+}
 
 # The client runs in the background and is waited for, so that a signal reaches the clean-up at
 # once and the clean-up stops the client with everything else.
@@ -116,11 +132,11 @@ client() {
     wait $!
 }
 case $mode in
-    --push-button) client --push-button ;;
-    --read-ap) client --read-ap "$pin" ;;
+    --push-button) client --push-button --store wlan && show_profile ;;
+    --read-ap) client --read-ap "$pin" --store wlan && show_profile ;;
     --set-ap)
         client --set-ap "$pin" --ssid KrlDemoNew --key new-demo-Passphrase
         for _ in $(seq 100); do ctl get_config | grep -q '^ssid=KrlDemoNew$' && break; sleep 0.05; done
         ctl get_config | grep -E '^(ssid|wps_state)=' ;;
-    *) client --pin "$pin" ;;
+    *) client --pin "$pin" --store wlan && show_profile ;;
 esac

@@ -11,6 +11,8 @@ packages=(
   hostapd wpasupplicant iproute2 util-linux python3
   libwxgtk3.2-dev libjpeg62-turbo-dev libjpeg-turbo-progs xvfb xdotool x11-utils
   libcurl4-openssl-dev libmicrohttpd-dev libpugixml-dev
+  trayer imagemagick
+  libxml2-dev
 )
 
 missing=()

@@ -91,6 +91,7 @@ def main():
           {"ap-registrar": sequence(run2), "ap-registrar-to-m2": sequence(run2[:3])})
     write("wscproto/fuzz/runs/seeds/wscproto_config_ap_run",
           {"ap-enrollee": sequence(run1), "ap-enrollee-to-m1": sequence(run1[:2])})
+    write("wscproto/fuzz/runs/seeds/wscproto_ext_reg_upnp", ext_reg_seeds(m1))
 
     write("pairapi/fuzz/seeds/restore_from_blob", dict(bodies, credential=credential))
     write("pairapi/fuzz/seeds/credential_list", {"credential": credential})
@@ -144,6 +145,16 @@ def main():
     if len(sys.argv) > 2:
         write("platform/win32/fuzz/seeds/win32_file_version",
               {"version_record": open(sys.argv[2], "rb").read()})
+
+
+def ext_reg_seeds(m1):
+    """The external registrar's inputs: [kind][2-byte length][bytes] chunks, kind 0 a WLANEvent
+    (event type 2, the enrollee's MAC text, the message), kind 1 an action's answer."""
+    def chunk(kind, data):
+        return bytes([kind]) + struct.pack(">H", len(data)) + data
+    event = b"\x02" + STATION_MAC.hex(":").upper().encode() + m1
+    return {"relayed-m1": chunk(0, event), "relayed-m1-twice": chunk(0, event) * 2,
+            "answer-then-m1": chunk(1, m1) + chunk(0, event)}
 
 
 def tlv_offsets(body):

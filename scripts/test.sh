@@ -49,7 +49,8 @@ main_job() {  # main_job <name> <command...>: one run of the README's main job
   fi
 }
 
-if build build/plain "${werror[@]}"; then
+# The plain build also builds the benchmark programs (CI does not run them).
+if build build/plain -DKRL_BUILD_BENCHMARKS=ON "${werror[@]}"; then
   run_ctest plain build/plain
   # The README's main job, each mode, as the README gives it; then once as the ordinary user
   # KRL_CI_USER (CI makes one), which needs unprivileged user namespaces.

@@ -91,8 +91,10 @@ void DispatchLlcSnap(ByteView payload, CImdTracer& tracer, IImdAdapterLinkListen
         tracer.Trace(1, u"Unknown IAPP packet type\n");
         break;
     }
-    tracer.Trace(dumpLevel, u"Dump of IAPP Packet: %s\n",
-                 DumpPacketBytes(payload.data(), payload.size()).c_str());
+    if (tracer.Traces(dumpLevel)) {
+        tracer.Trace(dumpLevel, u"Dump of IAPP Packet: %s\n",
+                     DumpPacketBytes(payload.data(), payload.size()).c_str());
+    }
 }
 
 }  // namespace

@@ -258,7 +258,8 @@ int CImdAdapterLink::SendPacket(const uint8_t* frame, unsigned length, unsigned 
         new SendPacketRecord{packetId, std::vector<uint8_t>(frame, frame + length)});
     Trace(3, u"Queueing SendPacket, id: %X, size: %i\n", packetId, static_cast<int>(length));
     send_queue_.Post(record);
-    Trace(4, u"Dump Packet: %s\n", DumpPacketBytes(frame, length).c_str());
+    if (Traces(4))
+        Trace(4, u"Dump Packet: %s\n", DumpPacketBytes(frame, length).c_str());
     return ImdResult_Success;
 }
 

@@ -12,6 +12,8 @@ public:
     static constexpr int kErrorLevel = 1;
 
     void SetTraceLevel(int level) { trace_level_.store(level, std::memory_order_relaxed); }
+    // Whether a line of `level` is kept: texts that cost work (packet dumps) are built only then.
+    bool Traces(int level) const { return level <= trace_level_.load(std::memory_order_relaxed); }
 
     // Formats with the wide printf family (Windows semantics: %s is a wide string).
     void Trace(int level, const char16_t* format, ...);

@@ -2,11 +2,13 @@
 // registrar with an access point's PIN, reads or configures the access point. It creates KrlApi
 // through CoCreateInstance, lists the adapters, creates an adapter object and an engine for the
 // run, prints the engine's events as they come and, after a successful run, the credential
-// received (the network key masked unless --show-key).
+// received (the network key masked unless --show-key). With --store it then hands the credential
+// to a profile store (wlanexport or cliexport, created through CoCreateInstance; --store may be
+// given twice), which stores it as a wireless profile for the adapter.
 //
 //   krl_join (--pin PIN | --push-button | --generate-pin | --read-ap AP_PIN |
 //             --configure-ap AP_PIN | --set-ap AP_PIN --ssid SSID --key KEY)
-//            [--adapter NAME] [--timeout SECONDS] [--show-key]
+//            [--adapter NAME] [--timeout SECONDS] [--show-key] [--store wlan|client]
 //
 // Exit status: 0 success, 1 the run failed or timed out, 2 bad arguments, 3 the setup API could
 // not be used.
@@ -20,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "com/bstr.h"
 #include "com/co_create.h"
@@ -28,6 +31,7 @@
 #include "com/variant.h"
 #include "engine_event_names.h"
 #include "pairapi/pairapi.h"
+#include "profstore/krl_profile_store.h"
 #include "registry/registry.h"
 #include "win32/com_apartment.h"
 #include "win32/errors.h"
@@ -45,6 +49,7 @@ struct Options {
     int timeout_seconds = 120;
     bool show_key = false;
     bool generate_pin = false;
+    std::vector<const char16_t*> stores;  // the profile stores' ProgIDs
 };
 
 void Usage() {
@@ -52,7 +57,7 @@ void Usage() {
         stderr,
         "usage: krl_join (--pin PIN | --push-button | --generate-pin | --read-ap AP_PIN |\n"
         "                 --configure-ap AP_PIN | --set-ap AP_PIN --ssid SSID --key KEY)\n"
-        "                [--adapter NAME] [--timeout SECONDS] [--show-key]\n"
+        "                [--adapter NAME] [--timeout SECONDS] [--show-key] [--store wlan|client]\n"
         "  --pin PIN        join by PIN (eight digits, or four)\n"
         "  --push-button    join by push button\n"
         "  --generate-pin   print a new PIN with its checksum digit\n"
@@ -63,7 +68,10 @@ void Usage() {
         "  --adapter NAME   the adapter's name as listed ({GUID}); default: the first wireless "
         "one\n"
         "  --timeout S      give up after S seconds (1 to 3600, default 120)\n"
-        "  --show-key       print the received network key instead of a mask\n");
+        "  --show-key       print the received network key instead of a mask\n"
+        "  --store S        hand the received credential to a profile store (repeatable): wlan\n"
+        "                   (the native wireless service, wlanexport) or client (the\n"
+        "                   client library, cliexport)\n");
 }
 
 // The engine mode of an option that takes a PIN; KrlEngMode_None for other options.
@@ -137,6 +145,14 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
             options.timeout_seconds = static_cast<int>(seconds);
         } else if (argument == "--show-key") {
             options.show_key = true;
+        } else if (argument == "--store" && has_value) {
+            const std::string store = argv[++i];
+            if (store != "wlan" && store != "client") {
+                std::fprintf(stderr, "krl_join: --store takes wlan or client\n");
+                return std::nullopt;
+            }
+            options.stores.push_back(store == "wlan" ? u"wlanexport.KrlNwProfileExporter"
+                                                     : u"Cliexport.WcTqzProfileExporter");
         } else {
             std::fprintf(stderr, "krl_join: %s: %s\n", argument.c_str(),
                          argument.starts_with("--") && !has_value ? "needs a value or is unknown"
@@ -156,6 +172,10 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
                      "issues such a PIN, so check it (the run is tried until it times out)\n");
     }
     const bool setting = options.mode == KrlEngMode_ConfigureAp;
+    if (!options.stores.empty() && (setting || options.generate_pin)) {
+        std::fprintf(stderr, "krl_join: --store goes with a join or a read\n");
+        return std::nullopt;
+    }
     if (!setting && (!options.ssid.empty() || !options.key.empty())) {
         std::fprintf(stderr, "krl_join: --ssid and --key go with --set-ap only\n");
         return std::nullopt;
@@ -243,6 +263,53 @@ void PrintCredentials(IKrlEngine* engine, bool show_key) {
                     TextItem(credential.Get(), KrlAttr_SSID).c_str(),
                     show_key ? key.c_str() : std::string(key.size(), '*').c_str());
     }
+}
+
+// The profile store's trace lines, as they come.
+class CStoreListener final : public ComObject<CStoreListener, IKrlProfileStoreListener> {
+public:
+    HRESULT OnKrlProfileStoreTraceMessage(LONG /*threadID*/, BSTR bstrMessage) override {
+        std::printf("store: %s", Text(bstrMessage).c_str());
+        std::fflush(stdout);
+        return S_OK;
+    }
+};
+
+// Hands the first received credential to the profile store `prog_id` for `adapter`.
+int StoreCredential(IKrlEngine* engine, IKrlAdapter* adapter, const char16_t* prog_id) {
+    ComPtr<IKrlAttrList> credentials;
+    LONG start = 0;
+    ComPtr<IKrlAttrList> credential;
+    if (engine->GetProtocolCredentials(credentials.Put()) == S_OK && credentials)
+        credential = NestedList(credentials.Get(), KrlAttr_Credential, &start);
+    if (!credential) {
+        std::fprintf(stderr, "krl_join: no credential to store\n");
+        return kRunFailed;
+    }
+    CLSID clsid{};
+    ComPtr<IKrlProfileStore> store;
+    if (CLSIDFromProgID(prog_id, &clsid) != S_OK ||
+        CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IidOf<IKrlProfileStore>,
+                         store.PutVoid()) != S_OK) {
+        std::fprintf(stderr, "krl_join: the profile store %s cannot be created\n",
+                     Utf16ToUtf8(prog_id).c_str());
+        return kApiFailed;
+    }
+    ComPtr<CStoreListener> listener = CStoreListener::Create();
+    store->SetListener(listener.Get());
+    store->SetTraceLevel(KrlTraceLevel_Normal);
+    const HRESULT result = store->CreateProfile(adapter, credential.Get());
+    store->SetListener(nullptr);
+    ComBstr name;
+    store->GetStoreName(name.Put());
+    if (FAILED(result)) {
+        std::printf("profile not stored in the %s store (0x%08X)\n", Text(name.Get()).c_str(),
+                    static_cast<unsigned>(result));
+        return kRunFailed;
+    }
+    std::printf("profile \"%s\" stored in the %s store\n",
+                TextItem(credential.Get(), KrlAttr_SSID).c_str(), Text(name.Get()).c_str());
+    return kSuccess;
 }
 
 void AddItem(IKrlAttrList* list, KrlAttr attr, VARTYPE type, LONG number,
@@ -355,11 +422,16 @@ int Join(IKrlApi* api, const Options& options) {
         }
     }
     engine->Start();
-    const int result = listener->WaitForEnd(options.timeout_seconds);
+    int result = listener->WaitForEnd(options.timeout_seconds);
     if (result == kSuccess && options.mode == KrlEngMode_ConfigureAp) {
         std::printf("access point set to ssid \"%s\"\n", Utf16ToUtf8(options.ssid).c_str());
     } else if (result == kSuccess) {
         PrintCredentials(engine.Get(), options.show_key);
+        for (const char16_t* store : options.stores) {
+            if (const int stored = StoreCredential(engine.Get(), adapter.Get(), store);
+                stored != kSuccess)
+                result = stored;
+        }
     }
     engine->Stop();
     engine->SetListener(nullptr);

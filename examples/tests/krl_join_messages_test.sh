@@ -70,7 +70,9 @@ cp "$work/registry.db" "$work/foreign.db"
 chmod 444 "$work/readonly.db"
 if [[ $(id -u) == 0 ]]; then
     runner=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    # Readable by everyone, writable by its owner only (the registry is made owner-only).
     chown 1234 "$work/foreign.db"
+    chmod 644 "$work/foreign.db"
     expect "registry of another user" "foreign.db cannot be written (read-only, or another user's?)" 1 \
         KRL_REGISTRY_DB="$work/foreign.db"
 fi

@@ -362,10 +362,9 @@ bool CEngFsmEap::OnAssociated() {
         engine_->SetTimer(SEvt_ApProtocolTimeOut, engine_->ApProtocolTimeout());
         associated_ = true;
         ComPtr<IKrlAttrList> connection;
-        if (SUCCEEDED(adapter_->GetConnectionInfo(connection.Put())) && connection) {
-            ComBstr text;
-            connection->OutputToString(text.Put());
-            TraceMessage(3, u"Associated with AP:\n %s", std::u16string(text.View()).c_str());
+        if (TraceWanted(3) && SUCCEEDED(adapter_->GetConnectionInfo(connection.Put())) &&
+            connection) {
+            TraceAttrList(3, u"Associated with AP:\n %s", connection.Get());
         }
         return true;
     }

@@ -251,11 +251,8 @@ HRESULT CKrlAdapter::GetCapabilities(IKrlAttrList** ppAdapterCaps) {
     AddI2Item(caps.Get(), KrlAttr_AuthenticationTypeFlags,
               static_cast<SHORT>(authentication_caps_));
     AddI2Item(caps.Get(), KrlAttr_EncryptionTypeFlags, static_cast<SHORT>(encryption_caps_));
-    if (first) {
-        ComBstr text;
-        caps->OutputToString(text.Put());
-        TraceMessage(3, u"Adapter Capabilities:\n %s", std::u16string(text.View()).c_str());
-    }
+    if (first)
+        TraceAttrList(3, u"Adapter Capabilities:\n %s", caps.Get());
     capabilities_known_ = true;
     *ppAdapterCaps = caps.Detach();
     return S_OK;

@@ -5,7 +5,6 @@
 
 #include <cstring>
 
-#include "com/bstr.h"
 #include "win32/text.h"
 
 namespace {
@@ -48,11 +47,4 @@ void FillDeviceDefaults(EnrolleeInfo& info, KrlTextHolder& texts, const char* mo
     info.OSVersion = 0x00800000;
     info.RFBand = 3;
     std::memcpy(info.Uuid, uuid, sizeof info.Uuid);
-}
-
-std::u16string AttrListText(IKrlAttrList* list) {
-    ComBstr text;
-    if (list)
-        list->OutputToString(text.Put());
-    return std::u16string(text.View());
 }

@@ -19,5 +19,3 @@ std::string LocalDeviceName();
 // `uuid`; the run's own values are filled in by the caller.
 void FillDeviceDefaults(EnrolleeInfo& info, KrlTextHolder& texts, const char* model_name,
                         const BYTE uuid[16]);
-// The list's display text (secrets masked); empty for a null list.
-std::u16string AttrListText(IKrlAttrList* list);

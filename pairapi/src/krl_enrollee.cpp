@@ -86,7 +86,7 @@ void CKrlEnrollee::UpdateBroadcastIEs() {
     ComPtr<IKrlAttrList> ies = BuildBroadcastIEs();
     if (!ies)
         return;
-    TraceMessage(3, u"Simpleconfig IEs to use:\n %s", AttrListText(ies.Get()).c_str());
+    TraceAttrList(3, u"Simpleconfig IEs to use:\n %s", ies.Get());
     if (adapter_object_)
         adapter_object_->SetScBroadcastIEs(ies.Get());
 }
@@ -177,8 +177,8 @@ void CKrlEnrollee::OnMessage(SuppEvent kind, INT code, const BYTE* data, UINT le
         ComPtr<IKrlAttrList> message;
         BytesToAttrList(message.Put(), data, length);
         StoreProtocolMsg(code, message.Get());
-        TraceMessage(3, sent ? u"KrlEnrollee Msg sent:\n %s" : u"KrlEnrollee Msg received:\n %s",
-                     AttrListText(message.Get()).c_str());
+        TraceAttrList(3, sent ? u"KrlEnrollee Msg sent:\n %s" : u"KrlEnrollee Msg received:\n %s",
+                      message.Get());
     }
     if (!sent && (code == KrlMsgType_M2 || code == KrlMsgType_M2D)) {
         std::lock_guard lock(values_lock_);

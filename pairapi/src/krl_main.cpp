@@ -79,6 +79,13 @@ HRESULT CKrlMain::Shutdown() {
 
 // ---- Trace ----
 
+bool CKrlMain::Wants(int level) {
+    if (level > api_level_.load())
+        return false;
+    CReadLockGuard guard(&listener_lock_, INFINITE);
+    return static_cast<bool>(listener_);
+}
+
 void CKrlMain::Trace(int level, const WCHAR* format, va_list args) {
     if (level > api_level_.load())
         return;

@@ -62,6 +62,7 @@ public:
     // ISupplicantMainListener (any wscproto thread).
     void OnSupplicantMainTrace(const WCHAR* line) override;
     // CKrlTraceTarget: the formatter, for this object's own lines and the process-wide ones.
+    bool Wants(int level) override;
     void Trace(int level, const WCHAR* format, va_list args) override;
 
 private:

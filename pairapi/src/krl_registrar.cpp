@@ -227,8 +227,7 @@ bool CKrlRegistrar::DiscoverCredentials(const BYTE* data, UINT length, bool conf
         credentials_ = credentials;
     }
     if (!configuring) {
-        TraceMessage(3, u"KrlRegistrar, credential discovered from AP:\n %s",
-                     AttrListText(credentials.Get()).c_str());
+        TraceAttrList(3, u"KrlRegistrar, credential discovered from AP:\n %s", credentials.Get());
     }
     return true;
 }
@@ -260,8 +259,7 @@ void CKrlRegistrar::ConfigureAp() {
         return;
     }
     SetRunCredentials(credential.Get());
-    TraceMessage(3, u"KrlRegistrar, credential used to configure AP:\n %s",
-                 AttrListText(credential.Get()).c_str());
+    TraceAttrList(3, u"KrlRegistrar, credential used to configure AP:\n %s", credential.Get());
 }
 
 void CKrlRegistrar::OnMessage(SuppEvent kind, INT code, const BYTE* data, UINT length) {
@@ -270,8 +268,8 @@ void CKrlRegistrar::OnMessage(SuppEvent kind, INT code, const BYTE* data, UINT l
         ComPtr<IKrlAttrList> message;
         BytesToAttrList(message.Put(), data, length);
         StoreProtocolMsg(code, message.Get());
-        TraceMessage(3, sent ? u"KrlRegistrar Msg sent:\n %s" : u"KrlRegistrar Msg received:\n %s",
-                     AttrListText(message.Get()).c_str());
+        TraceAttrList(3, sent ? u"KrlRegistrar Msg sent:\n %s" : u"KrlRegistrar Msg received:\n %s",
+                      message.Get());
     }
     if (const KrlMessageType type = ToKrlMessageType(static_cast<DWORD>(code));
         type != KrlMsgType_None) {

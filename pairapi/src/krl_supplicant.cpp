@@ -196,7 +196,7 @@ void CKrlSupplicant::OnRawCredentials(const BYTE* data, UINT length) {
         std::lock_guard lock(values_lock_);
         credentials_ = credentials;
     }
-    TraceMessage(3, u"Credentials Received:\n %s", AttrListText(credentials.Get()).c_str());
+    TraceAttrList(3, u"Credentials Received:\n %s", credentials.Get());
     FireEvent(KrlSuppEvt_ReceivedCredentials, 0, nullptr);
 }
 

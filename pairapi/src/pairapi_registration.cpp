@@ -4,6 +4,7 @@
 
 #include "com/registrar.h"
 #include "pairapi/pairapi.h"
+#include "registry/registry.h"
 #include "win32/module.h"
 
 namespace {
@@ -49,10 +50,18 @@ HRESULT RegisterPairapiServer() {
     const std::u16string path = ModulePath();
     if (path.empty())
         return E_FAIL;
-    HRESULT hr = RegistrarRegister(kKrlApiRegistrationScript, {{u"MODULE", path}});
+    // One transaction for the class and the type library: the module registers itself at every
+    // load, and a registration that is already in place then costs a few reads and no write.
+    HRESULT hr = S_OK;
+    const LSTATUS status = KrlRegTransaction(true, [&] {
+        hr = RegistrarRegister(kKrlApiRegistrationScript, {{u"MODULE", path}});
+        if (SUCCEEDED(hr))
+            hr = RegisterTypeLibDescription(kPairapiTypeLibrary, path.c_str());
+        return SUCCEEDED(hr) ? ERROR_SUCCESS : ERROR_CANTWRITE;
+    });
     if (FAILED(hr))
         return hr;
-    return RegisterTypeLibDescription(kPairapiTypeLibrary, path.c_str());
+    return status == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(status);
 }
 
 HRESULT UnregisterPairapiServer() {

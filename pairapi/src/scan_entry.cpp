@@ -80,10 +80,7 @@ ComPtr<IKrlAttrList> BuildScanEntry(const BssRecord& bss, bool trace) {
         if (nested)
             AddUnknownItem(entry.Get(), KrlAttr_SimpleConfigIEs, nested.Get());
     }
-    if (trace) {
-        ComBstr text;
-        entry->OutputToString(text.Put());
-        TraceMessage(3, u"WPS ies in beacon/presponses:\n %s", std::u16string(text.View()).c_str());
-    }
+    if (trace)
+        TraceAttrList(3, u"WPS ies in beacon/presponses:\n %s", entry.Get());
     return entry;
 }

@@ -1,6 +1,9 @@
 #include "trace_message.h"
 
 #include <mutex>
+#include <string>
+
+#include "com/bstr.h"
 
 namespace {
 
@@ -41,4 +44,19 @@ void TraceMessage(int level, const WCHAR* format, ...) {
     va_start(args, format);
     trace.target->Trace(level, format, args);
     va_end(args);
+}
+
+bool TraceWanted(int level) {
+    ProcessTrace& trace = Trace();
+    std::lock_guard guard(trace.lock);
+    return trace.target && trace.target->Wants(level);
+}
+
+void TraceAttrList(int level, const WCHAR* format, IKrlAttrList* list) {
+    if (!TraceWanted(level))
+        return;
+    ComBstr text;
+    if (list)
+        list->OutputToString(text.Put());
+    TraceMessage(level, format, std::u16string(text.View()).c_str());
 }

@@ -6,11 +6,14 @@
 
 #include <cstdarg>
 
+#include "pairapi/pairapi.h"
 #include "win32/types.h"
 
 // What the trace target does with a line: filters it by level, formats it and delivers it.
 class CKrlTraceTarget {
 public:
+    // Whether a line of `level` would be delivered now (the level is in force and a listener set).
+    virtual bool Wants(int level) = 0;
     virtual void Trace(int level, const WCHAR* format, va_list args) = 0;
 
 protected:
@@ -24,3 +27,9 @@ void UnregisterKrlTraceTarget(CKrlTraceTarget* target);
 
 // Traces one line through the target, under the trace lock.
 void TraceMessage(int level, const WCHAR* format, ...);
+// Whether a line of `level` would be delivered: texts that cost work to build (attribute lists)
+// are built only then.
+bool TraceWanted(int level);
+// Traces `format` with the list's display text (secrets masked) as its one %s, building the text
+// only when the line will be delivered.
+void TraceAttrList(int level, const WCHAR* format, IKrlAttrList* list);

@@ -111,6 +111,7 @@ class TraceCapture final : public CKrlTraceTarget {
 public:
     TraceCapture() { EXPECT_TRUE(RegisterKrlTraceTarget(this)); }
     ~TraceCapture() { UnregisterKrlTraceTarget(this); }
+    bool Wants(int) override { return true; }
     void Trace(int level, const WCHAR* format, va_list args) override {
         EXPECT_EQ(level, KrlTraceLevel_ErrorOnly);
         lines_.push_back(Narrow(FormatWideV(format, args)));

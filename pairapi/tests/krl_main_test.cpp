@@ -154,6 +154,26 @@ TEST_F(KrlMainTest, TraceLinesArePrefixedFilteredAndCut) {
     }
 }
 
+TEST_F(KrlMainTest, ListTextsAreTracedOnlyAtALevelInForce) {
+    Start("");
+    api_->SetTraceLevel(KrlModule_Main, KrlTraceLevel_Normal);
+    EXPECT_TRUE(TraceWanted(3));
+    EXPECT_FALSE(TraceWanted(4));
+    ComPtr<IKrlAttrList> list;
+    ASSERT_EQ(api_->CreateAttrList(list.Put()), S_OK);
+    for (int level : {4, 3}) {
+        recorder_->traces.Clear();
+        TraceAttrList(level, u"list:\n %s", list.Get());
+        EXPECT_EQ(recorder_->traces.Items().size(), level == 3 ? 1u : 0u) << level;
+    }
+    EXPECT_TRUE(recorder_->HasTraceStartingWith(u"KRLAPI: list:\n"));
+
+    ComPtr<CKrlMain> unheard = CKrlMain::Create();  // a target without a listener delivers nothing
+    api_.Reset();
+    unheard->SetTraceLevel(KrlModule_Main, KrlTraceLevel_Normal);
+    EXPECT_FALSE(TraceWanted(0));
+}
+
 TEST_F(KrlMainTest, OnlyTheTraceTargetsOwnObjectClearsIt) {
     Start("");
     ComPtr<CKrlMain> second = CKrlMain::Create();

@@ -49,11 +49,17 @@ void CTimerThread::ClearTimers() {
 void CTimerThread::SetTimer(ITimerListener* listener, int id, DWORD interval, bool one_shot) {
     runtime::CSectionLock lock(timers_lock_);
     // The start tick is read under the lock, so no armed timer starts after a pass's own tick.
-    CTimerInfo* timer = new CTimerInfo(listener, id, interval, one_shot, GetTickCount());
+    const DWORD now = GetTickCount();
+    CTimerInfo* timer = new CTimerInfo(listener, id, interval, one_shot, now);
     timer->AddRef();
     CTimerRef held(timer);
     timers_.push_back(std::move(held));
-    change_event_.Set();
+    // No wake-up only while the thread's planned look is still ahead (the tick count may be moved
+    // past it) and comes no later than this timer.
+    const bool look_ahead = look_planned_ && static_cast<int32_t>(look_tick_ - now) > 0;
+    if (!look_ahead || static_cast<int32_t>(now + interval - look_tick_) < 0) {
+        change_event_.Set();
+    }
 }
 
 void CTimerThread::KillTimer(ITimerListener* listener, int id) {
@@ -94,6 +100,7 @@ DWORD CTimerThread::Run() {
 
 DWORD CTimerThread::ProcessTimers() {
     runtime::CSectionLock lock(timers_lock_);
+    look_planned_ = false;  // a callback that arms a timer wakes the thread for it
     const DWORD now = GetTickCount();
     DWORD next = INFINITE;
     std::vector<CTimerRef> due;
@@ -115,5 +122,7 @@ DWORD CTimerThread::ProcessTimers() {
         }
         timer->Fire();
     }
+    look_planned_ = next != INFINITE;
+    look_tick_ = now + next;
     return next;
 }

@@ -214,6 +214,50 @@ TEST_F(TimerThreadTest, CallbackMayArmAndKillTimers) {
     timers_.Stop();
 }
 
+TEST_F(TimerThreadTest, ATimerDueBeforeTheThreadsNextLookWakesIt) {
+    // The thread plans its next look for the long timer; the short one armed after it must wake
+    // it, and one due later needs no wake-up but still fires in its turn.
+    ASSERT_TRUE(timers_.Start());
+    timers_.SetTimer(&listener_, 1, 300, true);
+    timers_.SetTimer(&listener_, 2, kLongMs, true);
+    const std::optional<CFiring> first = listener_.Next();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->id, 1);
+    timers_.SetTimer(&listener_, 3, 20, true);
+    timers_.SetTimer(&listener_, 4, 40, true);
+    for (int id : {3, 4}) {
+        const std::optional<CFiring> firing = listener_.Next(kLongMs / 2);
+        ASSERT_TRUE(firing);
+        EXPECT_EQ(firing->id, id);
+    }
+}
+
+// A one-shot timer whose callback arms one more one-shot timer, once.
+class CArmOnceListener : public CRecordingListener {
+public:
+    explicit CArmOnceListener(CTimerThread& timers) : timers_(timers) {}
+    void OnTimer(int timer_id) override {
+        CRecordingListener::OnTimer(timer_id);
+        if (timer_id == 1)
+            timers_.SetTimer(this, 2, 10, true);
+    }
+
+private:
+    CTimerThread& timers_;
+};
+
+TEST_F(TimerThreadTest, ATimerArmedByTheOnlyCallbackFires) {
+    CArmOnceListener listener(timers_);
+    ASSERT_TRUE(timers_.Start());
+    timers_.SetTimer(&listener, 1, 10, true);
+    for (int id : {1, 2}) {
+        const std::optional<CFiring> firing = listener.Next();
+        ASSERT_TRUE(firing);
+        EXPECT_EQ(firing->id, id);
+    }
+    timers_.Stop();
+}
+
 TEST_F(TimerThreadTest, TimersArmedBeforeStartFireOnceStarted) {
     timers_.SetTimer(&listener_, 1, 10, true);
     ASSERT_TRUE(timers_.Start());

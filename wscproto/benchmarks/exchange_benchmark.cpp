@@ -1,14 +1,18 @@
 // A whole in-process M1-to-M8 exchange beside the Diffie-Hellman work it contains (a key pair
-// and a shared secret on each side), and their ratio. Goal: at most 1.2.
+// and a shared secret on each side), and their ratio. Goal: at most 1.2. The two measurements
+// alternate in rounds (exchange, Diffie-Hellman, exchange, ...), so a change of the machine's
+// load reaches both alike; the ratio reported is the median of the rounds' ratios.
 #include "dh_key.h"
 #include "sc_protocol.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -95,37 +99,58 @@ void BM_DiffieHellman(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_Exchange)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
-BENCHMARK(BM_DiffieHellman)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+constexpr int kRounds = 9;
+constexpr double kSecondsPerMeasurement = 0.3;
 
-// Keeps each benchmark's CPU time per iteration for the ratio (CPU time, since the work is
+// Keeps each round's CPU time per iteration of both measurements (CPU time, since the work is
 // single-threaded and the machine may be shared).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                times[run.run_name.function_name] = run.GetAdjustedCPUTime();
+                times[run.run_name.function_name].push_back(run.GetAdjustedCPUTime());
             }
         }
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> times;
+    std::map<std::string, std::vector<double>> times;
 };
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    for (int round = 0; round < kRounds; ++round) {
+        benchmark::RegisterBenchmark("BM_Exchange", BM_Exchange)
+            ->Unit(benchmark::kMicrosecond)
+            ->MinTime(kSecondsPerMeasurement);
+        benchmark::RegisterBenchmark("BM_DiffieHellman", BM_DiffieHellman)
+            ->Unit(benchmark::kMicrosecond)
+            ->MinTime(kSecondsPerMeasurement);
+    }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    const auto exchange = reporter.times.find("BM_Exchange");
-    const auto dh = reporter.times.find("BM_DiffieHellman");
-    if (exchange == reporter.times.end() || dh == reporter.times.end()) {
+    const std::vector<double>& exchange = reporter.times["BM_Exchange"];
+    const std::vector<double>& dh = reporter.times["BM_DiffieHellman"];
+    if (exchange.empty() || exchange.size() != dh.size()) {
         return 0;
     }
-    const double ratio = exchange->second / dh->second;
-    std::printf("exchange / Diffie-Hellman work: %.3f (goal: at most 1.2)\n", ratio);
+    std::vector<double> ratios;
+    for (size_t i = 0; i < exchange.size(); ++i) {
+        ratios.push_back(exchange[i] / dh[i]);
+    }
+    const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
+    std::printf(
+        "exchange / Diffie-Hellman work, median of %zu rounds: %.3f (range %.3f to %.3f; "
+        "goal: at most 1.2)\n",
+        ratios.size(), Median(ratios), *low, *high);
     return 0;
 }

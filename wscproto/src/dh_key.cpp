@@ -4,7 +4,6 @@
 #include <openssl/core_names.h>
 #include <openssl/dh.h>
 #include <openssl/evp.h>
-#include <openssl/param_build.h>
 
 #include <algorithm>
 #include <cstring>
@@ -37,31 +36,15 @@ struct BnFree {
     void operator()(BIGNUM* bn) const { BN_clear_free(bn); }
 };
 using BnPtr = std::unique_ptr<BIGNUM, BnFree>;
-struct ParamBldFree {
-    void operator()(OSSL_PARAM_BLD* bld) const { OSSL_PARAM_BLD_free(bld); }
-};
-struct ParamFree {
-    void operator()(OSSL_PARAM* params) const { OSSL_PARAM_free(params); }
-};
 
-// The peer's value as a key of the group, for the agreement.
-EvpPkeyPtr MakePeerKey(std::span<const BYTE, SC_PUBLIC_KEY_LEN> value) {
-    BnPtr pub(BN_bin2bn(value.data(), static_cast<int>(value.size()), nullptr));
-    std::unique_ptr<OSSL_PARAM_BLD, ParamBldFree> bld(OSSL_PARAM_BLD_new());
-    if (!pub || !bld ||
-        OSSL_PARAM_BLD_push_utf8_string(bld.get(), OSSL_PKEY_PARAM_GROUP_NAME, kGroupName, 0) !=
-            1 ||
-        OSSL_PARAM_BLD_push_BN(bld.get(), OSSL_PKEY_PARAM_PUB_KEY, pub.get()) != 1) {
+// The peer's value as a key of the own key's group, for the agreement.
+EvpPkeyPtr MakePeerKey(EVP_PKEY* own, std::span<const BYTE, SC_PUBLIC_KEY_LEN> value) {
+    EvpPkeyPtr key(EVP_PKEY_new());
+    if (!key || EVP_PKEY_copy_parameters(key.get(), own) != 1 ||
+        EVP_PKEY_set1_encoded_public_key(key.get(), value.data(), value.size()) != 1) {
         return nullptr;
     }
-    std::unique_ptr<OSSL_PARAM, ParamFree> params(OSSL_PARAM_BLD_to_param(bld.get()));
-    PkeyCtxPtr ctx(EVP_PKEY_CTX_new_from_name(nullptr, "DH", nullptr));
-    EVP_PKEY* key = nullptr;
-    if (!params || !ctx || EVP_PKEY_fromdata_init(ctx.get()) != 1 ||
-        EVP_PKEY_fromdata(ctx.get(), &key, EVP_PKEY_PUBLIC_KEY, params.get()) != 1) {
-        return nullptr;
-    }
-    return EvpPkeyPtr(key);
+    return key;
 }
 
 bool Agree(EVP_PKEY* own, EVP_PKEY* peer, std::span<BYTE, SC_PUBLIC_KEY_LEN> secret) {
@@ -92,6 +75,11 @@ bool GenerateDhKeyPair(ScKeyState& own) {
         return false;
     }
     own.DhKeyPair.reset(key);
+    // The library builds its key-exchange and SHA-256 methods on their first use in the process,
+    // which costs more than the agreement itself; fetching them with the key pair keeps that
+    // cost off the answer to the peer's key (the library keeps what was fetched).
+    EVP_KEYEXCH_free(EVP_KEYEXCH_fetch(nullptr, "DH", nullptr));
+    EVP_MD_free(EVP_MD_fetch(nullptr, "SHA256", nullptr));
     return true;
 }
 
@@ -122,7 +110,7 @@ bool ComputeDhSecret(ScKeyState& own, std::span<const BYTE, SC_PUBLIC_KEY_LEN> p
     if (!own.DhKeyPair || !IsValidDhPublicValue(peerValue)) {
         return false;
     }
-    EvpPkeyPtr peer = MakePeerKey(peerValue);
+    EvpPkeyPtr peer = MakePeerKey(own.DhKeyPair.get(), peerValue);
     if (!peer || !Agree(own.DhKeyPair.get(), peer.get(),
                         std::span<BYTE, SC_PUBLIC_KEY_LEN>(own.DhSecret.bytes))) {
         own.DhSecret.Wipe();

@@ -98,9 +98,23 @@ void CFsmSc::Dispatch(const ScFsmEvent& event) {
     if (event.event == FsmEvt_Message) {
         if (!AcceptMessage(*event.message))
             return;
-        ReportReceived(*event.message, false);
+        ReportReceivedAroundAnswer(event.message);
     }
     HandleEvent(event.event, event.message.get());
+    net_io_.RunHeldReport();
+}
+
+// The client's reaction to a received M3 to M7 may give the next message extra attributes, so
+// these are reported before the handler builds its answer. Nothing the client does with any other
+// message changes the answer: its report waits until the answer's frame is out (and comes before
+// the answer's own sent report), or until the handler has ended without sending.
+void CFsmSc::ReportReceivedAroundAnswer(const CScMessagePtr& message) {
+    const DWORD type = message->Type();
+    if (type >= ScMsg_M3 && type <= ScMsg_M7) {
+        ReportReceived(*message, false);
+        return;
+    }
+    net_io_.HoldReport([this, message] { ReportReceived(*message, false); });
 }
 
 bool CFsmSc::TakeTimerEvent(const ScFsmEvent& event) {
@@ -184,7 +198,7 @@ bool CFsmSc::BeginExchange() {
 void CFsmSc::ReportReceived(CScMessage& message, bool decrypted) {
     DWORD type = message.Type();
     if (type < ScMsg_M1 || type > ScMsg_M8) {
-        client_->OnEvent(SuppEvent_MessageReceived, static_cast<INT>(type), nullptr, 0);
+        ReportToClient(SuppEvent_MessageReceived, static_cast<INT>(type), nullptr, 0);
         return;
     }
     // M4 to M8 are reported once their validator has decrypted the settings.
@@ -192,15 +206,21 @@ void CFsmSc::ReportReceived(CScMessage& message, bool decrypted) {
         return;
     ScBytes body;
     message.GetBodyWithPlainSettings(body);
-    client_->OnEvent(SuppEvent_MessageReceived, static_cast<INT>(type),
-                     body.empty() ? nullptr : body.data(), static_cast<UINT>(body.size()));
+    ReportToClient(SuppEvent_MessageReceived, static_cast<INT>(type),
+                   body.empty() ? nullptr : body.data(), static_cast<UINT>(body.size()));
+}
+
+void CFsmSc::ReportToClient(SuppEvent kind, INT code, const BYTE* data, UINT length) {
+    net_io_.RunHeldReport();
+    client_->OnEvent(kind, code, data, length);
 }
 
 void CFsmSc::ReportResult(SuppResult code) {
+    net_io_.RunHeldReport();  // the message that ends the run is reported while its timers run
     KillAllTimers();
     tracer_->Trace(SC_TRACE_INFO,
                    code == SuppResult_Success ? u"Protocol SUCCESS" : u"Protocol FAILURE");
-    client_->OnEvent(SuppEvent_ProtocolResult, code, nullptr, 0);
+    ReportToClient(SuppEvent_ProtocolResult, code, nullptr, 0);
 }
 
 void CFsmSc::ResendAnswer(BYTE eapIdentifier) {

@@ -91,6 +91,9 @@ protected:
     void KillAllTimers();
     void ReportReceived(CScMessage& message, bool decrypted);
     void ReportResult(SuppResult code);
+    // Every event of the machine for the client goes through here, after a received message's
+    // report that waits for its answer's frame (so the client's events keep their order).
+    void ReportToClient(SuppEvent kind, INT code, const BYTE* data, UINT length);
     // The message that answered the request of the current state; a repeated request is answered
     // with it again, byte for byte, instead of a rebuilt message with new secrets.
     void SetAnswer(CScMessagePtr message) { answer_ = std::move(message); }
@@ -102,9 +105,9 @@ protected:
     ScKeyState peer_;
     CScNetIo& net_io_;
     ITracer* tracer_;
-    ISupplicantListener* client_;
 
 private:
+    void ReportReceivedAroundAnswer(const CScMessagePtr& message);
     void Post(INT event, CScMessage* message, DWORD timerArming);
     void Dispatch(const ScFsmEvent& event);
     // Consumes the arming of a timer event; false for a stale one.
@@ -113,6 +116,7 @@ private:
 
     static constexpr int kTimerIds = 5;  // timers 2, 3 and 4 are used
 
+    ISupplicantListener* client_;  // reached through ReportToClient
     ScTimerPlan timer_plan_;
     CTimerThread timers_;
     COSThread thread_;

@@ -39,6 +39,15 @@ CFsmScConfigAp::~CFsmScConfigAp() {
     Stop();
 }
 
+// Over UPnP there is no link and no identity: the access point's answer to GetDeviceInfo is its M1.
+void CFsmScConfigAp::OnStarted() {
+    if (!device_.UseUpnp)
+        return CFsmScEap::OnStarted();
+    SetTimer(FsmEvt_StateTimer);
+    net_io_.SendGetDeviceInfo();
+    EnterState(StateReqID, false);
+}
+
 bool CFsmScConfigAp::AcceptMessage(CScMessage& message) {
     if (message.Type() == ScMsg_M1)
         return IsAccessPointM1(message);
@@ -51,6 +60,14 @@ bool CFsmScConfigAp::AcceptMessage(CScMessage& message) {
 // of its MAC addresses (an access point with several networks). Once an M1 is taken, only a
 // repeat of it (the same Enrollee Nonce) belongs to this conversation.
 bool CFsmScConfigAp::IsAccessPointM1(const CScMessage& message) {
+    // Over UPnP the connection takes no relayed message, and M1 is GetDeviceInfo's answer, taken
+    // only while it is awaited. The peer address there is no adapter's: it is not compared.
+    if (device_.UseUpnp) {
+        if (CurrentState() == StateReqID)
+            return true;
+        tracer_->Trace(SC_TRACE_INFO, u"Message discarded, M1 is only the answer to GetDeviceInfo");
+        return false;
+    }
     BYTE mac[SC_MAC_LEN];
     if (device_.UseUpnp && (!ReadFixed(message.Body(), KrlAttr_MACAddress, mac) ||
                             std::memcmp(mac, device_.PeerMacAddress, SC_MAC_LEN) != 0)) {
@@ -135,8 +152,8 @@ void CFsmScConfigAp::OnM7(CScMessage& message) {
         return Refuse(message, result);
 
     tracer_->Trace(SC_TRACE_DETAIL, u"Sending current AP credentials to API");
-    client_->OnEvent(SuppEvent_UpdateCredentials, 0, received.empty() ? nullptr : received.data(),
-                     static_cast<UINT>(received.size()));
+    ReportToClient(SuppEvent_UpdateCredentials, 0, received.empty() ? nullptr : received.data(),
+                   static_cast<UINT>(received.size()));
     if (device_.Credentials.empty()) {
         SetPendingResult(SuppResult_Success);
         return EndWithNack(message, SC_CONFIG_ERROR_SESSION_TIMEOUT);
@@ -145,8 +162,11 @@ void CFsmScConfigAp::OnM7(CScMessage& message) {
     EnterState(StateM6Complete, true);
 }
 
+// Over UPnP WSC_DONE ends the run: there is no EAP to end.
 void CFsmScConfigAp::OnDone(CScMessage& message) {
-    client_->OnEvent(SuppEvent_ProtocolResult, SuppResult_WillSucceed, nullptr, 0);
+    if (device_.UseUpnp)
+        return Success();
+    ReportToClient(SuppEvent_ProtocolResult, SuppResult_WillSucceed, nullptr, 0);
     SetAnswer(net_io_.SendAck(EapIdentifier(message), own_is_enrollee_, own_, peer_, false));
     SetTimer(FsmEvt_RetransmitTimer);
     EnterState(StateSendAck, true);

@@ -24,6 +24,7 @@ private:
     };
     static ExchangeStateNames kStateNames;
 
+    void OnStarted() override;
     bool AcceptMessage(CScMessage& message) override;
     bool IsAccessPointM1(const CScMessage& message);
     void OnFirstMessage(CScMessage& message) override;

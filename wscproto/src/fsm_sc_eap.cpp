@@ -94,7 +94,7 @@ void CFsmScEap::OnInit(INT event, CScMessage* message) {
         return Failure(SuppResult_Failure);
     }
     SetTimer(FsmEvt_OverallTimer);
-    EnterState(StateConnecting, false);
+    OnStarted();
 }
 
 void CFsmScEap::OnConnecting(INT event, CScMessage* message) {

@@ -46,6 +46,8 @@ protected:
     virtual void OnExchange(INT event, CScMessage* message) = 0;
     // The result of a WSC_NACK received from the peer while the exchange runs.
     virtual SuppResult ResultOfPeerNack(const CScMessage&) { return SuppResult_Failure; }
+    // After the start event's exchange set-up: waits for the link.
+    virtual void OnStarted() { EnterState(StateConnecting, false); }
 
     void EnterState(int state, bool restartTimers);
     void Failure(SuppResult code) override;

@@ -108,13 +108,18 @@ void CFsmScEnrollee::OnM7Complete(INT event, CScMessage* message) {
 
 void CFsmScEnrollee::OnM8(CScMessage& message) {
     HRESULT result = protocol_.ValidateMessageM8(device_, own_, peer_, message);
-    ReportReceived(message, true);
-    if (result != S_OK)
+    if (result != S_OK) {
+        ReportReceived(message, true);
         return Refuse(message, result);
+    }
+    // Nothing the client does with M8 or the credential changes WSC_DONE: it goes out first, and
+    // the client hears of both before it hears that WSC_DONE was sent.
     const ScBytes& credentials = device_.Credentials;
-    client_->OnEvent(SuppEvent_CredentialsRaw, 0,
-                     credentials.empty() ? nullptr : credentials.data(),
-                     static_cast<UINT>(credentials.size()));
-    SetAnswer(net_io_.SendDone(EapIdentifier(message), own_is_enrollee_, own_, peer_));
+    SetAnswer(net_io_.SendDone(EapIdentifier(message), own_is_enrollee_, own_, peer_, [&] {
+        ReportReceived(message, true);
+        ReportToClient(SuppEvent_CredentialsRaw, 0,
+                       credentials.empty() ? nullptr : credentials.data(),
+                       static_cast<UINT>(credentials.size()));
+    }));
     EnterState(StateM7Complete, true);
 }

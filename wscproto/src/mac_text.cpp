@@ -45,3 +45,15 @@ void ParseMacText(std::string_view text, std::span<BYTE, SC_MAC_LEN> mac) {
         mac[i] = static_cast<BYTE>(((high < 0 ? 0 : high) << 4) + (low < 0 ? 0 : low));
     }
 }
+
+bool ParseStrictMacText(std::string_view text, std::span<BYTE, SC_MAC_LEN> mac) {
+    if (text.size() != kMacTextLen)
+        return false;
+    for (size_t i = 0; i < kMacTextLen; ++i) {
+        bool separator = i % 3 == 2;
+        if (separator ? text[i] != ':' : HexValue(text[i]) < 0)
+            return false;
+    }
+    ParseMacText(text, mac);
+    return true;
+}

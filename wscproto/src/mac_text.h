@@ -12,3 +12,5 @@ std::u16string FormatMacText(std::span<const BYTE, SC_MAC_LEN> mac);
 // than 17 characters gives six zero bytes; a non-hex high digit counts as 0, a non-hex low digit
 // adds nothing.
 void ParseMacText(std::string_view text, std::span<BYTE, SC_MAC_LEN> mac);
+// Exactly six pairs of hex digits separated by colons; false (and `mac` untouched) otherwise.
+bool ParseStrictMacText(std::string_view text, std::span<BYTE, SC_MAC_LEN> mac);

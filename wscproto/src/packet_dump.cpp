@@ -26,9 +26,13 @@ void ShowHeaders(ByteSpan run, size_t base, std::vector<bool>& shown) {
     }
 }
 
+bool Wanted(ITracer* tracer, int level) {
+    return tracer != nullptr && tracer->GetLevel() >= level;
+}
+
 void Dump(ITracer* tracer, int level, ByteSpan bytes, int direction,
           const std::vector<bool>* shown) {
-    if (tracer == nullptr || tracer->GetLevel() < level) {
+    if (!Wanted(tracer, level)) {
         return;
     }
     tracer->Trace(level, u"Packet Dump with Size=0x%x", static_cast<unsigned>(bytes.size()));
@@ -56,6 +60,9 @@ void PacketDump(ITracer* tracer, int level, ByteSpan bytes, int direction) {
 }
 
 void DumpDecryptedSettings(ITracer* tracer, int level, ByteSpan plain) {
+    if (!Wanted(tracer, level)) {
+        return;
+    }
     std::vector<bool> shown(plain.size(), false);
     ShowHeaders(plain, 0, shown);
     Dump(tracer, level, plain, SC_DUMP_PLAIN, &shown);

@@ -41,6 +41,7 @@ void ClearEnrolleeInfo(ScDeviceInfo& device) {
     device.ConfigurationError = 0;
     device.ConfigMethods = 0;
     device.SelectedRegistrarConfigMethods = 0;
+    device.UpnpDevice.Reset();
     device.UseUpnp = false;
     device.Credentials.clear();
 }
@@ -64,6 +65,7 @@ void CopyEnrolleeInfo(ScDeviceInfo& device, const EnrolleeInfo& info) {
     device.EncryptionTypeFlags = info.EncryptionTypeFlags & 0xFFFF;
     device.ConfigurationError = info.ConfigurationError & 0xFFFF;
     device.OSVersion = info.OSVersion;
+    device.UpnpDevice = ComPtr<IUPnPDevice>(info.UpnpDevice);
     device.UseUpnp = info.UseUpnp;
     device.ConfigureAp = info.ConfigureAp;
     device.WpsEapolStart = info.WpsEapolStart;

@@ -6,6 +6,9 @@
 #include "sc_constants.h"
 #include "wscproto/enrollee_info.h"
 
+#include "com/com_ptr.h"
+#include "upnp/upnp.h"
+
 #include <array>
 #include <string>
 
@@ -29,6 +32,8 @@ struct ScDeviceInfo {
     DWORD ConfigurationError = 0;
     DWORD ConfigMethods = 0;
     DWORD SelectedRegistrarConfigMethods = 0;
+    // The access point's UPnP device, referenced while the record holds it.
+    ComPtr<IUPnPDevice> UpnpDevice;
     bool UseUpnp = false;
     bool ConfigureAp = false;
     BYTE PeerMacAddress[SC_MAC_LEN] = {};
@@ -45,7 +50,8 @@ struct ScDeviceInfo {
     const ScBytes* ExtensionBuffer(DWORD messageType, bool encrypted) const;
 };
 
-// MAC and UUID zero, strings and password empty, numbers 0, categories 1 and 1, UseUpnp false,
+// MAC and UUID zero, strings and password empty, numbers 0, categories 1 and 1, no UPnP device,
+// UseUpnp false,
 // credentials empty; ConfigureAp, PeerMacAddress, WpsEapolStart and the extensions are kept.
 void ClearEnrolleeInfo(ScDeviceInfo& device);
 // The copy made by ISupplicant::SetEnrolleeInfo; the credential and extension buffers are kept.

@@ -1,5 +1,7 @@
 #include "sc_net_io.h"
 
+#include <utility>
+
 CScNetIo::CScNetIo(ITracer* tracer, ISupplicantListener* client, CScProtocol& protocol)
     : client_(client), protocol_(protocol), tracer_(tracer) {}
 
@@ -11,14 +13,17 @@ bool CScNetIo::OpenConnection(const ScDeviceInfo& device, IConnectionListener* l
     CloseConnection();
     CWriteLockGuard guard(&connection_lock_, INFINITE);
     if (device.UseUpnp) {
-        tracer_->Trace(SC_TRACE_ERROR, u"OpenConnection(): the UPnP transport is not available");
-        return false;
+        auto upnp = std::make_unique<CUpnpConnection>(tracer_, listener, device.UpnpDevice.Get(),
+                                                      !device.ConfigureAp);
+        upnp_connection_ = upnp.get();
+        connection_ = std::move(upnp);
+    } else {
+        auto eap = std::make_unique<CEapConnection>(tracer_, listener, this);
+        eap->SetOwnMac(device.MacAddress);
+        eap_connection_ = eap.get();
+        connection_ = std::move(eap);
     }
-    auto eap = std::make_unique<CEapConnection>(tracer_, listener, this);
-    eap->SetOwnMac(device.MacAddress);
-    eap->SetPeerMac(device.PeerMacAddress);
-    eap_connection_ = eap.get();
-    connection_ = std::move(eap);
+    connection_->SetPeerMac(device.PeerMacAddress);
     if (connection_->Connect() < 0) {
         CloseConnection();
         return false;
@@ -29,6 +34,7 @@ bool CScNetIo::OpenConnection(const ScDeviceInfo& device, IConnectionListener* l
 void CScNetIo::CloseConnection() {
     CWriteLockGuard guard(&connection_lock_, INFINITE);
     eap_connection_ = nullptr;
+    upnp_connection_ = nullptr;
     connection_.reset();
 }
 
@@ -46,21 +52,39 @@ void CScNetIo::ReportSent(CScMessage& message) {
                      body.empty() ? nullptr : body.data(), static_cast<UINT>(body.size()));
 }
 
-bool CScNetIo::SendMessage(CScMessage& message, BYTE eapIdentifier) {
+bool CScNetIo::SendMessage(CScMessage& message, BYTE eapIdentifier,
+                           const std::function<void()>& afterSend) {
     tracer_->Trace(SC_TRACE_INFO, u"Sending Message: %s", message.GetTypeName());
+    bool sent = false;
+    {
+        CReadLockGuard guard(&connection_lock_, INFINITE);
+        if (connection_)
+            sent = connection_->Send(message, eapIdentifier, nullptr) >= 0;
+    }
+    RunHeldReport();
+    if (afterSend)
+        afterSend();
     ReportSent(message);
-    CReadLockGuard guard(&connection_lock_, INFINITE);
-    if (!connection_)
-        return false;
-    return connection_->Send(message, eapIdentifier, nullptr) >= 0;
+    return sent;
+}
+
+void CScNetIo::HoldReport(std::function<void()> report) {
+    RunHeldReport();
+    held_report_ = std::move(report);
+}
+
+void CScNetIo::RunHeldReport() {
+    if (auto report = std::exchange(held_report_, nullptr))
+        report();
 }
 
 template <class Build>
-CScMessagePtr CScNetIo::SendBuilt(BYTE eapIdentifier, Build build) {
+CScMessagePtr CScNetIo::SendBuilt(BYTE eapIdentifier, Build build,
+                                  const std::function<void()>& afterSend) {
     CScMessagePtr message;
     build(message);
     if (message)
-        SendMessage(*message, eapIdentifier);
+        SendMessage(*message, eapIdentifier, afterSend);
     return message;
 }
 
@@ -151,16 +175,17 @@ CScMessagePtr CScNetIo::SendNack(BYTE eapIdentifier, WORD configurationError, bo
 }
 
 CScMessagePtr CScNetIo::SendDone(BYTE eapIdentifier, bool enrollee, ScKeyState& own,
-                                 ScKeyState& peer) {
-    return SendBuilt(eapIdentifier, [&](CScMessagePtr& out) {
-        protocol_.CreateMessageDone(enrollee, own, peer, out);
-    });
+                                 ScKeyState& peer, const std::function<void()>& afterSend) {
+    return SendBuilt(
+        eapIdentifier,
+        [&](CScMessagePtr& out) { protocol_.CreateMessageDone(enrollee, own, peer, out); },
+        afterSend);
 }
 
 CScMessagePtr CScNetIo::SendEapFailure(BYTE eapIdentifier) {
     {
         CReadLockGuard guard(&connection_lock_, INFINITE);
-        if (connection_ && eap_connection_ == nullptr)
+        if (upnp_connection_ != nullptr)
             return {};
     }
     return SendBuilt(eapIdentifier,
@@ -168,10 +193,30 @@ CScMessagePtr CScNetIo::SendEapFailure(BYTE eapIdentifier) {
 }
 
 void CScNetIo::SetPeerMac(const ScKeyState& record) {
+    SetPeerMac(record.MacAddress);
+}
+
+void CScNetIo::SetPeerMac(const BYTE* mac) {
     // The receive thread reads the peer address while it filters frames.
     CWriteLockGuard guard(&connection_lock_, INFINITE);
     if (connection_)
-        connection_->SetPeerMac(record.MacAddress);
+        connection_->SetPeerMac(mac);
+}
+
+void CScNetIo::SendSetSelectedRegistrar(ScDeviceInfo& device) {
+    tracer_->Trace(SC_TRACE_DETAIL, u"Sending SetSelectedRegistrar Packet");
+    CScMessagePtr body;
+    protocol_.CreateSelectedRegistrar(device, body);
+    CReadLockGuard guard(&connection_lock_, INFINITE);
+    if (body && upnp_connection_ != nullptr)
+        upnp_connection_->SetSelectedRegistrar(*body);
+}
+
+void CScNetIo::SendGetDeviceInfo() {
+    tracer_->Trace(SC_TRACE_DETAIL, u"Sending InvokeGetDeviceInfo Packet");
+    CReadLockGuard guard(&connection_lock_, INFINITE);
+    if (upnp_connection_ != nullptr)
+        upnp_connection_->GetDeviceInfo();
 }
 
 void CScNetIo::PacketReceived(const BYTE* frame, UINT length) {

@@ -2,6 +2,7 @@
 
 #include "fsm_sc_config_ap.h"
 #include "fsm_sc_enrollee.h"
+#include "fsm_sc_ext_reg.h"
 
 #include "win32/errors.h"
 
@@ -55,9 +56,13 @@ std::unique_ptr<CFsmSc> CSupplicant::MakeStateMachine() {
         return std::make_unique<CFsmScEnrollee>(tracer_, this, protocol_, device_, net_io_,
                                                 timers_);
     case SuppMode_ExtReg:
-        tracer_->Trace(SC_TRACE_ERROR,
-                       u"StartProtocol(): no state machine for mode %d in this build", mode_);
-        return nullptr;
+        // Its enrollees reach it only through the access point's relay.
+        if (!device_.UseUpnp) {
+            tracer_->Trace(SC_TRACE_ERROR,
+                           u"StartProtocol(): the external registrar needs UseUpnp");
+            return nullptr;
+        }
+        return std::make_unique<CFsmScExtReg>(tracer_, this, protocol_, device_, net_io_, timers_);
     default:  // every other value runs as SuppMode_ConfigAp
         return std::make_unique<CFsmScConfigAp>(tracer_, this, protocol_, device_, net_io_,
                                                 timers_);

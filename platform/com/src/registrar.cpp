@@ -1,6 +1,7 @@
 #include "com/registrar.h"
 
 #include <optional>
+#include <vector>
 
 #include "com/hresult.h"
 #include "registration_script.h"
@@ -15,11 +16,62 @@ LSTATUS DeleteTreeIfPresent(HKEY parent, const std::u16string& name) {
     return status == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : status;
 }
 
+// The number of values (or, with `subkeys`, of subkeys) of an open key.
+DWORD CountEntries(HKEY key, bool subkeys) {
+    DWORD count = 0;
+    for (;; ++count) {
+        WCHAR name[256];
+        DWORD units = 256;
+        const LSTATUS status =
+            subkeys ? RegEnumKeyExW(key, count, name, &units, nullptr, nullptr, nullptr, nullptr)
+                    : RegEnumValueW(key, count, name, &units, nullptr, nullptr, nullptr, nullptr);
+        if (status != ERROR_SUCCESS && status != ERROR_MORE_DATA)
+            return count;
+    }
+}
+
+bool HoldsValue(HKEY key, const ScriptValue& value) {
+    DWORD type = 0;
+    DWORD bytes = 0;
+    if (RegQueryValueExW(key, value.name.c_str(), nullptr, &type, nullptr, &bytes) !=
+            ERROR_SUCCESS ||
+        type != value.type || bytes != value.data.size()) {
+        return false;
+    }
+    std::vector<BYTE> data(bytes);
+    return RegQueryValueExW(key, value.name.c_str(), nullptr, &type, data.data(), &bytes) ==
+               ERROR_SUCCESS &&
+           data == value.data;
+}
+
+// Whether `parent`\`key` holds exactly what registering the key writes, and nothing else: then
+// ForceRemove has nothing to clear.
+bool HoldsExactly(HKEY parent, const ScriptKey& key) {
+    OpenKey opened;
+    if (RegOpenKeyExW(parent, key.name.c_str(), 0, KEY_READ, opened.Put()) != ERROR_SUCCESS)
+        return false;
+    if (CountEntries(opened.Get(), false) != key.values.size())
+        return false;
+    for (const ScriptValue& value : key.values) {
+        if (!HoldsValue(opened.Get(), value))
+            return false;
+    }
+    size_t written = 0;
+    for (const ScriptKey& subkey : key.subkeys) {
+        if (subkey.flag == ScriptKey::Flag::Delete)
+            continue;
+        if (!HoldsExactly(opened.Get(), subkey))
+            return false;
+        ++written;
+    }
+    return CountEntries(opened.Get(), true) == written;
+}
+
 LSTATUS RegisterKey(HKEY parent, const ScriptKey& key) {
     using Flag = ScriptKey::Flag;
     if (key.flag == Flag::Delete)
         return DeleteTreeIfPresent(parent, key.name);
-    if (key.flag == Flag::ForceRemove) {
+    if (key.flag == Flag::ForceRemove && !HoldsExactly(parent, key)) {
         if (LSTATUS status = DeleteTreeIfPresent(parent, key.name))
             return status;
     }

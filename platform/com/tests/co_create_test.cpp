@@ -4,7 +4,7 @@
 
 #include "com/registrar.h"
 #include "com/type_library.h"
-#include "registry_reader.h"
+#include "registry_testing/registry_reader.h"
 #include "registry_testing/temp_registry.h"
 
 namespace {

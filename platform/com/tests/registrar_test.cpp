@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "registry_reader.h"
+#include <filesystem>
+
+#include "registry_testing/registry_reader.h"
 #include "registry_testing/temp_registry.h"
 
 namespace {
@@ -89,6 +91,34 @@ TEST(Registrar, RegistersKeysAndValuesWithReplacements) {
     EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, u"Test.Thing.1\\CLSID"));
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, u"SOFTWARE\\RegistrarTest"));
     EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, u"SOFTWARE"));
+}
+
+// The write-ahead log's size and time of last change: a commit that wrote anything changes them.
+std::pair<uintmax_t, std::filesystem::file_time_type> LogStamp() {
+    const std::filesystem::path log = TempRegistryEnvironment::DatabasePath() + "-wal";
+    return {std::filesystem::file_size(log), std::filesystem::last_write_time(log)};
+}
+
+TEST(Registrar, ARegistrationAlreadyInPlaceWritesNothing) {
+    const std::u16string path = u"/opt/libthing.so";
+    ASSERT_EQ(RegistrarRegister(kScript, {{u"MODULE", path}}), S_OK);
+    const auto before = LogStamp();
+    ASSERT_EQ(RegistrarRegister(kScript, {{u"MODULE", path}}), S_OK);
+    EXPECT_EQ(LogStamp(), before);
+
+    // A ForceRemove key holding more than the script writes is replaced; so is another path.
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, kClassKey.c_str(), 0, KEY_ALL_ACCESS, &key),
+              ERROR_SUCCESS);
+    const BYTE stale[] = {'x', 0, 0, 0};
+    ASSERT_EQ(RegSetValueExW(key, u"Stale", 0, REG_SZ, stale, sizeof stale), ERROR_SUCCESS);
+    ASSERT_EQ(ReadText(HKEY_CLASSES_ROOT, kClassKey, u"Stale"), u"x");
+    RegCloseKey(key);
+    ASSERT_EQ(RegistrarRegister(kScript, {{u"MODULE", path}}), S_OK);
+    EXPECT_FALSE(ReadText(HKEY_CLASSES_ROOT, kClassKey, u"Stale").has_value());
+    ASSERT_EQ(RegistrarRegister(kScript, {{u"MODULE", u"/opt/other.so"}}), S_OK);
+    EXPECT_EQ(ReadText(HKEY_CLASSES_ROOT, kClassKey + u"\\InprocServer32"), u"/opt/other.so");
+    ASSERT_EQ(RegistrarUnregister(kScript, {{u"MODULE", u"/opt/other.so"}}), S_OK);
 }
 
 TEST(Registrar, ScriptsThatDoNotParseWriteNothing) {

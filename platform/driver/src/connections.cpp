@@ -2,6 +2,7 @@
 #include "driver/connections.h"
 
 #include "driver_host.h"
+#include "radio.h"
 
 namespace driver {
 
@@ -22,6 +23,12 @@ bool EnableConnection(std::u16string_view adapter, std::string& error) {
         return false;
     }
     return driver->EnableAdapter(adapter, error);
+}
+
+bool ScanConnection(std::u16string_view adapter) {
+    std::shared_ptr<SimDriver> driver = DriverHost::Instance().Current();
+    std::shared_ptr<Radio> radio = driver ? driver->FindRadio(adapter) : nullptr;
+    return radio && radio->Set(OID_802_11_BSSID_LIST_SCAN, {});
 }
 
 }  // namespace driver

@@ -269,6 +269,7 @@ private:
             {"bands", &Parser::Bands},
             {"ht", &Parser::Ht},
             {"capabilities", &Parser::Capabilities},
+            {"autoconf", &Parser::AutoConfig},
         };
         static const std::map<std::string_view, Handler, std::less<>> kAccessPointKeys = {
             {"ssid", &Parser::Ssid},       {"channel", &Parser::Channel}, {"rssi", &Parser::Rssi},
@@ -357,7 +358,8 @@ private:
             return FailAt(adapter_line_,
                           name + "the default symbolic name is longer than 256 characters");
         }
-        for (std::string_view key : {"driver_id", "announced_ies", "capabilities", "bands", "ht"}) {
+        for (std::string_view key :
+             {"driver_id", "announced_ies", "capabilities", "bands", "ht", "autoconf"}) {
             if (!adapter_->wireless && seen_keys_.contains(key)) {
                 return FailAt(adapter_line_, name + std::string(key) + " needs a wireless adapter");
             }
@@ -557,6 +559,9 @@ private:
     }
 
     bool Wireless(std::string_view value) { return Flag("wireless", value, adapter_->wireless); }
+    bool AutoConfig(std::string_view value) {
+        return Flag("autoconf", value, adapter_->radio.autoConfig);
+    }
 
     bool Backend(std::string_view value) {
         auto [kind, interface] = SplitWord(value);

@@ -573,11 +573,13 @@ std::vector<Connection> SimDriver::Connections() {
         std::lock_guard lock(mutex_);
         for (const auto& adapter : adapters_) {
             const AdapterConfig& config = adapter->config;
-            connections.push_back({config.name, config.description, config.wireless, true, false});
+            connections.push_back({config.name, config.description, config.wireless, true, false,
+                                   config.wireless && config.radio.autoConfig});
             handlers.push_back(adapter->oids);
         }
         for (const AdapterConfig& config : disabled_) {
-            connections.push_back({config.name, config.description, config.wireless, false, false});
+            connections.push_back({config.name, config.description, config.wireless, false, false,
+                                   config.wireless && config.radio.autoConfig});
         }
     }
     for (size_t i = 0; i < handlers.size(); ++i) {

@@ -18,7 +18,7 @@ protected:
 };
 
 TEST_F(Connections, ListShowsEachAdapterWithItsMediaState) {
-    const Connection wireless{kAdapter, u"", true, true, false};
+    const Connection wireless{kAdapter, u"", true, true, false, true};
     const Connection wired{u"{W}", u"Wired", false, true, true};
     EXPECT_EQ(driver::Connections(), (std::vector<Connection>{wireless, wired}));
 
@@ -46,7 +46,7 @@ TEST_F(Connections, DisablingRemovesTheAdapterAndEnablingBringsItBackAsConfigure
               EncodeMessage(ImdMsg_AdapterEvent, EncodeAdapterEvent(GavexAdptEvt_AdapterUnbound)));
     EXPECT_EQ(pnp.Wait(root).output, EncodePnpMessage(ImdPnpEvt_AdapterRemoved, kAdapter));
     EXPECT_FALSE(DisableConnection(kAdapter));
-    EXPECT_EQ(driver::Connections().back(), (Connection{kAdapter, u"", true, false, false}));
+    EXPECT_EQ(driver::Connections().back(), (Connection{kAdapter, u"", true, false, false, true}));
     EXPECT_EQ(Ioctl(link, IOCTL_GAVEX_QUERY_OID, EncodeOidRequest({OID_802_11_SSID, 36}), 52).error,
               ERROR_DEVICE_NOT_CONNECTED);
     std::string error;
@@ -58,7 +58,7 @@ TEST_F(Connections, DisablingRemovesTheAdapterAndEnablingBringsItBackAsConfigure
     ASSERT_TRUE(EnableConnection(kAdapter, error)) << error;
     EXPECT_EQ(pnp.Wait(root).output, EncodePnpMessage(ImdPnpEvt_AdapterAdded, kAdapter));
     EXPECT_TRUE(EnableConnection(kAdapter, error)) << "already enabled";
-    EXPECT_EQ(driver::Connections().back(), (Connection{kAdapter, u"", true, true, false}));
+    EXPECT_EQ(driver::Connections().back(), (Connection{kAdapter, u"", true, true, false, true}));
 
     HANDLE rebound = OpenAdapter();
     EXPECT_EQ(Query(rebound, OID_GEN_MEDIA_CONNECT_STATUS), EncodeU32(NdisMediaStateDisconnected))

@@ -84,6 +84,7 @@ adapter {B}
   driver_id 0x1234
   announced_ies no
   capabilities none
+  autoconf no
 adapter {C}
   mac 00:11:22:33:44:77
 )";
@@ -119,6 +120,8 @@ adapter {C}
     EXPECT_EQ(second.driverId, 0x1234);
     EXPECT_FALSE(second.announcedIes);
     EXPECT_EQ(second.capabilities, std::nullopt);
+    EXPECT_FALSE(second.autoConfig);
+    EXPECT_TRUE(first.autoConfig);
 
     const RadioConfig& third = config->adapters[2].radio;
     EXPECT_EQ(third.driverId, std::nullopt);
@@ -224,6 +227,9 @@ TEST(DriverConfig, FirstFaultIsReportedWithItsLine) {
         {adapter + "capabilities open\n", "line 3: capabilities: expected 'none' or pairs"},
         {adapter + "wireless no\ndriver_id 0x17EC\n",
          "line 1: adapter {A}: driver_id needs a wireless adapter"},
+        {adapter + "autoconf maybe\n", "line 3: autoconf: expected yes or no"},
+        {adapter + "wireless no\nautoconf no\n",
+         "line 1: adapter {A}: autoconf needs a wireless adapter"},
         {"adapter " + std::string(250, 'n') + "\nmac 00:11:22:33:44:55\n",
          "line 1: adapter " + std::string(250, 'n') +
              ": the default symbolic name is longer than 256 characters"},

@@ -1,4 +1,5 @@
 // The Reg*W functions: each runs as one transaction on the process's registry database.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -167,7 +168,12 @@ LSTATUS RegSetValueExW(HKEY key, LPCWSTR value_name, DWORD, DWORD type, const BY
         RegistryKeyId target = 0;
         if (LONG status = ResolveHandle(database, key, &target))
             return status;
-        database.SetValue(target, NameOrDefault(value_name), type, data, data_bytes);
+        // A value that already holds these data is left alone: nothing is written.
+        const auto present = database.FindValue(target, NameOrDefault(value_name));
+        if (!present || present->type != type ||
+            !std::equal(present->data.begin(), present->data.end(), data, data + data_bytes)) {
+            database.SetValue(target, NameOrDefault(value_name), type, data, data_bytes);
+        }
         return static_cast<LONG>(ERROR_SUCCESS);
     });
 }
@@ -251,4 +257,8 @@ LSTATUS RegEnumValueW(HKEY key, DWORD index, LPWSTR value_name, LPDWORD value_na
             return status;
         return CopyValue(*value, type, data, data_bytes);
     });
+}
+
+LSTATUS KrlRegTransaction(bool write, const std::function<LSTATUS()>& work) {
+    return WithDatabase(write, [&](RegistryDatabase&) { return work(); });
 }

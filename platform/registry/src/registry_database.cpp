@@ -219,6 +219,13 @@ void RegistryDatabase::Rollback() {
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
+void RegistryDatabase::RollbackNested() {
+    if (!sqlite3_get_autocommit(db_)) {
+        sqlite3_exec(db_, "ROLLBACK TO nested", nullptr, nullptr, nullptr);
+        sqlite3_exec(db_, "RELEASE nested", nullptr, nullptr, nullptr);
+    }
+}
+
 bool RegistryDatabase::KeyExists(RegistryKeyId key) {
     RegistryStatement statement(db_, "SELECT 1 FROM keys WHERE id = ?1");
     return statement.Bind(1, key).Step();

@@ -5,12 +5,14 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "win32/errors.h"
@@ -66,25 +68,26 @@ public:
     // once, so concurrent writers wait on the busy timeout instead of failing) for writes,
     // DEFERRED for reads. A RegistryError thrown inside rolls back and is answered as its code
     // (running out of memory as ERROR_OUTOFMEMORY).
+    // Inside a transaction of the same thread, `work` runs in a savepoint of it instead: its
+    // failure undoes its own changes only, and everything commits with the outer transaction.
     template <class Work>
     LONG Transaction(bool write, Work&& work) {
+        if (owner_.load() == std::this_thread::get_id())
+            return Nested(std::forward<Work>(work));
         std::lock_guard lock(mutex_);
-        try {
-            Begin(write);
-            const LONG result = work();
-            if (result == 0) {
-                Commit();
-            } else {
-                Rollback();
-            }
-            return result;
-        } catch (const RegistryError& error) {
-            Rollback();
-            return error.code;
-        } catch (const std::bad_alloc&) {
-            Rollback();
-            return ERROR_OUTOFMEMORY;
-        }
+        const OwnerScope owner(owner_);
+        return Guarded(
+            [&] {
+                Begin(write);
+                const LONG result = work();
+                if (result == 0) {
+                    Commit();
+                } else {
+                    Rollback();
+                }
+                return result;
+            },
+            [this] { Rollback(); });
     }
 
     // Statements for use inside Transaction.
@@ -106,6 +109,49 @@ public:
     bool DeleteValue(RegistryKeyId key, std::u16string_view name);
 
 private:
+    // Marks the calling thread as the one whose transaction is open.
+    class OwnerScope {
+    public:
+        explicit OwnerScope(std::atomic<std::thread::id>& owner) : owner_(owner) {
+            owner_.store(std::this_thread::get_id());
+        }
+        ~OwnerScope() { owner_.store(std::thread::id()); }
+        OwnerScope(const OwnerScope&) = delete;
+        OwnerScope& operator=(const OwnerScope&) = delete;
+
+    private:
+        std::atomic<std::thread::id>& owner_;
+    };
+
+    template <class Work>
+    LONG Nested(Work&& work) {
+        return Guarded(
+            [&] {
+                Execute("SAVEPOINT nested");
+                const LONG result = work();
+                if (result != 0)
+                    Execute("ROLLBACK TO nested");
+                Execute("RELEASE nested");
+                return result;
+            },
+            [this] { RollbackNested(); });
+    }
+
+    // Runs `body`; a RegistryError thrown inside runs `undo` and is answered as its code (running
+    // out of memory as ERROR_OUTOFMEMORY).
+    template <class Body, class Undo>
+    static LONG Guarded(Body&& body, Undo&& undo) {
+        try {
+            return body();
+        } catch (const RegistryError& error) {
+            undo();
+            return error.code;
+        } catch (const std::bad_alloc&) {
+            undo();
+            return ERROR_OUTOFMEMORY;
+        }
+    }
+
     explicit RegistryDatabase(const std::string& path);
     ~RegistryDatabase();
 
@@ -114,7 +160,9 @@ private:
     void Begin(bool write);
     void Commit();
     void Rollback();
+    void RollbackNested();
 
-    std::mutex mutex_;  // one transaction of this process at a time
+    std::mutex mutex_;                    // one transaction of this process at a time
+    std::atomic<std::thread::id> owner_;  // the thread whose transaction is open
     sqlite3* db_ = nullptr;
 };

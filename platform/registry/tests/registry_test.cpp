@@ -106,6 +106,58 @@ TEST(Registry, ValuesKeepTheirTypeAndBytes) {
     }
 }
 
+// The write-ahead log's size and time of last change: a commit that wrote anything changes them.
+std::pair<uintmax_t, std::filesystem::file_time_type> LogStamp() {
+    const std::filesystem::path log = TempRegistryEnvironment::DatabasePath() + "-wal";
+    return {std::filesystem::file_size(log), std::filesystem::last_write_time(log)};
+}
+
+TEST(Registry, TransactionTakesEffectTogetherOrNotAtAll) {
+    const BYTE one[] = {1};
+    for (const LSTATUS answer : {LSTATUS{ERROR_CANTWRITE}, LSTATUS{ERROR_SUCCESS}}) {
+        SCOPED_TRACE(answer);
+        const LSTATUS status = KrlRegTransaction(true, [&] {
+            Key first;
+            Key second;
+            EXPECT_EQ(Create(HKEY_LOCAL_MACHINE, u"Test\\Together\\First", &first), ERROR_SUCCESS);
+            EXPECT_EQ(RegSetValueExW(first.Get(), u"v", 0, REG_BINARY, one, 1), ERROR_SUCCESS);
+            // A call that fails inside undoes nothing of the others.
+            EXPECT_EQ(RegDeleteValueW(first.Get(), u"missing"), ERROR_FILE_NOT_FOUND);
+            EXPECT_EQ(Create(HKEY_LOCAL_MACHINE, u"Test\\Together\\Second", &second),
+                      ERROR_SUCCESS);
+            return answer;
+        });
+        EXPECT_EQ(status, answer);
+        Key first;
+        Key second;
+        const LSTATUS expected = answer == ERROR_SUCCESS ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+        EXPECT_EQ(
+            RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Test\\Together\\First", 0, KEY_READ, first.Put()),
+            expected);
+        EXPECT_EQ(
+            RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Test\\Together\\Second", 0, KEY_READ, second.Put()),
+            expected);
+    }
+}
+
+TEST(Registry, SettingTheDataAValueHoldsWritesNothing) {
+    Key key;
+    ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, u"Test\\Unchanged", &key), ERROR_SUCCESS);
+    const BYTE data[] = {1, 2, 3};
+    ASSERT_EQ(RegSetValueExW(key.Get(), u"v", 0, REG_BINARY, data, 3), ERROR_SUCCESS);
+    const auto before = LogStamp();
+    EXPECT_EQ(RegSetValueExW(key.Get(), u"v", 0, REG_BINARY, data, 3), ERROR_SUCCESS);
+    Key again;
+    EXPECT_EQ(Create(HKEY_LOCAL_MACHINE, u"Test\\Unchanged", &again), ERROR_SUCCESS);
+    EXPECT_EQ(LogStamp(), before);
+    // Other data, or the same bytes as another type, are written.
+    EXPECT_EQ(RegSetValueExW(key.Get(), u"v", 0, REG_NONE, data, 3), ERROR_SUCCESS);
+    DWORD type = 0;
+    EXPECT_EQ(Query(key.Get(), u"v", &type), std::vector<BYTE>(data, data + 3));
+    EXPECT_EQ(type, REG_NONE);
+    EXPECT_NE(LogStamp(), before);
+}
+
 TEST(Registry, NamesAreCaseInsensitiveAndKeepTheirCase) {
     Key created;
     DWORD disposition = 0;

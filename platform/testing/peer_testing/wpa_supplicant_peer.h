@@ -23,6 +23,8 @@ public:
     WpaSupplicantPeer& operator=(const WpaSupplicantPeer&) = delete;
 
     bool Started() const { return pid_ > 0; }
+    // Its process id (for measurements of the process), or -1.
+    pid_t Pid() const { return pid_; }
     // True once the output holds `text`; false after `limit` without it.
     bool WaitForLog(const std::string& text, std::chrono::milliseconds limit) const;
     std::string Log() const;

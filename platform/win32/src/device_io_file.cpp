@@ -137,6 +137,9 @@ bool DeviceFileObject::IsSignalled() const {
 
 void DeviceFileObject::SetSignalled(bool signalled) {
     SignalLock lock;
+    if (signalled && !signalled_) {
+        lock.Wake(*this);
+    }
     signalled_ = signalled;
 }
 

@@ -1,4 +1,4 @@
-// Kernel object defaults, the process-wide signal lock and the wait functions.
+// Kernel object defaults, the process-wide signal lock, the waiters and the wait functions.
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -15,11 +15,6 @@ namespace {
 std::mutex& SignalMutex() {
     static auto* mutex = new std::mutex;
     return *mutex;
-}
-
-std::condition_variable& SignalChanged() {
-    static auto* condition = new std::condition_variable;
-    return *condition;
 }
 
 using Objects = std::vector<std::shared_ptr<KernelObject>>;
@@ -59,6 +54,47 @@ DWORD WaitFailed(DWORD error) {
 
 }  // namespace
 
+// One blocked wait: its own condition, on the signal lock, registered with each object it waits
+// for while it sleeps. Shared, so a signaller that took it under the lock may still wake it after
+// the wait has returned (a wake-up that finds nobody does no harm).
+class SignalWaiter {
+public:
+    // Registers a new waiter with `objects` for the lifetime of the registration; the caller holds
+    // the signal lock over both ends.
+    class Registration {
+    public:
+        explicit Registration(const Objects& objects)
+            : objects_(objects), waiter_(std::make_shared<SignalWaiter>()) {
+            for (const auto& object : objects_) {
+                object->waiters_.push_back(waiter_);
+            }
+        }
+        ~Registration() {
+            for (const auto& object : objects_) {
+                std::erase(object->waiters_, waiter_);
+            }
+        }
+        Registration(const Registration&) = delete;
+        Registration& operator=(const Registration&) = delete;
+
+        std::condition_variable& Woken() const { return waiter_->woken_; }
+
+    private:
+        const Objects& objects_;
+        const std::shared_ptr<SignalWaiter> waiter_;
+    };
+
+    static void Collect(const KernelObject& object,
+                        std::vector<std::shared_ptr<SignalWaiter>>& woken) {
+        woken.insert(woken.end(), object.waiters_.begin(), object.waiters_.end());
+    }
+
+    void Wake() { woken_.notify_one(); }
+
+private:
+    std::condition_variable woken_;
+};
+
 KernelObject::~KernelObject() = default;
 
 bool KernelObject::IsSignalled() const {
@@ -73,7 +109,13 @@ KernelObject::SignalLock::SignalLock() : lock_(SignalMutex()) {}
 
 KernelObject::SignalLock::~SignalLock() {
     lock_.unlock();
-    SignalChanged().notify_all();
+    for (const auto& waiter : woken_) {
+        waiter->Wake();
+    }
+}
+
+void KernelObject::SignalLock::Wake(const KernelObject& object) {
+    SignalWaiter::Collect(object, woken_);
 }
 
 }  // namespace win32
@@ -95,24 +137,27 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL wait_all,
         }
         objects.push_back(std::move(object));
     }
-    if (wait_all && win32::HasDuplicates(objects)) {
+    if (wait_all != FALSE && win32::HasDuplicates(objects)) {
         return win32::WaitFailed(ERROR_INVALID_PARAMETER);
     }
 
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    const bool all = wait_all != FALSE;
     std::unique_lock lock(win32::SignalMutex());
-    for (;;) {
-        const size_t index = win32::TrySatisfy(objects, wait_all != FALSE);
-        if (index < objects.size()) {
-            return WAIT_OBJECT_0 + static_cast<DWORD>(index);
-        }
-        if (milliseconds == INFINITE) {
-            win32::SignalChanged().wait(lock);
-        } else if (std::chrono::steady_clock::now() >= deadline) {
-            return WAIT_TIMEOUT;
-        } else {
-            win32::SignalChanged().wait_until(lock, deadline);
+    size_t index = win32::TrySatisfy(objects, all);
+    if (index == objects.size() && milliseconds != 0) {
+        const win32::SignalWaiter::Registration registration(objects);
+        bool timed_out = false;
+        while (index == objects.size() && !timed_out) {
+            if (milliseconds == INFINITE) {
+                registration.Woken().wait(lock);
+            } else {
+                timed_out =
+                    registration.Woken().wait_until(lock, deadline) == std::cv_status::timeout;
+            }
+            index = win32::TrySatisfy(objects, all);
         }
     }
+    return index < objects.size() ? WAIT_OBJECT_0 + static_cast<DWORD>(index) : WAIT_TIMEOUT;
 }

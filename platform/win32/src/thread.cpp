@@ -33,6 +33,7 @@ public:
         SignalLock lock;
         exit_code_.store(exit_code);
         ended_.store(true);
+        lock.Wake(*this);
     }
 
     // Blocks until the suspend count is 0.

@@ -1,5 +1,7 @@
 // The printf family with Windows semantics, on UTF-16 text.
 #include <climits>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "win32/text.h"
@@ -82,6 +84,9 @@ private:
             return true;
         case u'p':
             Pointer(directive);
+            return true;
+        case u'f':
+            Fixed(directive);
             return true;
         case u'c':
         case u'C':
@@ -220,6 +225,28 @@ private:
             prefix = upper ? u"0X" : u"0x";
         }
         Integer(directive, prefix, Digits(value, base, upper, directive.precision));
+    }
+
+    // %f: the C library's digits (its locale's decimal point, as the Windows runtime's), then the
+    // layer's own sign and padding.
+    void Fixed(const FormatDirective& directive) {
+        const double value = va_arg(args_, double);
+        const int precision = directive.precision < 0 ? 6 : std::min(directive.precision, 64);
+        char digits[400];
+        const int length =
+            std::snprintf(digits, sizeof digits, directive.alternate ? "%#.*f" : "%.*f", precision,
+                          value < 0 ? -value : value);
+        const char16_t* sign = std::signbit(value) ? u"-"
+                               : directive.plus    ? u"+"
+                               : directive.space   ? u" "
+                                                   : u"";
+        std::u16string text;
+        for (int i = 0; i < length && i < static_cast<int>(sizeof digits) - 1; ++i) {
+            text += static_cast<char16_t>(static_cast<unsigned char>(digits[i]));
+        }
+        FormatDirective padded = directive;
+        padded.precision = -1;
+        Integer(padded, sign, text);
     }
 
     void Pointer(const FormatDirective& directive) {

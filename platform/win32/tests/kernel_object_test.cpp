@@ -21,6 +21,7 @@ public:
     void Complete() {
         SignalLock lock;
         complete_ = true;
+        lock.Wake(*this);
     }
 
 private:

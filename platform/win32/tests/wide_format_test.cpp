@@ -52,6 +52,9 @@ TEST(WideFormat, ConversionsFlagsWidthPrecisionAndSizes) {
         {u"-9223372036854775808|18446744073709551615",
          FormatWide(u"%lld|%I64u", LLONG_MIN, ULLONG_MAX)},
         {u"FFFFFFFFFFFFFFFF|123456789abc", FormatWide(u"%I64X|%llx", ~0ull, 0x123456789ABCull)},
+        // Fixed point: a frequency as "%.1f", rounding, sign, width and zero padding.
+        {u"2437.0|5.2|-0.5|0.000000", FormatWide(u"%.1f|%.1f|%.1f|%f", 2437.0, 5.249, -0.45, 0.0)},
+        {u"  +1.50|-01.50|2.", FormatWide(u"%+7.2f|%06.2f|%#.0f", 1.5, -1.5, 2.0)},
         {u"0000000000001234|  0000000000001234",
          FormatWide(u"%p|%18p", reinterpret_cast<void*>(0x1234), reinterpret_cast<void*>(0x1234))},
         // %% and conversions this formatter does not know: copied as written, no argument taken.

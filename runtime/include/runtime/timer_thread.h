@@ -84,7 +84,12 @@ private:
 
     COSThread thread_;
     std::vector<CTimerRef> timers_;  // in arming order; guarded by timers_lock_
+    // The tick by which the thread looks at the timers again, when it has planned one (else it
+    // waits for a change); guarded by timers_lock_. A timer armed to be due no earlier needs no
+    // wake-up.
+    bool look_planned_ = false;
+    DWORD look_tick_ = 0;
     runtime::CCriticalSection timers_lock_;
-    runtime::CManualResetEvent change_event_{false};  // set when a timer is armed
+    runtime::CManualResetEvent change_event_{false};  // set when a timer is armed earlier
     runtime::CManualResetEvent stop_event_{false};    // set by Stop, never cleared
 };

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <algorithm>
 
 namespace wsctest {
@@ -103,6 +105,41 @@ TEST(EnrolleeScript, MainPathDeliversTheCredentialBeforeDoneAndResult) {
     // Received M1 to M8 are reported; M4, M6 and M8 only once their settings are decrypted.
     EXPECT_EQ(run.Recorder().Messages(SuppEvent_MessageReceived),
               (std::vector<INT>{241, 243, 5, 8, 10, 12, 16}));
+}
+
+TEST(EnrolleeScript, AnswersGoOutBeforeTheClientHearsOfWhatTheyDoNotDependOn) {
+    constexpr size_t kOpcodeOffset = 30;  // Ethernet, EAPOL, EAP and expanded-type headers
+    constexpr BYTE kOpcodeDone = 5;
+    ScriptedRun run(Script::MainPath, kPin);
+    size_t sent_reports = 0;
+    std::vector<size_t> frames_at_sent_report;
+    std::map<INT, size_t> answers_out_at_received_report;  // frames out beyond those reported
+    bool done_out_at_credential = false;
+    run.Recorder().SetHook([&](const RecordedEvent& event) {
+        const std::vector<Frame> frames = run.Authenticator().Frames();
+        if (event.kind == SuppEvent_MessageSent) {
+            frames_at_sent_report.push_back(frames.size());
+            ++sent_reports;
+        }
+        if (event.kind == SuppEvent_MessageReceived)
+            answers_out_at_received_report[event.code] = frames.size() - sent_reports;
+        if (event.kind == SuppEvent_CredentialsRaw)
+            done_out_at_credential = !frames.empty() && frames.back().size() > kOpcodeOffset &&
+                                     frames.back()[kOpcodeOffset] == kOpcodeDone;
+    });
+    run.Start();
+    ASSERT_EQ(run.Recorder().WaitForResult(10s), SuppResult_Success);
+    run.Stop();
+    // Each frame is out before its sent report.
+    ASSERT_FALSE(frames_at_sent_report.empty());
+    for (size_t i = 0; i < frames_at_sent_report.size(); ++i)
+        EXPECT_EQ(frames_at_sent_report[i], i + 1) << "sent report " << i;
+    // The identity, M1, M3 and WSC_DONE are out when the client hears of the request they
+    // answer; M5 and M7 wait for the client's reaction to M4 and M6 (its extras go into them).
+    const std::map<INT, size_t> expected = {{241, 1}, {243, 1}, {5, 1}, {8, 0}, {10, 0}, {12, 1}};
+    for (const auto& [code, out] : expected)
+        EXPECT_EQ(answers_out_at_received_report[code], out) << "received " << code;
+    EXPECT_TRUE(done_out_at_credential);
 }
 
 TEST(EnrolleeScript, FramesGoFromTheStationToTheAccessPoint) {

@@ -50,6 +50,19 @@ private:
     std::vector<RecordedEvent> events_;
 };
 
+// A run's client that records the run's events and sends no frames (a UPnP run has none).
+class RecordingClient : public ISupplicantListener {
+public:
+    explicit RecordingClient(RunRecorder& recorder) : recorder_(recorder) {}
+    INT OnEvent(SuppEvent kind, INT code, const BYTE* data, UINT length) override {
+        return recorder_.OnEvent(kind, code, data, length);
+    }
+    bool SendPacket(const BYTE*, UINT, UINT) override { return true; }
+
+private:
+    RunRecorder& recorder_;
+};
+
 // Collects every trace line of a root.
 class TraceCapture : public ISupplicantMainListener {
 public:

@@ -18,7 +18,9 @@ protected:
 KRL_DECLARE_INTERFACE(IClassFactory, IUnknown, "00000001-0000-0000-C000-000000000046");
 
 // The class object of `T` (a ComObject with a default constructor): CreateInstance makes a new T
-// and queries it for the asked interface; aggregation is refused.
+// and queries it for the asked interface; aggregation is refused. A T whose making can fail for
+// a reason of its own declares `static HRESULT CreateInstanceChecked(ComPtr<T>&)`, whose failure
+// CreateInstance answers.
 template <class T>
 class ClassFactory final : public ComObject<ClassFactory<T>, IClassFactory> {
 public:
@@ -29,7 +31,13 @@ public:
         if (outer)
             return CLASS_E_NOAGGREGATION;
         return ComBoundary([&] {
-            ComPtr<T> instance = T::Create();
+            ComPtr<T> instance;
+            if constexpr (requires { T::CreateInstanceChecked(instance); }) {
+                if (HRESULT made = T::CreateInstanceChecked(instance); FAILED(made))
+                    return made;
+            } else {
+                instance = T::Create();
+            }
             return instance ? instance->QueryInterface(iid, object) : E_OUTOFMEMORY;
         });
     }

@@ -21,6 +21,8 @@ struct Connection {
     // Enabled and reporting media connected (OID_GEN_MEDIA_CONNECT_STATUS; an adapter without
     // that OID counts as connected).
     bool mediaConnected = false;
+    // Wireless: the native wireless service's automatic configuration (configuration key autoconf).
+    bool autoConfig = false;
     bool operator==(const Connection&) const = default;
 };
 
@@ -32,5 +34,8 @@ KRL_DRIVER_API bool DisableConnection(std::u16string_view adapter);
 // True also for an adapter that is present; false with `error` when the driver knows no such
 // adapter or its backend cannot be opened again (it stays disabled then).
 KRL_DRIVER_API bool EnableConnection(std::u16string_view adapter, std::string& error);
+// Asks the radio of a present wireless adapter to scan (as OID_802_11_BSSID_LIST_SCAN does);
+// false when the driver has no such adapter.
+KRL_DRIVER_API bool ScanConnection(std::u16string_view adapter);
 
 }  // namespace driver

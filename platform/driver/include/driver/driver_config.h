@@ -61,6 +61,8 @@ struct RadioConfig {
     bool band5 = true;
     bool ht = false;
     std::vector<AccessPointConfig> accessPoints;
+    // The native wireless service's automatic configuration of this adapter's interface.
+    bool autoConfig = true;
     bool operator==(const RadioConfig&) const = default;
 };
 

@@ -13,6 +13,8 @@
 // that opened them; one that was closed, or any other pointer, answers ERROR_INVALID_HANDLE.
 #pragma once
 
+#include <functional>
+
 #include "win32/errors.h"
 #include "win32/types.h"
 
@@ -52,12 +54,6 @@ constexpr DWORD REG_OPTION_NON_VOLATILE = 0x0;
 constexpr DWORD REG_CREATED_NEW_KEY = 1;
 constexpr DWORD REG_OPENED_EXISTING_KEY = 2;
 
-struct FILETIME {
-    DWORD dwLowDateTime;
-    DWORD dwHighDateTime;
-};
-using PFILETIME = FILETIME*;
-
 // Sub-key paths are '\'-separated; a leading '\' answers ERROR_BAD_PATHNAME. A null or empty path
 // opens (another handle to) the key itself. A key deleted while a handle to it is open answers
 // ERROR_KEY_DELETED through that handle.
@@ -89,3 +85,10 @@ LSTATUS RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD name_units, LP
                       LPWSTR key_class, LPDWORD class_units, PFILETIME last_write_time);
 LSTATUS RegEnumValueW(HKEY key, DWORD index, LPWSTR value_name, LPDWORD value_name_units,
                       LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD data_bytes);
+
+// An extension of this layer: runs `work` as one transaction (write: taking the write lock at
+// once), so the registry calls the calling thread makes inside it take effect together or not at
+// all, and a registry that already holds what they write is not written to. `work` answers
+// ERROR_SUCCESS to commit; any other answer, or a failure of the database, rolls everything back
+// and is answered. Other threads' and processes' calls wait until it ends.
+LSTATUS KrlRegTransaction(bool write, const std::function<LSTATUS()>& work);

@@ -10,17 +10,24 @@
 //   - LookupObject<T> answers the object of a handle when it is a T, else null.
 //
 // Waiting. WaitForSingleObject and WaitForMultipleObjects work over every kind through one
-// mechanism: one process-wide signal lock and one condition that is broadcast on every change.
+// mechanism: one process-wide signal lock guards every object's signal state, and a wait that has
+// to block sleeps on a condition of its own, registered with each object it waits for; it is
+// woken only when one of those objects becomes signalled.
 //   - A wait holds the signal lock while it asks IsSignalled of its objects and while it calls
 //     OnWaitSatisfied of the object it returns for; so both run with the signal lock held and may
 //     read and change only state that is guarded by it. They must not take the SignalLock again,
 //     nor any lock that is held while a SignalLock is taken.
-//   - A subclass changes what IsSignalled answers only while it holds a KernelObject::SignalLock;
-//     the lock's destructor wakes every waiter, which then looks again. Example:
+//   - A subclass changes what IsSignalled answers only while it holds a KernelObject::SignalLock.
+//     When the change makes the object signalled, it calls the lock's Wake: the object's waiters
+//     are woken once the lock is released, and look again. A change to "not signalled", or a
+//     signal that was already there, wakes nobody. Example:
 //
 //         void MyObject::Complete() {
 //             KernelObject::SignalLock lock;
-//             done_ = true;  // read by MyObject::IsSignalled
+//             if (!done_) {
+//                 done_ = true;  // read by MyObject::IsSignalled
+//                 lock.Wake(*this);
+//             }
 //         }
 //
 //   - Lock order: an object's own mutex may be held while a SignalLock is taken, never the reverse.
@@ -28,10 +35,13 @@
 
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "win32/types.h"
 
 namespace win32 {
+
+class SignalWaiter;  // a blocked wait, registered with the objects it waits for
 
 class KernelObject {
 public:
@@ -48,7 +58,8 @@ public:
     // The last handle of this object was closed. Default: nothing.
     virtual void OnClose();
 
-    // Holds the process-wide signal lock; on destruction releases it and wakes every waiter.
+    // Holds the process-wide signal lock; on destruction releases it, then wakes the waiters of
+    // the objects passed to Wake.
     class SignalLock {
     public:
         SignalLock();
@@ -56,9 +67,17 @@ public:
         SignalLock(const SignalLock&) = delete;
         SignalLock& operator=(const SignalLock&) = delete;
 
+        // `object` has become signalled under this lock.
+        void Wake(const KernelObject& object);
+
     private:
         std::unique_lock<std::mutex> lock_;
+        std::vector<std::shared_ptr<SignalWaiter>> woken_;
     };
+
+private:
+    friend class SignalWaiter;
+    std::vector<std::shared_ptr<SignalWaiter>> waiters_;  // guarded by the signal lock
 };
 
 // A new handle to `object`; null (with ERROR_INVALID_PARAMETER) for a null object.

@@ -6,10 +6,19 @@
 #include "win32/types.h"
 
 // Events. A manual-reset event stays signalled until ResetEvent and releases every waiter; an
-// auto-reset event releases one wait and resets itself in doing so. Named events are not
-// supported: a name fails with ERROR_NOT_SUPPORTED. Failure answers null.
+// auto-reset event releases one wait and resets itself in doing so. Failure answers null.
+// A name (1 to MAX_PATH - 1 units, case-sensitive) is shared by the processes of the calling user
+// and exists as long as any process holds a handle to it, however that process ends. Creating an
+// existing name answers a handle to it with ERROR_ALREADY_EXISTS (the flags are then ignored);
+// otherwise the last error is ERROR_SUCCESS. The signal state of a named event is this process's
+// own.
 HANDLE CreateEventW(LPSECURITY_ATTRIBUTES attributes, BOOL manual_reset, BOOL initial_state,
                     LPCWSTR name);
+// A handle to an existing named event, or null with ERROR_FILE_NOT_FOUND. The access mask is
+// accepted, not enforced.
+HANDLE OpenEventW(DWORD desired_access, BOOL inherit_handle, LPCWSTR name);
+constexpr DWORD EVENT_ALL_ACCESS = 0x001F0003u;
+constexpr DWORD EVENT_MODIFY_STATE = 0x0002u;
 BOOL SetEvent(HANDLE event);
 BOOL ResetEvent(HANDLE event);
 

@@ -40,7 +40,8 @@ std::string Utf16ToAnsi(std::u16string_view text);  // Windows-1252, '?' outside
 // Conversions: %[flags][width][.precision][size]type
 //   flags '-' '+' ' ' '#' '0'; width and precision as digits or '*' (a negative width means '-',
 //   a negative precision none); sizes h, l (32-bit, as Windows' long), ll and I64 (64-bit);
-//   types d i u x X c C s S p and %%.
+//   types d i u x X c C s S p f and %%; %f takes a double (precision 6 by default, at most 64,
+//   digits as the C library makes them).
 //   In a wide format %s and %c take wide text, %S %C %hs %hc narrow text (bytes as Windows-1252),
 //   %ls %lc wide. In a narrow format %s %c are narrow, %S %C %ls %lc wide.
 //   %p prints the pointer as 16 upper-case hex digits. A null string prints "(null)". The '0' flag

@@ -1,0 +1,1 @@
+// The language library of the window layer's tests: resources only.
