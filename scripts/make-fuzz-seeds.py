@@ -117,6 +117,10 @@ def main():
     sets = bytes([1, 36]) + struct.pack("<I", len(ssid)) + ssid.ljust(32, b"\0")
     sets += bytes([0, 6]) + run2[0][6:12] + bytes([5, 0])
     write("platform/driver/fuzz/seeds/radio_oids", {"join": sets})
+    diagnostic = struct.pack("<III", 0xFF000001, 2053, 0) + sets[2:38]
+    write("platform/driver/fuzz/seeds/diagnostic_request",
+          {"association_test": diagnostic,
+           "message": struct.pack("<III", 0xFF000001, 2049, 14) + bytes(36)})
 
     name = ADAPTER.encode("utf-16-le")
     eapol = {n: message(0, f) for n, f in frames.items()}

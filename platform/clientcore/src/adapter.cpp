@@ -157,9 +157,14 @@ void Adapter::TakeMessage(driver::ByteView message) {
         MediaChanged(true);
     } else if (event->event == driver::GavexAdptEvt_MediaDisconnect) {
         MediaChanged(false);
-    } else if (event->event == driver::GavexAdptEvt_MediaSpecificIndication &&
-               IsKeyRefusal(event->data)) {
-        AuthenticationFailed();
+    } else if (event->event == driver::GavexAdptEvt_MediaSpecificIndication) {
+        if (IsKeyRefusal(event->data)) {
+            AuthenticationFailed();
+        } else if (const std::optional<driver::DiagnosticRequest> request =
+                       driver::DecodeDiagnosticRequest(event->data)) {
+            const std::string ssid(request->ssid.begin(), request->ssid.end());
+            PostStatus(request->request, request->value, AnsiToUtf16(ssid));
+        }
     }
 }
 
@@ -199,10 +204,10 @@ void Adapter::MediaChanged(bool connected) {
     });
 }
 
-void Adapter::PostStatus(uint32_t type, uint32_t data) {
-    events_->Post([this, self = Hold(), type, data] {
+void Adapter::PostStatus(uint32_t type, uint32_t data, std::u16string extra) {
+    events_->Post([this, self = Hold(), type, data, extra = std::move(extra)] {
         sinks_.Notify(type, [&](WcAdapterStatusSink* sink) {
-            sink->OnAdapterStatusEvent(WcAdapterStatusEvent{type, data, {}, this});
+            sink->OnAdapterStatusEvent(WcAdapterStatusEvent{type, data, extra, this});
         });
     });
 }
@@ -282,9 +287,16 @@ WcStatus Adapter::SetActiveSupplicant(uint32_t type) {
     return settings.SetDword(u"ActiveSuppType", type) ? WC_STATUS_SUCCESS : STORAGE_ERROR_WRITE;
 }
 
-WcStatus Adapter::SetDiagnosticChannel(int /*enable*/, const std::u16string& /*profileName*/,
-                                       int /*seconds*/) {
-    return WC_STATUS_NOT_SUPPORTED;
+WcStatus Adapter::SetDiagnosticChannel(int enable, const std::u16string& profileName, int seconds) {
+    if (enable == 0) {
+        return channel_.Set(driver::OID_802_11_DISASSOCIATE, {}) ? WC_STATUS_SUCCESS
+                                                                 : WC_STATUS_DEVICE_ERROR;
+    }
+    if (seconds < 1) {
+        return WC_STATUS_INVALID_PARAMETER;
+    }
+    const std::optional<WcProfileData> data = profiles_.DataByName(profileName);
+    return data ? Join(*data) : WC_STATUS_NOT_FOUND;
 }
 
 uint32_t Adapter::GetStatusValue() {
@@ -569,6 +581,15 @@ WcStatus Adapter::SetActiveProfile(const std::u16string& name, int mode) {
 }
 
 WcStatus Adapter::Activate(const WcProfileData& data) {
+    const WcStatus joined = Join(data);
+    if (joined != WC_STATUS_SUCCESS) {
+        return joined;
+    }
+    const RegistryKey config(HKEY_LOCAL_MACHINE, AdapterConfigPath(entry_.name), true);
+    return config.SetText(u"ActiveProfile", data.name) ? WC_STATUS_SUCCESS : STORAGE_ERROR_WRITE;
+}
+
+WcStatus Adapter::Join(const WcProfileData& data) {
     {
         const std::lock_guard lock(mutex_);
         if (radio_ != WC_RADIO_ON || state_ == WC_ADAPTER_STATE_REMOVED) {
@@ -598,11 +619,7 @@ WcStatus Adapter::Activate(const WcProfileData& data) {
         channel_.Set(driver::OID_802_11_SSID,
                      driver::EncodeSsid(driver::ByteView(
                          reinterpret_cast<const uint8_t*>(ssid.data()), ssid.size())));
-    if (!accepted) {
-        return WC_STATUS_DEVICE_ERROR;
-    }
-    const RegistryKey config(HKEY_LOCAL_MACHINE, AdapterConfigPath(entry_.name), true);
-    return config.SetText(u"ActiveProfile", data.name) ? WC_STATUS_SUCCESS : STORAGE_ERROR_WRITE;
+    return accepted ? WC_STATUS_SUCCESS : WC_STATUS_DEVICE_ERROR;
 }
 
 WcStatus Adapter::ClearCachedCredentials(WcProfile* profile) {

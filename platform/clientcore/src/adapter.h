@@ -95,8 +95,11 @@ private:
     void TakeMessage(driver::ByteView message);
     void MediaChanged(bool connected);
     void AuthenticationFailed();
-    void PostStatus(uint32_t type, uint32_t data);
+    void PostStatus(uint32_t type, uint32_t data, std::u16string extra = {});
+    // Joins the profile's network and makes it the active profile.
     WcStatus Activate(const WcProfileData& data);
+    // Joins the profile's network through the radio's association.
+    WcStatus Join(const WcProfileData& data);
     std::vector<std::u16string> ApsOrder() const;
     std::vector<ScanEntry> ScanList() const;
     void SelectAutomatically();

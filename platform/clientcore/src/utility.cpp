@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "diagnostics.h"
+
 namespace clientcore {
 namespace {
 
@@ -92,13 +94,16 @@ WcStatus Utility::SetFastGroups(WcFastGroups* groups) {
 }
 
 WcStatus Utility::CreateDiagnostics(WcDiagnostics** diagnostics) {
-    if (diagnostics != nullptr) {
-        *diagnostics = nullptr;
-    }
-    return WC_STATUS_NOT_SUPPORTED;
+    return OpenDiagnostics(nullptr, nullptr, diagnostics);
 }
-WcStatus Utility::OpenDiagnostics(WcAdapter*, WcProfileManager*, WcDiagnostics** diagnostics) {
-    return CreateDiagnostics(diagnostics);
+
+WcStatus Utility::OpenDiagnostics(WcAdapter* adapter, WcProfileManager* profiles,
+                                  WcDiagnostics** diagnostics) {
+    if (diagnostics == nullptr) {
+        return WC_STATUS_INVALID_PARAMETER;
+    }
+    *diagnostics = new Diagnostics(adapter, profiles);
+    return WC_STATUS_SUCCESS;
 }
 
 }  // namespace clientcore

@@ -1,6 +1,5 @@
-// The utility object: the capability record of an adapter and its tests, PAC stores and the
-// fast-roaming groups. The diagnostics are not built: those operations answer
-// WC_STATUS_NOT_SUPPORTED.
+// The utility object: the capability record of an adapter and its tests, PAC stores, the
+// fast-roaming groups and the diagnostics objects.
 #pragma once
 
 #include <memory>

@@ -37,6 +37,7 @@ struct Seen {
     uint32_t type = 0;
     uint32_t data = 0;
     std::u16string adapter;
+    std::u16string extra = {};  // of a status event
     bool operator==(const Seen&) const = default;
 };
 
@@ -47,7 +48,7 @@ public:
         return 0;
     }
     void OnAdapterStatusEvent(WcAdapterStatusEvent event) override {
-        Record({0, event.type, event.data, NameOf(event.adapter)});
+        Record({0, event.type, event.data, NameOf(event.adapter), event.extra});
     }
     // Waits until `seen` was recorded.
     bool WaitFor(const Seen& seen) {

@@ -21,6 +21,26 @@ std::optional<Bytes> DecodeSsid(ByteView record) {
     return Bytes(ssid.begin(), ssid.end());
 }
 
+Bytes EncodeDiagnosticRequest(const DiagnosticRequest& request) {
+    Bytes record;
+    PutU32(record, Ndis802_11StatusType_VendorDiagnosticRequest);
+    PutU32(record, request.request);
+    PutU32(record, request.value);
+    PutBytes(record, EncodeSsid(request.ssid));
+    return record;
+}
+
+std::optional<DiagnosticRequest> DecodeDiagnosticRequest(ByteView indication) {
+    if (indication.size() < kDiagnosticRequestSize ||
+        GetU32(indication, 0) != Ndis802_11StatusType_VendorDiagnosticRequest)
+        return std::nullopt;
+    const uint32_t request = GetU32(indication, 4).value_or(0);
+    std::optional<Bytes> ssid = DecodeSsid(indication.subspan(12));
+    if (request < kFirstDiagnosticRequest || request > kLastDiagnosticRequest || !ssid)
+        return std::nullopt;
+    return DiagnosticRequest{request, GetU32(indication, 8).value_or(0), std::move(*ssid)};
+}
+
 std::optional<uint32_t> DecodeU32Value(ByteView data) {
     return GetU32(data, 0);
 }

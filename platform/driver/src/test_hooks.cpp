@@ -41,6 +41,11 @@ bool RaiseAdapterEvent(std::u16string_view adapter, uint32_t event, ByteView dat
     return InjectAdapterMessage(adapter, message);
 }
 
+bool DeliverDiagnosticRequest(std::u16string_view adapter, const DiagnosticRequest& request) {
+    return RaiseAdapterEvent(adapter, GavexAdptEvt_MediaSpecificIndication,
+                             EncodeDiagnosticRequest(request));
+}
+
 bool AddAdapter(const AdapterConfig& adapter, std::string& error) {
     error = "no driver runs";
     return OnDriver([&](SimDriver& driver) { return driver.AddAdapter(adapter, error); });

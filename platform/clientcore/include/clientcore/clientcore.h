@@ -331,6 +331,10 @@ public:
     virtual void Release() = 0;
     // 0 this library, 1 the operating system's zero configuration, 2 another program.
     virtual WcStatus SetActiveSupplicant(uint32_t type) = 0;
+    // On: joins the named profile's network as the diagnostic channel; the association arrives
+    // as the associate status event. Off: leaves the diagnostic network (the profile name may be
+    // empty). `seconds`, the time the caller gives the network to begin its tests, must be at
+    // least 1 when on; the library does not time it.
     virtual WcStatus SetDiagnosticChannel(int enable, const std::u16string& profileName,
                                           int seconds) = 0;
     virtual uint32_t GetStatusValue() = 0;
@@ -436,7 +440,38 @@ protected:
     ~WcFastGroups() = default;
 };
 
-class WcDiagnostics;
+// A profile the diagnostic channel may use: its name and its network's SSID.
+class WC_API WcDiagnosticProfile {
+public:
+    virtual WcStatus GetName(std::u16string* name) = 0;
+    virtual WcStatus GetSsid(std::u16string* ssid) = 0;
+
+protected:
+    ~WcDiagnosticProfile() = default;
+};
+
+// What the network-managed diagnostics need to know of the client, its adapter and its profiles.
+// Each query answers WC_STATUS_SUCCESS and its value (nonzero: yes). An object bound to an adapter
+// reads the adapter's state and configuration at every query and lists the profiles stored when
+// it was opened; an unbound one has no adapter and no profile. The profile walk answers
+// WC_STATUS_NO_MORE_ITEMS past the last. Entries live as long as the object; Release ends both.
+class WC_API WcDiagnostics {
+public:
+    virtual WcStatus IsClientCapable(int* capable) = 0;
+    virtual WcStatus IsDriverCapable(int* capable) = 0;
+    virtual WcStatus IsAdapterAvailable(int* available) = 0;
+    virtual WcStatus IsAdapterEnabled(int* enabled) = 0;
+    // Nonzero while this library is the adapter's active client (ActiveSuppType 0).
+    virtual WcStatus IsClientControlled(int* controlled) = 0;
+    virtual WcStatus GetProfileCount(int* count) = 0;
+    virtual WcStatus GetFirstProfile(WcDiagnosticProfile** profile) = 0;
+    virtual WcStatus GetNextProfile(WcDiagnosticProfile** profile) = 0;
+    virtual WcStatus GetProfileAt(int index, WcDiagnosticProfile** profile) = 0;
+    virtual void Release() = 0;
+
+protected:
+    ~WcDiagnostics() = default;
+};
 
 class WC_API WcUtility {
 public:

@@ -94,6 +94,23 @@ Bytes EncodeSsid(ByteView ssid);
 // The SSID bytes of a record of at least 36 bytes whose SsidLength is at most 32.
 std::optional<Bytes> DecodeSsid(ByteView record);
 
+// A request of the network's diagnostic channel, as the maker's media-specific indication: u32
+// status type 0xFF000001, u32 request (2048 to 2058), u32 value, then an NDIS_802_11_SSID (the
+// network the association and 802.1X tests name; empty for the other requests).
+inline constexpr uint32_t Ndis802_11StatusType_VendorDiagnosticRequest = 0xFF000001;
+inline constexpr uint32_t kFirstDiagnosticRequest = 2048;
+inline constexpr uint32_t kLastDiagnosticRequest = 2058;
+inline constexpr size_t kDiagnosticRequestSize = 12 + kSsidRecordSize;
+struct DiagnosticRequest {
+    uint32_t request = 0;
+    uint32_t value = 0;
+    Bytes ssid;
+    bool operator==(const DiagnosticRequest&) const = default;
+};
+Bytes EncodeDiagnosticRequest(const DiagnosticRequest& request);
+// None for another indication, a short record, a request outside 2048 to 2058 or a bad SSID.
+std::optional<DiagnosticRequest> DecodeDiagnosticRequest(ByteView indication);
+
 // A u32 value of a set: at least 4 bytes, the first 4 taken.
 std::optional<uint32_t> DecodeU32Value(ByteView data);
 // A MAC address of a set: at least 6 bytes, the first 6 taken.

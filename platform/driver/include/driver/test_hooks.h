@@ -38,6 +38,10 @@ KRL_DRIVER_API bool ReceiveFrame(std::u16string_view adapter, ByteView frame);
 // An adapter event (message type 1) for every handle bound to the adapter.
 KRL_DRIVER_API bool RaiseAdapterEvent(std::u16string_view adapter, uint32_t event,
                                       ByteView data = {});
+// A request of the network's diagnostic channel reaching the adapter, as its media-specific
+// indication for every handle bound to it.
+KRL_DRIVER_API bool DeliverDiagnosticRequest(std::u16string_view adapter,
+                                             const DiagnosticRequest& request);
 // Adds an adapter (plug-and-play message "added"); false with `error` for a name in use or a
 // backend that cannot be opened.
 KRL_DRIVER_API bool AddAdapter(const AdapterConfig& adapter, std::string& error);
