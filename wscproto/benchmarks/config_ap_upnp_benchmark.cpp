@@ -53,11 +53,6 @@ std::string Hex(const std::string& text) {
     return hex;
 }
 
-void PutText(std::vector<BYTE>& out, WORD type, const std::string& text) {
-    wsctest::PutTlv(out, type,
-                    std::span<const BYTE>(reinterpret_cast<const BYTE*>(text.data()), text.size()));
-}
-
 // A temporary registry for the control point's registration, removed with the bed.
 class TempRegistry {
 public:
@@ -184,10 +179,10 @@ private:
         const BYTE wpa2Psk[2] = {0x00, 0x20};
         const BYTE aes[2] = {0x00, 0x08};
         wsctest::PutTlv(settings, 0x1026, std::span<const BYTE>(&networkIndex, 1));
-        PutText(settings, 0x1045, kNewSsid);
+        wsctest::PutText(settings, 0x1045, kNewSsid);
         wsctest::PutTlv(settings, 0x1003, wpa2Psk);
         wsctest::PutTlv(settings, 0x100F, aes);
-        PutText(settings, 0x1027, kNewPassphrase);
+        wsctest::PutText(settings, 0x1027, kNewPassphrase);
         wsctest::PutTlv(settings, 0x1020, network_.ApMac());
         return settings;
     }
