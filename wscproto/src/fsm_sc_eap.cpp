@@ -166,9 +166,12 @@ void CFsmScEap::Refuse(CScMessage& message, HRESULT result) {
     EndWithNack(message, SC_CONFIG_ERROR_DEVICE_PASSWORD_AUTH);
 }
 
+// Over UPnP nothing follows the NACK (there is no EAP to end): the pending result at once.
 void CFsmScEap::EndWithNack(CScMessage& message, WORD configurationError) {
     SetAnswer(net_io_.SendNack(EapIdentifier(message), configurationError, own_is_enrollee_, own_,
                                peer_));
+    if (device_.UseUpnp)
+        return Failure(pending_result_);
     SetTimer(FsmEvt_RetransmitTimer);
     EnterState(StateSendNack, true);
 }

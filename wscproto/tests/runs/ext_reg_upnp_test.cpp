@@ -312,7 +312,9 @@ TEST(UpnpStart, FailsWithoutAConnection) {
 }
 
 // The access-point configuration over UPnP against an access point that answers each PutMessage
-// with its next message (this library's enrollee side with the access point's PIN).
+// with its next message (this library's enrollee side with the access point's PIN). No timer
+// ends a row: a read ends right after its WSC_NACK, since over UPnP nothing follows it.
+constexpr ScTimerPlan kLongTimers{.retransmit = 60000, .state = 60000, .overall = 60000};
 struct ConfigApRow {
     const char* name;
     const char* registrarPin;
@@ -331,7 +333,7 @@ TEST(UpnpConfigAp, ReadsSetsAndRefusesAWrongPin) {
         SCOPED_TRACE(row.name);
         EnrolleeInfo info = MakeRegistrarInfo(kStationMac, kApMac, row.registrarPin);
         std::memset(info.PeerMacAddress, 0, sizeof info.PeerMacAddress);
-        UpnpRun run(SuppMode_ConfigAp, info);
+        UpnpRun run(SuppMode_ConfigAp, info, kLongTimers);
         ProtocolEnrollee ap(kApMac, kPin);
         std::vector<BYTE> apSettings = ScriptedRegistrar::Credential();
         ap.device.Credentials.assign(apSettings.begin(), apSettings.end());

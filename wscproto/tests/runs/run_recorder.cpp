@@ -139,6 +139,11 @@ void PutTlv(std::vector<uint8_t>& out, uint16_t type, std::span<const uint8_t> v
     out.insert(out.end(), value.begin(), value.end());
 }
 
+void PutText(std::vector<uint8_t>& out, uint16_t type, const std::string& text) {
+    PutTlv(out, type,
+           std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+}
+
 bool FindAttribute(const std::vector<uint8_t>& tlvs, uint16_t type, std::vector<uint8_t>* value) {
     size_t position = 0;
     while (tlvs.size() - position >= 4) {

@@ -85,6 +85,8 @@ std::string DumpedBytes(const std::string& trace);
 
 // One TLV appended to a run of them.
 void PutTlv(std::vector<uint8_t>& out, uint16_t type, std::span<const uint8_t> value);
+// One TLV whose value is the text's bytes.
+void PutText(std::vector<uint8_t>& out, uint16_t type, const std::string& text);
 
 // The value of the first attribute of `type` in a run of TLVs; false when there is none or a
 // length runs past the end.

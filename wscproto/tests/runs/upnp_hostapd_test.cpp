@@ -26,11 +26,6 @@ const std::string kNewSsid = "KrlUpnpNet";
 const std::string kNewPassphrase = "upnp-Passphrase-0419";
 const BYTE kOwnMac[6] = {0x02, 0x5A, 0x00, 0x00, 0x19, 0x01};
 
-void PutText(std::vector<BYTE>& out, WORD type, const std::string& text) {
-    PutTlv(out, type,
-           std::span<const BYTE>(reinterpret_cast<const BYTE*>(text.data()), text.size()));
-}
-
 std::string AttributeText(const std::vector<uint8_t>& tlvs, uint16_t type) {
     std::vector<uint8_t> value;
     return FindAttribute(tlvs, type, &value) ? std::string(value.begin(), value.end())
