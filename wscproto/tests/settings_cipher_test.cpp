@@ -55,18 +55,17 @@ TEST(SettingsCipher, CiphertextLengthsAndFreshIvs) {
 }
 
 TEST(SettingsCipher, WrongKeyLeavesAllBlocksButTheLast) {
-    ScKeyState sender;
-    SetKeys(sender, ScBytes(16, 0x11));
+    // A fixed ciphertext and IV (the SP 800-38A vector's) under another key: the last block's
+    // padding is wrong, so all blocks but the last come out. (A fresh IV would make the wrong
+    // key's last block look padded about once in 256 runs.)
     ScKeyState receiver;
     SetKeys(receiver, ScBytes(16, 0x22));
-    ScBytes cipher;
-    ASSERT_TRUE(EncryptMsg(nullptr, sender, ScBytes(40, 0x5A), cipher));
-    ASSERT_EQ(cipher.size(), 48u);
+    const ScBytes iv = Hex(kSp800_38aCbcAes128.iv);
     CRecordingTracer tracer;
     ScBytes plain;
-    EXPECT_FALSE(
-        DecryptMsg(&tracer, receiver, cipher, std::span<const BYTE, 16>(sender.Iv), plain));
-    EXPECT_EQ(plain.size(), 32u);
+    EXPECT_FALSE(DecryptMsg(&tracer, receiver, Hex(Joined(kSp800_38aCbcAes128.cipher)),
+                            std::span<const BYTE, 16>(iv.data(), 16), plain));
+    EXPECT_EQ(plain.size(), 48u);
     EXPECT_TRUE(tracer.Has("1: DecryptMsg::EVP_DecryptFinal() failed\n")) << tracer.All();
 }
 
