@@ -9,12 +9,15 @@ namespace {
 using namespace guicore;
 
 // The security choices of the editor, in the combo box's order.
-enum SecurityChoice { kOpen = 0, kWep = 1, kPassphrase = 2 };
+enum SecurityChoice {
+    kOpen = 0,
+    kWep = 1,
+    kPassphrase = 2
+};
 
 // Shows guicore's message `text_id`, focuses the control last prepared and stops the exchange.
 [[noreturn]] void Refuse(CDataExchange* exchange, UINT text_id) {
-    ::MessageBoxW(exchange->m_pDlgWnd->m_hWnd, LoadOwnString(text_id), u"",
-                  MB_OK | MB_ICONWARNING);
+    ::MessageBoxW(exchange->m_pDlgWnd->m_hWnd, LoadOwnString(text_id), u"", MB_OK | MB_ICONWARNING);
     exchange->Fail();
     throw KrlDataExchangeFailure{};
 }

@@ -119,7 +119,8 @@ TEST_F(Dialogs, EditorRefusesEmptyOrTakenNamesMissingSsidsAndKeysThatDoNotFit) {
          u"A WEP key has 5 or 13 characters, or 10 or 26 hexadecimal digits."},
         {1, IDC_KEY, u"0123456789abcdeX0123456789", 1,
          u"A WEP key has 5 or 13 characters, or 10 or 26 hexadecimal digits."},
-        {1, IDC_KEY, u"short", 2, u"A passphrase has 8 to 63 characters, or 64 hexadecimal digits."},
+        {1, IDC_KEY, u"short", 2,
+         u"A passphrase has 8 to 63 characters, or 64 hexadecimal digits."},
         {1, IDC_KEY, std::u16string(64, u'g'), 2,
          u"A passphrase has 8 to 63 characters, or 64 hexadecimal digits."},
     };
