@@ -150,22 +150,7 @@ ComPtr<IKrlAttrList> CKrlEnrollee::BuildBroadcastIEs() {
 INT CKrlEnrollee::OnEvent(SuppEvent kind, INT code, const BYTE* data, UINT length) try {
     switch (kind) {
     case SuppEvent_ProtocolResult:
-        switch (code) {
-        case SuppResult_Success:
-            FireEvent(KrlSuppEvt_ProtocolSuccess, 0, nullptr);
-            break;
-        case SuppResult_Failure:
-            FireEvent(KrlSuppEvt_ProtocolFailure, 0, nullptr);
-            break;
-        case SuppResult_FailurePIN:
-            FireEvent(KrlSuppEvt_ProtocolFailurePIN, 0, nullptr);
-            break;
-        case SuppResult_FailureTimeout:
-            FireEvent(KrlSuppEvt_ProtocolFailureTimeout, 0, nullptr);
-            break;
-        default:
-            break;
-        }
+        FireProtocolResult(code);
         break;
     case SuppEvent_CredentialsRaw:
         OnRawCredentials(data, length);

@@ -161,28 +161,14 @@ void CKrlRegistrar::OnResult(INT code) {
         std::lock_guard lock(values_lock_);
         refused = configure_refused_;
     }
-    switch (code) {
-    case SuppResult_Success:
-        // The library ends a run that got no settings for M8 with a success; the access point
-        // was to be configured, so the client hears of a failure.
-        FireEvent(refused ? KrlSuppEvt_ProtocolFailure : KrlSuppEvt_ProtocolSuccess, 0, nullptr);
-        break;
-    case SuppResult_Failure:
-        FireEvent(KrlSuppEvt_ProtocolFailure, 0, nullptr);
-        break;
-    case SuppResult_FailurePIN:
-        FireEvent(KrlSuppEvt_ProtocolFailurePIN, 0, nullptr);
-        break;
-    case SuppResult_FailureTimeout:
-        FireEvent(KrlSuppEvt_ProtocolFailureTimeout, 0, nullptr);
-        break;
-    case SuppResult_WillSucceed:
+    if (code == SuppResult_WillSucceed) {
         if (!refused)
             FireEvent(KrlSuppEvt_ProtocolWillSucceed, 0, nullptr);
-        break;
-    default:
-        break;
+        return;
     }
+    // The library ends a run that got no settings for M8 with a success; the access point was to
+    // be configured, so the client hears of a failure.
+    FireProtocolResult(refused && code == SuppResult_Success ? SuppResult_Failure : code);
 }
 
 bool CKrlRegistrar::ApIsConfigured() {

@@ -304,6 +304,25 @@ void CKrlSupplicant::FireEvent(KrlSupplicantEvent event, LONG data, BSTR text) {
         listener_->OnKrlSupplicantEvent(event, data, text);
 }
 
+void CKrlSupplicant::FireProtocolResult(INT code) {
+    switch (code) {
+    case SuppResult_Success:
+        FireEvent(KrlSuppEvt_ProtocolSuccess, 0, nullptr);
+        break;
+    case SuppResult_Failure:
+        FireEvent(KrlSuppEvt_ProtocolFailure, 0, nullptr);
+        break;
+    case SuppResult_FailurePIN:
+        FireEvent(KrlSuppEvt_ProtocolFailurePIN, 0, nullptr);
+        break;
+    case SuppResult_FailureTimeout:
+        FireEvent(KrlSuppEvt_ProtocolFailureTimeout, 0, nullptr);
+        break;
+    default:
+        break;
+    }
+}
+
 HRESULT CKrlSupplicant::StoreProtocolMsg(int type, IKrlAttrList* list) {
     if (!IsMessageType(type))
         return E_INVALIDARG;

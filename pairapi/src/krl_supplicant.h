@@ -103,6 +103,9 @@ protected:
 
     // Calls the client's listener; the client may release its last reference inside the call.
     void FireEvent(KrlSupplicantEvent event, LONG data, BSTR text);
+    // The client's event for a run's final result (success, failure, PIN failure, timeout);
+    // other codes fire nothing.
+    void FireProtocolResult(INT code);
     HRESULT StoreProtocolMsg(int type, IKrlAttrList* list);
     // The extras of `type` (plain, and for M4 to M8 also encrypted) into the run; none when
     // `clear` is set.
