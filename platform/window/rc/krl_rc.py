@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Resource compiler: turns a module's resource script into C++ records that register themselves
+"""Resource compiler: turns a module's resource scripts into C++ records that register themselves
 with the window layer when the module loads.
 
 Script (UTF-8; one statement per line, '#' starts a comment line, texts in double quotes with the
@@ -120,9 +120,15 @@ def words(line):
     return tokens
 
 
-def parse(lines):
-    resources = {"strings": [], "dialogs": [], "menus": [], "images": []}
-    seen = set()
+def new_resources():
+    return {"strings": [], "dialogs": [], "menus": [], "images": []}
+
+
+def parse(lines, resources=None, seen=None):
+    """Adds one script's records to resources; seen holds the (kind, id) pairs of every script
+    compiled into the same module, so an id defined in two scripts is refused."""
+    resources = new_resources() if resources is None else resources
+    seen = set() if seen is None else seen
     stack = []  # open blocks: ("dialog", record) / ("menu", record, depth) / ("image", record)
 
     def unique(kind, ident):
@@ -294,14 +300,16 @@ def emit(resources):
 
 
 def main():
-    if len(sys.argv) != 3:
-        sys.exit("usage: krl_rc.py SCRIPT OUTPUT.cpp")
-    script, output = sys.argv[1], sys.argv[2]
-    try:
-        with open(script, encoding="utf-8") as source:
-            resources = parse(source.read().splitlines())
-    except (ScriptError, UnicodeDecodeError) as error:
-        sys.exit(f"{script}: {error}")
+    if len(sys.argv) < 3:
+        sys.exit("usage: krl_rc.py SCRIPT... OUTPUT.cpp")
+    scripts, output = sys.argv[1:-1], sys.argv[-1]
+    resources, seen = new_resources(), set()
+    for script in scripts:
+        try:
+            with open(script, encoding="utf-8") as source:
+                parse(source.read().splitlines(), resources, seen)
+        except (ScriptError, UnicodeDecodeError) as error:
+            sys.exit(f"{script}: {error}")
     with open(output, "w", encoding="utf-8") as target:
         target.write(emit(resources))
 
