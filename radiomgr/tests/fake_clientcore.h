@@ -147,4 +147,51 @@ private:
     Profile stray_{Record(u"stray", {u"Lab", u"", u""})};
 };
 
+// An adapter whose answers are fields; it records the zero-configuration switches it is asked.
+class Adapter : public WcAdapter {
+public:
+    std::u16string name = u"Wireless Adapter";
+    uint32_t state = WC_ADAPTER_STATE_CONNECTED;
+    uint32_t status_value = 0;
+    WcStatus zero_config_result = WC_STATUS_SUCCESS;
+    std::vector<int> zero_config_switches;
+    WcAdapterConfig* config = nullptr;
+    WcAdapterDriver* driver = nullptr;
+
+    WcStatus GetName(std::u16string* out) override {
+        *out = name;
+        return WC_STATUS_SUCCESS;
+    }
+    WcStatus GetMacAddress(WuMacAddress*) override { return WC_STATUS_NOT_SUPPORTED; }
+    WcStatus GetState(uint32_t* out) override {
+        *out = state;
+        return WC_STATUS_SUCCESS;
+    }
+    WcStatus GetIpInfo(WcIpInfo**) override { return WC_STATUS_NOT_SUPPORTED; }
+    WcStatus GetAdapterConfig(WcAdapterConfig** out, int) override {
+        *out = config;
+        return config != nullptr ? WC_STATUS_SUCCESS : WC_STATUS_NOT_SUPPORTED;
+    }
+    WcStatus GetAdapterDriver(WcAdapterDriver** out, int) override {
+        *out = driver;
+        return driver != nullptr ? WC_STATUS_SUCCESS : WC_STATUS_NOT_SUPPORTED;
+    }
+    WcStatus SetZeroConfigEnabled(int enabled) override {
+        zero_config_switches.push_back(enabled);
+        return zero_config_result;
+    }
+    WcStatus RegisterStatusEvents(uint32_t, WcAdapterStatusSink*, int) override {
+        return WC_STATUS_SUCCESS;
+    }
+    WcStatus UnregisterStatusEvents(WcAdapterStatusSink*, int) override {
+        return WC_STATUS_SUCCESS;
+    }
+    void Release() override {}
+    WcStatus SetActiveSupplicant(uint32_t) override { return WC_STATUS_SUCCESS; }
+    WcStatus SetDiagnosticChannel(int, const std::u16string&, int) override {
+        return WC_STATUS_NOT_SUPPORTED;
+    }
+    uint32_t GetStatusValue() override { return status_value; }
+};
+
 }  // namespace fake
