@@ -1,6 +1,8 @@
 // Resource ids of the scan list columns: dialog 182, its controls and the column names.
 #pragma once
 
+#include "window/types.h"
+
 inline constexpr UINT IDD_SCAN_COLUMNS = 182;
 inline constexpr int IDC_SELECTED_COLUMNS = 1210;
 inline constexpr int IDC_AVAILABLE_COLUMNS = 1211;
