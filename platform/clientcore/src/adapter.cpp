@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "driver/ndis_wlan.h"
+#include "link_records.h"
 #include "profile_manager.h"
 #include "registry_key.h"
 #include "scan_list.h"
@@ -421,8 +422,36 @@ WcStatus Adapter::GetDeviceInfo(WcDeviceInfo* info) {
     return WC_STATUS_SUCCESS;
 }
 
-WcStatus Adapter::GetCountry(std::u16string* /*country*/) {
-    return WC_STATUS_NOT_SUPPORTED;
+std::optional<driver::Bytes> Adapter::Regulatory() const {
+    std::optional<driver::Bytes> answer = channel_.Query(driver::OID_VENDOR_REGULATORY);
+    if (!answer || answer->size() < driver::kRegulatorySize) {
+        return std::nullopt;
+    }
+    return answer;
+}
+
+WcStatus Adapter::GetCountry(std::u16string* country) {
+    const std::optional<driver::Bytes> regulatory = Regulatory();
+    if (country == nullptr) {
+        return WC_STATUS_INVALID_PARAMETER;
+    }
+    if (!regulatory) {
+        return WC_STATUS_NOT_SUPPORTED;
+    }
+    *country = AnsiToUtf16(std::string(regulatory->begin(), regulatory->begin() + 2));
+    return WC_STATUS_SUCCESS;
+}
+
+WcStatus Adapter::GetRegulatoryDomain(uint32_t* domain) {
+    const std::optional<driver::Bytes> regulatory = Regulatory();
+    if (domain == nullptr) {
+        return WC_STATUS_INVALID_PARAMETER;
+    }
+    if (!regulatory) {
+        return WC_STATUS_NOT_SUPPORTED;
+    }
+    *domain = driver::GetU32(*regulatory, 4).value_or(0);
+    return WC_STATUS_SUCCESS;
 }
 
 WcStatus Adapter::GetAuthAlgorithm(uint32_t* algorithm) {
@@ -459,7 +488,7 @@ WcStatus Adapter::SetRadioState(int32_t state) {
 }
 
 WcStatus Adapter::GetQosSupport() {
-    return WC_STATUS_NOT_SUPPORTED;
+    return channel_.QueryU32(driver::OID_VENDOR_QOS) ? WC_STATUS_SUCCESS : WC_STATUS_NOT_SUPPORTED;
 }
 
 uint32_t Adapter::SignalStrength(int32_t rssi) {
@@ -491,7 +520,13 @@ WcStatus Adapter::GetRadioSample(WcRadioSample* sample) {
         }
         sample->frequencyMhz =
             driver::ChannelFrequencyMhz(static_cast<uint8_t>(sample->channel)).value_or(0);
+        // Link speed in 100 bit/s, the receive rate in 500 kbit/s.
+        sample->txRateKbps = channel_.QueryU32(driver::OID_GEN_LINK_SPEED).value_or(0) / 10;
+        sample->rxRateKbps = channel_.QueryU32(driver::OID_VENDOR_RECEIVE_RATE).value_or(0) * 500;
+        sample->qos = channel_.QueryU32(driver::OID_VENDOR_QOS).value_or(0) != 0 ? 1 : 0;
     }
+    sample->noiseFloor =
+        static_cast<int32_t>(channel_.QueryU32(driver::OID_VENDOR_NOISE_FLOOR).value_or(0));
     sample->infrastructure =
         channel_.QueryU32(driver::OID_802_11_INFRASTRUCTURE_MODE).value_or(1) ==
                 driver::Ndis802_11IBSS
@@ -499,6 +534,47 @@ WcStatus Adapter::GetRadioSample(WcRadioSample* sample) {
             : 1;
     sample->authentication = channel_.QueryU32(driver::OID_802_11_AUTHENTICATION_MODE).value_or(0);
     sample->encryption = channel_.QueryU32(driver::OID_802_11_ENCRYPTION_STATUS).value_or(0);
+    return WC_STATUS_SUCCESS;
+}
+
+WcStatus Adapter::GetBssidList(std::vector<WcBSSID>* list) {
+    const std::optional<driver::Bytes> answer = channel_.Query(driver::OID_802_11_BSSID_LIST);
+    if (list == nullptr) {
+        return WC_STATUS_INVALID_PARAMETER;
+    }
+    if (!answer) {
+        return WC_STATUS_DEVICE_ERROR;
+    }
+    list->clear();
+    for (const ScanEntry& entry : DecodeScanList(*answer)) {
+        list->push_back(ToBssid(entry));
+    }
+    return WC_STATUS_SUCCESS;
+}
+
+WcStatus Adapter::GetStatistics(WcDriverStatistics* statistics) {
+    if (statistics == nullptr) {
+        return WC_STATUS_INVALID_PARAMETER;
+    }
+    const std::optional<WcDriverStatistics> read =
+        ReadStatistics([this](uint32_t oid) { return channel_.Query(oid); });
+    if (!read) {
+        return WC_STATUS_DEVICE_ERROR;
+    }
+    *statistics = *read;
+    return WC_STATUS_SUCCESS;
+}
+
+WcStatus Adapter::GetStatisticsData2(WcDriverStatisticData2* data) {
+    if (data == nullptr) {
+        return WC_STATUS_INVALID_PARAMETER;
+    }
+    const std::optional<WcDriverStatisticData2> read =
+        ReadStatisticsData2([this](uint32_t oid) { return channel_.Query(oid); });
+    if (!read) {
+        return WC_STATUS_DEVICE_ERROR;
+    }
+    *data = *read;
     return WC_STATUS_SUCCESS;
 }
 
