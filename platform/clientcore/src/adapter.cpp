@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "driver/ndis_wlan.h"
+#include "ip_info.h"
 #include "link_records.h"
 #include "profile_manager.h"
 #include "registry_key.h"
@@ -241,10 +242,26 @@ WcStatus Adapter::GetState(uint32_t* state) {
 }
 
 WcStatus Adapter::GetIpInfo(WcIpInfo** info) {
-    if (info != nullptr) {
-        *info = nullptr;
+    if (info == nullptr) {
+        return WC_STATUS_INVALID_PARAMETER;
     }
-    return WC_STATUS_NOT_SUPPORTED;
+    *info = nullptr;
+    // A simulated adapter stands for no Linux interface: it has no IP information.
+    const std::optional<driver::Bytes> named = channel_.Query(driver::OID_VENDOR_LINUX_INTERFACE);
+    if (!named) {
+        return WC_STATUS_NOT_SUPPORTED;
+    }
+    const auto zero = std::find(named->begin(), named->end(), 0);
+    if (zero == named->end()) {
+        return WC_STATUS_DEVICE_ERROR;
+    }
+    const std::optional<InterfaceAddresses> addresses = ReadInterfaceAddresses(
+        std::string(named->begin(), zero), std::string(zero + 1, named->end()));
+    if (!addresses) {
+        return WC_STATUS_NOT_FOUND;
+    }
+    *info = new IpInfo(*addresses);
+    return WC_STATUS_SUCCESS;
 }
 
 WcStatus Adapter::GetAdapterConfig(WcAdapterConfig** config, int /*reserved*/) {

@@ -258,7 +258,7 @@ TEST_F(Link, TheBssidListFollowsTheScans) {
     EXPECT_EQ(driver_->GetBssidList(nullptr), WC_STATUS_INVALID_PARAMETER);
 }
 
-TEST_F(Link, CountryDomainAndQosAreTheDriversToTell) {
+TEST_F(Link, CountryDomainQosAndIpInformationAreTheDriversToTell) {
     struct Row {
         const char* what;
         int adapter;
@@ -289,6 +289,9 @@ TEST_F(Link, CountryDomainAndQosAreTheDriversToTell) {
         adapter->Release();
     }
     EXPECT_EQ(driver_->GetCountry(nullptr), WC_STATUS_INVALID_PARAMETER);
+    WcIpInfo* info = nullptr;
+    EXPECT_EQ(adapter_->GetIpInfo(&info), WC_STATUS_NOT_SUPPORTED) << "no Linux interface";
+    EXPECT_EQ(info, nullptr);
 }
 
 }  // namespace
