@@ -92,6 +92,21 @@ std::optional<std::string> DriverLibraryPath() {
     return path;
 }
 
+// Fills the caller's record with one read from the driver; `missing` when the driver does not
+// answer.
+template <typename Record, typename Reader>
+WcStatus ReadInto(Record* out, const Reader& read, WcStatus missing = WC_STATUS_DEVICE_ERROR) {
+    if (out == nullptr) {
+        return WC_STATUS_INVALID_PARAMETER;
+    }
+    const std::optional<Record> record = read();
+    if (!record) {
+        return missing;
+    }
+    *out = *record;
+    return WC_STATUS_SUCCESS;
+}
+
 FILETIME ToFiletime(const timespec& time) {
     const uint64_t ticks = kUnixEpochFiletime + static_cast<uint64_t>(time.tv_sec) * 10000000ull +
                            static_cast<uint64_t>(time.tv_nsec) / 100;
@@ -448,27 +463,26 @@ std::optional<driver::Bytes> Adapter::Regulatory() const {
 }
 
 WcStatus Adapter::GetCountry(std::u16string* country) {
-    const std::optional<driver::Bytes> regulatory = Regulatory();
-    if (country == nullptr) {
-        return WC_STATUS_INVALID_PARAMETER;
-    }
-    if (!regulatory) {
-        return WC_STATUS_NOT_SUPPORTED;
-    }
-    *country = AnsiToUtf16(std::string(regulatory->begin(), regulatory->begin() + 2));
-    return WC_STATUS_SUCCESS;
+    return ReadInto(
+        country,
+        [this]() -> std::optional<std::u16string> {
+            const std::optional<driver::Bytes> regulatory = Regulatory();
+            if (!regulatory) {
+                return std::nullopt;
+            }
+            return AnsiToUtf16(std::string(regulatory->begin(), regulatory->begin() + 2));
+        },
+        WC_STATUS_NOT_SUPPORTED);
 }
 
 WcStatus Adapter::GetRegulatoryDomain(uint32_t* domain) {
-    const std::optional<driver::Bytes> regulatory = Regulatory();
-    if (domain == nullptr) {
-        return WC_STATUS_INVALID_PARAMETER;
-    }
-    if (!regulatory) {
-        return WC_STATUS_NOT_SUPPORTED;
-    }
-    *domain = driver::GetU32(*regulatory, 4).value_or(0);
-    return WC_STATUS_SUCCESS;
+    return ReadInto(
+        domain,
+        [this]() -> std::optional<uint32_t> {
+            const std::optional<driver::Bytes> regulatory = Regulatory();
+            return regulatory ? driver::GetU32(*regulatory, 4) : std::nullopt;
+        },
+        WC_STATUS_NOT_SUPPORTED);
 }
 
 WcStatus Adapter::GetAuthAlgorithm(uint32_t* algorithm) {
@@ -570,29 +584,15 @@ WcStatus Adapter::GetBssidList(std::vector<WcBSSID>* list) {
 }
 
 WcStatus Adapter::GetStatistics(WcDriverStatistics* statistics) {
-    if (statistics == nullptr) {
-        return WC_STATUS_INVALID_PARAMETER;
-    }
-    const std::optional<WcDriverStatistics> read =
-        ReadStatistics([this](uint32_t oid) { return channel_.Query(oid); });
-    if (!read) {
-        return WC_STATUS_DEVICE_ERROR;
-    }
-    *statistics = *read;
-    return WC_STATUS_SUCCESS;
+    return ReadInto(statistics, [this] {
+        return ReadStatistics([this](uint32_t oid) { return channel_.Query(oid); });
+    });
 }
 
 WcStatus Adapter::GetStatisticsData2(WcDriverStatisticData2* data) {
-    if (data == nullptr) {
-        return WC_STATUS_INVALID_PARAMETER;
-    }
-    const std::optional<WcDriverStatisticData2> read =
-        ReadStatisticsData2([this](uint32_t oid) { return channel_.Query(oid); });
-    if (!read) {
-        return WC_STATUS_DEVICE_ERROR;
-    }
-    *data = *read;
-    return WC_STATUS_SUCCESS;
+    return ReadInto(data, [this] {
+        return ReadStatisticsData2([this](uint32_t oid) { return channel_.Query(oid); });
+    });
 }
 
 std::vector<ScanEntry> Adapter::ScanList() const {

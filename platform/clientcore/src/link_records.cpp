@@ -55,6 +55,38 @@ uint64_t Counter(const OidQuery& query, uint32_t oid) {
     return answer ? driver::DecodeCounter(*answer).value_or(0) : 0;
 }
 
+// The general counters of one direction, and where they go: multicast, broadcast and unicast
+// frames, then the bytes of all three, from index `first` on.
+struct DirectionCounters {
+    size_t first;
+    uint32_t multicastFrames, broadcastFrames, unicastFrames;
+    uint32_t multicastBytes, broadcastBytes, unicastBytes;
+};
+constexpr DirectionCounters kSentCounters{kSentMulticast,
+                                          driver::OID_GEN_MULTICAST_FRAMES_XMIT,
+                                          driver::OID_GEN_BROADCAST_FRAMES_XMIT,
+                                          driver::OID_GEN_DIRECTED_FRAMES_XMIT,
+                                          driver::OID_GEN_MULTICAST_BYTES_XMIT,
+                                          driver::OID_GEN_BROADCAST_BYTES_XMIT,
+                                          driver::OID_GEN_DIRECTED_BYTES_XMIT};
+constexpr DirectionCounters kReceivedCounters{kReceivedMulticast,
+                                              driver::OID_GEN_MULTICAST_FRAMES_RCV,
+                                              driver::OID_GEN_BROADCAST_FRAMES_RCV,
+                                              driver::OID_GEN_DIRECTED_FRAMES_RCV,
+                                              driver::OID_GEN_MULTICAST_BYTES_RCV,
+                                              driver::OID_GEN_BROADCAST_BYTES_RCV,
+                                              driver::OID_GEN_DIRECTED_BYTES_RCV};
+
+void FillDirection(std::array<uint64_t, 24>& counters, const OidQuery& query,
+                   const DirectionCounters& direction) {
+    counters[direction.first] = Counter(query, direction.multicastFrames);
+    counters[direction.first + 1] = Counter(query, direction.broadcastFrames);
+    counters[direction.first + 2] = Counter(query, direction.unicastFrames);
+    counters[direction.first + 3] = Counter(query, direction.multicastBytes) +
+                                    Counter(query, direction.broadcastBytes) +
+                                    Counter(query, direction.unicastBytes);
+}
+
 }  // namespace
 
 WcBSSID ToBssid(const ScanEntry& entry) {
@@ -103,12 +135,7 @@ std::optional<WcDriverStatistics> ReadStatistics(const OidQuery& query) {
     WcDriverStatistics out;
     auto& c = out.counters;
     c[kSent] = driver::DecodeCounter(*sent).value_or(0);
-    c[kSentMulticast] = Counter(query, driver::OID_GEN_MULTICAST_FRAMES_XMIT);
-    c[kSentBroadcast] = Counter(query, driver::OID_GEN_BROADCAST_FRAMES_XMIT);
-    c[kSentUnicast] = Counter(query, driver::OID_GEN_DIRECTED_FRAMES_XMIT);
-    c[kBytesSent] = Counter(query, driver::OID_GEN_DIRECTED_BYTES_XMIT) +
-                    Counter(query, driver::OID_GEN_MULTICAST_BYTES_XMIT) +
-                    Counter(query, driver::OID_GEN_BROADCAST_BYTES_XMIT);
+    FillDirection(c, query, kSentCounters);
     c[kNotSent] = Counter(query, driver::OID_GEN_XMIT_ERROR);
     c[kRetried] = of(Statistic::Retries);
     c[kDropped] = of(Statistic::Failed);
@@ -117,12 +144,7 @@ std::optional<WcDriverStatistics> ReadStatistics(const OidQuery& query) {
     c[kRtsUnanswered] = of(Statistic::RtsFailures);
     c[kCrcErrors] = Counter(query, driver::OID_GEN_RCV_CRC_ERROR);
     c[kReceived] = Counter(query, driver::OID_GEN_RCV_OK);
-    c[kReceivedMulticast] = Counter(query, driver::OID_GEN_MULTICAST_FRAMES_RCV);
-    c[kReceivedBroadcast] = Counter(query, driver::OID_GEN_BROADCAST_FRAMES_RCV);
-    c[kReceivedUnicast] = Counter(query, driver::OID_GEN_DIRECTED_FRAMES_RCV);
-    c[kBytesReceived] = Counter(query, driver::OID_GEN_DIRECTED_BYTES_RCV) +
-                        Counter(query, driver::OID_GEN_MULTICAST_BYTES_RCV) +
-                        Counter(query, driver::OID_GEN_BROADCAST_BYTES_RCV);
+    FillDirection(c, query, kReceivedCounters);
     c[kBeacons] =
         linkRead ? driver::DecodeCounter(driver::ByteView(*link).first(8)).value_or(0) : 0;
     c[kDecryptionErrors] = of(Statistic::WepUndecryptable) + of(Statistic::DecryptFailures) +
