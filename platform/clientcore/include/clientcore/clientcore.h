@@ -569,6 +569,14 @@ protected:
 
 struct WC_API WcVersionInfo {
     uint32_t major = 0, minor = 0, build = 0, revision = 0;
+    bool operator==(const WcVersionInfo&) const = default;
+};
+
+// The versions of the client's components, in this order: the configuration utility, the
+// application interface (two values), a reserved one, the authentication interface and the
+// authentication protocol driver.
+struct WC_API WcVersionRecord {
+    std::array<WcVersionInfo, 6> versions;
 };
 
 class WC_API Clientcore {
@@ -580,7 +588,7 @@ public:
     virtual WcUtility* GetUtility(int reserved) = 0;
     virtual uint32_t GetOsVersion() = 0;
     virtual WcTrace* GetTrace() = 0;
-    virtual WcStatus GetVersionInfo(WcVersionInfo* info) = 0;
+    virtual WcStatus GetVersionInfo(WcVersionRecord* record) = 0;
     virtual void Release() = 0;
 
 protected:
