@@ -1,13 +1,13 @@
 #include "vn_tray_prefs_dlg.h"
 
 #include "tray_ids.h"
-#include "vn_text_table.h"
+#include "vn_dialog_support.h"
 #include "vn_tray_menu_list.h"
 
 namespace {
 
-constexpr VnTextEntry kTexts[] = {
-    {kVnCaption, IDS_TRAY_PREFS_CAPTION},
+constexpr VnTextTableEntry kTexts[] = {
+    {kVnTextTableCaption, IDS_TRAY_PREFS_CAPTION},
     {IDC_TRAY_STARTUP_GROUP, IDS_TRAY_STARTUP_GROUP},
     {IDC_TRAY_AUTOSTART, IDS_TRAY_AUTOSTART},
     {IDC_TRAY_MENU_GROUP, IDS_TRAY_MENU_GROUP},
@@ -32,7 +32,7 @@ void VnTrayPrefsDlg::DoDataExchange(CDataExchange* exchange) {
 }
 
 BOOL VnTrayPrefsDlg::OnInitDialog() {
-    VnApplyTextTable(*this, kTexts);
+    VnSetDialogItemTexts(this, kTexts);
     CDialog::OnInitDialog();
     list_.LoadOfferedFlags();
     CString caption;
