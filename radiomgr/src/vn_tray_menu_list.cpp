@@ -19,7 +19,7 @@ CString String(UINT id) {
 
 CString OpenLabel() {
     CString label = String(IDS_TRAY_OPEN);
-    const CString title = String(IDS_APP_TITLE);
+    const CString title = String(IDS_TRAY_APP_TITLE);
     if (!title.IsEmpty()) {
         label += u" " + title;
     }
