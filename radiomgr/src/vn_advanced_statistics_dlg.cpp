@@ -1,7 +1,8 @@
 #include "vn_advanced_statistics_dlg.h"
 
 #include "statistics_page_ids.h"
-#include "vn_dialog_texts.h"
+#include "vn_counter_texts.h"
+#include "vn_dialog_support.h"
 
 using namespace statistics_page;
 
@@ -9,13 +10,39 @@ namespace {
 
 constexpr UINT_PTR kTimer = 103;
 
-constexpr VnTextPair kTexts[] = {
-    {kVnCaption, 2240}, {1007, 2241}, {1050, 2242}, {1052, 2243}, {1054, 2244}, {1056, 2245},
-    {1068, 2246},       {1062, 2247}, {1058, 2248}, {1060, 2249}, {1066, 2250}, {1064, 2251},
-    {1008, 2252},       {1070, 2253}, {1072, 2254}, {1074, 2255}, {1088, 2256}, {1076, 2257},
-    {1078, 2258},       {1090, 2259}, {1149, 2260}, {1082, 2261}, {1157, 2262}, {1151, 2263},
-    {1159, 2264},       {1086, 2265}, {1084, 2266}, {1155, 2267}, {1153, 2268}, {1080, 2269},
-    {IDOK, 1},          {0, 0},
+constexpr VnTextTableEntry kTexts[] = {
+    {kVnTextTableCaption, 2240},
+    {1007, 2241},
+    {1050, 2242},
+    {1052, 2243},
+    {1054, 2244},
+    {1056, 2245},
+    {1068, 2246},
+    {1062, 2247},
+    {1058, 2248},
+    {1060, 2249},
+    {1066, 2250},
+    {1064, 2251},
+    {1008, 2252},
+    {1070, 2253},
+    {1072, 2254},
+    {1074, 2255},
+    {1088, 2256},
+    {1076, 2257},
+    {1078, 2258},
+    {1090, 2259},
+    {1149, 2260},
+    {1082, 2261},
+    {1157, 2262},
+    {1151, 2263},
+    {1159, 2264},
+    {1086, 2265},
+    {1084, 2266},
+    {1155, 2267},
+    {1153, 2268},
+    {1080, 2269},
+    {IDOK, 1},
+    {0, 0},
 };
 
 constexpr DWORD kHelp[] = {
@@ -50,7 +77,7 @@ VnAdvancedStatisticsDlg::VnAdvancedStatisticsDlg(VnPageContext& context, CWnd* p
     : CDialog(kAdvancedDialog, parent), context_(context) {}
 
 BOOL VnAdvancedStatisticsDlg::OnInitDialog() {
-    SetDialogItemTexts(this, kTexts);
+    VnSetDialogItemTexts(this, kTexts);
     CDialog::OnInitDialog();
     timer_ = SetTimer(kTimer, refresh_interval_, nullptr);
     RefreshAdvancedStatistics();

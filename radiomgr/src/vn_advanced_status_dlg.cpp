@@ -1,8 +1,9 @@
 #include "vn_advanced_status_dlg.h"
 
-#include "rssi_to_percent.h"
 #include "status_page_ids.h"
-#include "vn_dialog_texts.h"
+#include "vn_counter_texts.h"
+#include "vn_dialog_support.h"
+#include "vn_rssi_to_percent.h"
 
 using namespace status_page;
 
@@ -11,12 +12,22 @@ namespace {
 constexpr UINT_PTR kTimer = 102;
 constexpr uint32_t kSecurityType9 = 9;
 
-constexpr VnTextPair kTexts[] = {
-    {1010, 2225}, {kVnCaption, 2210}, {1014, 2211}, {1046, 2212}, {1016, 2213}, {1018, 2214},
-    {1034, 2215}, {1196, 2216},       {1020, 2217}, {1022, 2218}, {1024, 2219}, {1026, 2220},
-    {1028, 2221}, {1030, 2222},       {1044, 2223}, {1008, 2224}, {1012, 2226}, {1032, 2227},
-    {1036, 2228}, {1048, 2229},       {1038, 2230}, {1040, 2231}, {1042, 2232}, {1245, 2363},
-    {1247, 2365}, {1241, 2366},       {1199, 2604}, {1202, 2605}, {IDOK, 1},    {0, 0},
+constexpr VnTextTableEntry kTexts[] = {
+    {1010, 2225}, {kVnTextTableCaption, 2210},
+    {1014, 2211}, {1046, 2212},
+    {1016, 2213}, {1018, 2214},
+    {1034, 2215}, {1196, 2216},
+    {1020, 2217}, {1022, 2218},
+    {1024, 2219}, {1026, 2220},
+    {1028, 2221}, {1030, 2222},
+    {1044, 2223}, {1008, 2224},
+    {1012, 2226}, {1032, 2227},
+    {1036, 2228}, {1048, 2229},
+    {1038, 2230}, {1040, 2231},
+    {1042, 2232}, {1245, 2363},
+    {1247, 2365}, {1241, 2366},
+    {1199, 2604}, {1202, 2605},
+    {IDOK, 1},    {0, 0},
 };
 
 constexpr DWORD kHelp[] = {
@@ -96,7 +107,7 @@ void VnAdvancedStatusDlg::DoDataExchange(CDataExchange* exchange) {
 }
 
 BOOL VnAdvancedStatusDlg::OnInitDialog() {
-    SetDialogItemTexts(this, kTexts);
+    VnSetDialogItemTexts(this, kTexts);
     CDialog::OnInitDialog();
     UpdateExtensionRows();
     timer_ = SetTimer(kTimer, refresh_interval_, nullptr);
@@ -120,12 +131,12 @@ void VnAdvancedStatusDlg::UpdateExtensionRows() {
         context_.Adapter() != nullptr && utility != nullptr &&
         utility->GetCapabilities(context_.Adapter(), &capabilities) == WC_STATUS_SUCCESS &&
         utility->IsCapabilityN(capabilities) != 0;
-    SetDialogItemText(this, kAdvChannelLabel, ht ? kChannel11n : kAdvChannelText);
-    SetDialogItemText(this, kAdvFrequencyLabel, ht ? kControlFrequency : kFrequencyText);
+    VnSetDialogItemText(this, kAdvChannelLabel, ht ? kChannel11n : kAdvChannelText);
+    VnSetDialogItemText(this, kAdvFrequencyLabel, ht ? kControlFrequency : kFrequencyText);
     for (int id : kAdvExtensionRows) {
         Show({id}, ht);
     }
-    const bool mimo = ht && context_.GetPolicy(kPolicyMimoPsModeFeatureEnabled) != 0;
+    const bool mimo = ht && context_.GetPolicy(VN_POLICY_MIMO_PS_MODE_FEATURE_ENABLED) != 0;
     for (int id : kAdvMimoRows) {
         Show({id}, mimo);
     }
@@ -231,11 +242,11 @@ void VnAdvancedStatusDlg::RefreshAdvancedStatus() {
 
     if (rssi_status != WG_STATUS_NOT_READY) {
         if (state.GetDbm() != 0) {
-            SetDialogItemText(this, kAdvQualityLabel, kNoiseLabel);
+            VnSetDialogItemText(this, kAdvQualityLabel, kNoiseLabel);
             quality_.Format(VnLoadString(kDbmFormat), -noise);
             strength_.Format(VnLoadString(kDbmFormat), rssi - noise);
         } else {
-            SetDialogItemText(this, kAdvQualityLabel, kQualityLabel);
+            VnSetDialogItemText(this, kAdvQualityLabel, kQualityLabel);
             quality_.Format(VnLoadString(kPercentFormat), quality);
             strength_.Format(VnLoadString(kPercentFormat), RssiToPercent(rssi));
         }

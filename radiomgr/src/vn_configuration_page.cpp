@@ -1,7 +1,8 @@
 #include "vn_configuration_page.h"
 
 #include "profile_page_ids.h"
-#include "vn_dialog_texts.h"
+#include "vn_counter_texts.h"
+#include "vn_dialog_support.h"
 #include "window/image_list.h"
 #include "window/user.h"
 
@@ -9,13 +10,25 @@ using namespace profile_page;
 
 namespace {
 
-constexpr VnTextPair kTexts[] = {
-    {kVnCaption, 2290},     {kDetails, 2291},      {kNetworkTypeLabel, 2292},
-    {kSecurityLabel, 2293}, {kSsid1Label, 2294},   {kSsid2Label, 2295},
-    {kSsid3Label, 2296},    {kAutoSelect, 2297},   {kNew, 2298},
-    {kModify, 2299},        {kRemove, 2300},       {kActivate, 2301},
-    {kImport, 2302},        {kExport, 2303},       {kScan, 2304},
-    {kOrder, 2305},         {kDisableOnLan, 2572}, {0, 0},
+constexpr VnTextTableEntry kTexts[] = {
+    {kVnTextTableCaption, 2290},
+    {kDetails, 2291},
+    {kNetworkTypeLabel, 2292},
+    {kSecurityLabel, 2293},
+    {kSsid1Label, 2294},
+    {kSsid2Label, 2295},
+    {kSsid3Label, 2296},
+    {kAutoSelect, 2297},
+    {kNew, 2298},
+    {kModify, 2299},
+    {kRemove, 2300},
+    {kActivate, 2301},
+    {kImport, 2302},
+    {kExport, 2303},
+    {kScan, 2304},
+    {kOrder, 2305},
+    {kDisableOnLan, 2572},
+    {0, 0},
 };
 
 constexpr DWORD kHelp[] = {
@@ -85,7 +98,7 @@ bool InOrder(WcAdapterConfig* config, const std::u16string& name) {
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(VnConfigurationPage, CPropertyPage)
+BEGIN_MESSAGE_MAP(VnConfigurationPage, VnAppPropPage)
 ON_BN_CLICKED(kNew, &VnConfigurationPage::OnNew)
 ON_BN_CLICKED(kModify, &VnConfigurationPage::OnModify)
 ON_BN_CLICKED(kRemove, &VnConfigurationPage::OnRemove)
@@ -102,7 +115,7 @@ ON_WM_HELPINFO()
 END_MESSAGE_MAP()
 
 VnConfigurationPage::VnConfigurationPage(VnPageContext& context)
-    : CPropertyPage(kDialog), context_(context) {}
+    : VnAppPropPage(kDialog, 0), context_(context) {}
 
 void VnConfigurationPage::DoDataExchange(CDataExchange* exchange) {
     CPropertyPage::DoDataExchange(exchange);
@@ -110,14 +123,14 @@ void VnConfigurationPage::DoDataExchange(CDataExchange* exchange) {
 }
 
 BOOL VnConfigurationPage::OnInitDialog() {
-    SetDialogItemTexts(this, kTexts);
+    VnSetDialogItemTexts(this, kTexts);
     CPropertyPage::OnInitDialog();
     extended_ = context_.HasExtendedCapability() != FALSE;
     if (extended_) {
         GetDlgItem(kSsid2Label)->ShowWindow(SW_SHOW);
         GetDlgItem(kSsid3Label)->ShowWindow(SW_SHOW);
     } else {
-        SetDialogItemText(this, kSsid1Label, kSingleSsidLabel);
+        VnSetDialogItemText(this, kSsid1Label, kSingleSsidLabel);
     }
     zero_config_ = ZeroConfigEnabled();
 
@@ -236,7 +249,7 @@ int VnConfigurationPage::UpdateButtons() {
             Enable(id, true);
         }
         UpdateAutoSelect();
-        if (context_.GetPolicy(kPolicyForceAutoProfile) == 0) {
+        if (context_.GetPolicy(VN_POLICY_FORCE_AUTO_PROFILE) == 0) {
             Enable(kOrder, !active_type9_);
         }
         if (SelectedRow() < 0) {
@@ -261,7 +274,8 @@ int VnConfigurationPage::UpdateButtons() {
                 if (profiles != nullptr &&
                     profiles->GetProfileByName(&profile, name) == WC_STATUS_SUCCESS &&
                     profile != nullptr && profile->GetData(&data) == WC_STATUS_SUCCESS) {
-                    if (context_.GetPolicy(kPolicyUsePrivateProfiles) != 0 && data.scope == 0) {
+                    if (context_.GetPolicy(VN_POLICY_USE_PRIVATE_PROFILES) != 0 &&
+                        data.scope == 0) {
                         removable = false;
                     }
                     if (data.locked != 0) {
@@ -275,18 +289,18 @@ int VnConfigurationPage::UpdateButtons() {
         }
     }
 
-    const DWORD management = context_.GetPolicy(kPolicyEnableProfileManagement);
-    const std::pair<int, int> allowed[] = {{kNew, kPolicyUserCreateProfile},
-                                           {kRemove, kPolicyUserDeleteProfile},
-                                           {kModify, kPolicyUserEditProfile},
-                                           {kImport, kPolicyUserImportProfile},
-                                           {kExport, kPolicyUserExportProfile}};
+    const DWORD management = context_.GetPolicy(VN_POLICY_ENABLE_PROFILE_MANAGEMENT);
+    const std::pair<int, int> allowed[] = {{kNew, VN_POLICY_USER_CREATE_PROFILE},
+                                           {kRemove, VN_POLICY_USER_DELETE_PROFILE},
+                                           {kModify, VN_POLICY_USER_EDIT_PROFILE},
+                                           {kImport, VN_POLICY_USER_IMPORT_PROFILE},
+                                           {kExport, VN_POLICY_USER_EXPORT_PROFILE}};
     for (auto [id, policy] : allowed) {
         if ((management & context_.GetPolicy(policy)) == 0) {
             Enable(id, false);
         }
     }
-    CheckDlgButton(kDisableOnLan, context_.GetPolicy(kPolicyDisableOnLan) != 0 ? 1 : 0);
+    CheckDlgButton(kDisableOnLan, context_.GetPolicy(VN_POLICY_DISABLE_ON_LAN) != 0 ? 1 : 0);
     if (active_type9_) {
         Enable(kOrder, false);
         Enable(kAutoSelect, false);
@@ -322,7 +336,7 @@ void VnConfigurationPage::UpdateAutoSelect() {
         Enable(kAutoSelect, false);
         return;
     }
-    if (context_.GetPolicy(kPolicyForceAutoProfile) != 0) {
+    if (context_.GetPolicy(VN_POLICY_FORCE_AUTO_PROFILE) != 0) {
         Enable(kOrder, false);
         Enable(kAutoSelect, false);
         CheckDlgButton(kAutoSelect, active_type9_ ? 0 : 1);
@@ -367,7 +381,7 @@ void VnConfigurationPage::ShowProfileDetails() {
         } else {
             security = WgHelper::GetAuthenticationTypeString(data.securityType);
         }
-        SetDialogItemText(this, kModify, data.locked != 0 ? kViewText : kModifyText);
+        VnSetDialogItemText(this, kModify, data.locked != 0 ? kViewText : kModifyText);
         GetDlgItem(kSsid2Label)->ShowWindow(show_more ? SW_SHOW : SW_HIDE);
         GetDlgItem(kSsid3Label)->ShowWindow(show_more ? SW_SHOW : SW_HIDE);
     }

@@ -8,10 +8,11 @@
 #include <string>
 
 #include "guicore/profile_dialogs.h"
+#include "vn_app_prop_page.h"
 #include "vn_page_context.h"
 #include "window/afxwin.h"
 
-class VnConfigurationPage : public CPropertyPage {
+class VnConfigurationPage : public VnAppPropPage {
 public:
     // The store holds at most this many profiles for the page.
     static constexpr int kMaxProfiles = 16;
@@ -25,7 +26,7 @@ public:
     void RefreshPage();
     // The sheet's timer: rebuilds the list when the store's count changed, follows the
     // zero-configuration service and the active profile.
-    void PeriodicRefresh();
+    void PeriodicRefresh() override;
     // Edits a profile in the profile editor (start page 0, or 1 or 2 for the check that failed);
     // before the page is initialised the request is kept and run then.
     void EditProfile(WcProfile* profile, int start_page);

@@ -8,7 +8,8 @@
 
 #include "profile_page_ids.h"
 #include "vn_configuration_page.h"
-#include "vn_dialog_texts.h"
+#include "vn_counter_texts.h"
+#include "vn_dialog_support.h"
 #include "vn_intl_file_dialog.h"
 #include "vn_program_folder.h"
 #include "win32/process.h"
@@ -93,7 +94,7 @@ void VnConfigurationPage::FillVirtualAdapter(WgVirtualAdapter* record) {
             status = profiles->GetNextProfile(&profile);
         }
     }
-    record->allowModifyAutoPac = context_.GetPolicy(kPolicyAllowModifyAutoPac);
+    record->allowModifyAutoPac = context_.GetPolicy(VN_POLICY_ALLOW_MODIFY_AUTO_PAC_SETTING);
     uint32_t domain = 0;
     if (context_.Monitor() != nullptr &&
         context_.GetRegulatoryDomain(&domain) == WG_STATUS_SUCCESS) {
@@ -157,7 +158,7 @@ void VnConfigurationPage::CreateNewProfile(const std::u16string& ssid, uint32_t 
             data.adHocBand = 0;
         }
     }
-    if (context_.GetPolicy(kPolicyUsePrivateProfiles) != 0) {
+    if (context_.GetPolicy(VN_POLICY_USE_PRIVATE_PROFILES) != 0) {
         std::array<WCHAR, 256> user{};
         DWORD size = user.size();
         data.scope = 2;
@@ -248,7 +249,7 @@ void VnConfigurationPage::EditProfile(WcProfile* profile, int start_page) {
             }
         }
         WcProfile* copy = nullptr;
-        if (context_.GetPolicy(kPolicyUsePrivateProfiles) != 0 && before.scope == 0 &&
+        if (context_.GetPolicy(VN_POLICY_USE_PRIVATE_PROFILES) != 0 && before.scope == 0 &&
             profiles->CreateUserCopy(&copy, profile) == WC_STATUS_SUCCESS && copy != nullptr) {
             copy->GetData(&before);
             edit = before;

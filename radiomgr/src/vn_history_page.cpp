@@ -15,12 +15,12 @@
 
 using namespace history_page;
 
-BEGIN_MESSAGE_MAP(VnHistoryPage, CPropertyPage)
+BEGIN_MESSAGE_MAP(VnHistoryPage, VnAppPropPage)
 ON_BN_CLICKED(kSave, &VnHistoryPage::OnSave)
 ON_BN_CLICKED(kClear, &VnHistoryPage::OnClear)
 END_MESSAGE_MAP()
 
-VnHistoryPage::VnHistoryPage() : CPropertyPage(kDialog) {}
+VnHistoryPage::VnHistoryPage() : VnAppPropPage(kDialog, 0) {}
 
 void VnHistoryPage::DoDataExchange(CDataExchange* exchange) {
     CPropertyPage::DoDataExchange(exchange);
@@ -36,20 +36,14 @@ BOOL VnHistoryPage::OnInitDialog() {
     return result;
 }
 
-void VnHistoryPage::AppendLine(const CString& line) {
+bool VnHistoryPage::AppendHistoryLine(const CString& line) {
     if (text_.m_hWnd == nullptr) {
-        return;
+        return false;
     }
-    CString history;
-    text_.GetWindowText(history);
-    if (!history.IsEmpty()) {
-        history += u"\r\n";
-    }
-    history += line;
-    text_.SetWindowText(history);
-    text_.LineScroll(0x7FFFFFFF);
+    VnAppendEditLine(text_, line);
     save_.EnableWindow(TRUE);
     clear_.EnableWindow(TRUE);
+    return true;
 }
 
 void VnHistoryPage::OnClear() {

@@ -4,20 +4,22 @@
 
 #include <string>
 
+#include "vn_app_prop_page.h"
+#include "vn_app_prop_sheet.h"
 #include "window/afxwin.h"
 
-class VnHistoryPage : public CPropertyPage {
+class VnHistoryPage : public VnAppPropPage, public VnHistoryLog {
 public:
     VnHistoryPage();
 
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* exchange) override;
     // The page has nothing to refresh.
-    void PeriodicRefresh() {}
+    void PeriodicRefresh() override {}
 
-    // One event line at the end of the history (a line break before it when the history is not
-    // empty), scrolled into view; Save and Clear become enabled. Nothing before the page exists.
-    void AppendLine(const CString& line);
+    // One event line at the end of the history, scrolled into view; Save and Clear become
+    // enabled. False before the page's text control exists.
+    bool AppendHistoryLine(const CString& line) override;
 
     // Writes `text` to `path` in the ANSI code page, its characters outside it replaced: to a new
     // file beside it, renamed over `path` once complete, so a failure leaves `path` as it was and

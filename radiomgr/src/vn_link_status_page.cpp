@@ -1,19 +1,31 @@
 #include "vn_link_status_page.h"
 
-#include "rssi_to_percent.h"
 #include "status_page_ids.h"
 #include "vn_advanced_status_dlg.h"
-#include "vn_dialog_texts.h"
+#include "vn_counter_texts.h"
+#include "vn_dialog_support.h"
+#include "vn_rssi_to_percent.h"
 #include "window/user.h"
 
 using namespace status_page;
 
 namespace {
 
-constexpr VnTextPair kTexts[] = {
-    {kVnCaption, 2350}, {1131, 2351}, {1142, 2352}, {1138, 2353}, {1136, 2354},
-    {1046, 2355},       {1140, 2356}, {1145, 2357}, {1133, 2358}, {1038, 2359},
-    {1243, 2363},       {1016, 2360}, {1144, 2361}, {0, 0},
+constexpr VnTextTableEntry kTexts[] = {
+    {kVnTextTableCaption, 2350},
+    {1131, 2351},
+    {1142, 2352},
+    {1138, 2353},
+    {1136, 2354},
+    {1046, 2355},
+    {1140, 2356},
+    {1145, 2357},
+    {1133, 2358},
+    {1038, 2359},
+    {1243, 2363},
+    {1016, 2360},
+    {1144, 2361},
+    {0, 0},
 };
 
 constexpr DWORD kHelp[] = {
@@ -37,13 +49,13 @@ void ReadText(CString& text, Read read) {
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(VnLinkStatusPage, CPropertyPage)
+BEGIN_MESSAGE_MAP(VnLinkStatusPage, VnAppPropPage)
 ON_BN_CLICKED(kAdvanced, &VnLinkStatusPage::OnAdvanced)
 ON_WM_HELPINFO()
 END_MESSAGE_MAP()
 
 VnLinkStatusPage::VnLinkStatusPage(VnPageContext& context)
-    : CPropertyPage(kDialog), context_(context) {}
+    : VnAppPropPage(kDialog, 0), context_(context) {}
 
 VnLinkStatusPage::~VnLinkStatusPage() {
     DeleteObject(logo_bitmap_);
@@ -68,7 +80,7 @@ void VnLinkStatusPage::DoDataExchange(CDataExchange* exchange) {
 }
 
 BOOL VnLinkStatusPage::OnInitDialog() {
-    SetDialogItemTexts(this, kTexts);
+    VnSetDialogItemTexts(this, kTexts);
     CPropertyPage::OnInitDialog();
     UpdateExtensionRows();
     // The bar's colour is the layer's own on every back end: there are no visual styles to
@@ -89,7 +101,7 @@ void VnLinkStatusPage::UpdateExtensionRows() {
         context_.Adapter() != nullptr && utility != nullptr &&
         utility->GetCapabilities(context_.Adapter(), &capabilities) == WC_STATUS_SUCCESS &&
         utility->IsCapabilityN(capabilities) != 0;
-    SetDialogItemText(this, kChannelLabel, ht ? kChannel11n : kCurrentChannel);
+    VnSetDialogItemText(this, kChannelLabel, ht ? kChannel11n : kCurrentChannel);
     for (int id : {kExtChannelLabel, kExtChannel}) {
         GetDlgItem(id)->ShowWindow(ht ? SW_SHOW : SW_HIDE);
     }

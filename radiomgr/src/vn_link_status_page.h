@@ -3,10 +3,11 @@
 // client library; "Advanced" opens the Advanced Status dialog. User-interface thread only.
 #pragma once
 
+#include "vn_app_prop_page.h"
 #include "vn_page_context.h"
 #include "window/afxwin.h"
 
-class VnLinkStatusPage : public CPropertyPage {
+class VnLinkStatusPage : public VnAppPropPage {
 public:
     explicit VnLinkStatusPage(VnPageContext& context);
     ~VnLinkStatusPage() override;
@@ -14,7 +15,7 @@ public:
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* exchange) override;
     // The sheet's timer: reads every field again.
-    void PeriodicRefresh();
+    void PeriodicRefresh() override;
 
     // The bar's position for a signal level and connection mode (mode 1: fixed steps by level;
     // -1 leaves the position), and the bar's colour for a level (CLR_DEFAULT leaves it).

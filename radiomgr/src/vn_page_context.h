@@ -11,21 +11,7 @@
 
 #include "clientcore/clientcore.h"
 #include "guicore/guicore.h"
-
-// Policy indexes of GetPolicy.
-enum VnPolicy : int {
-    kPolicyUserCreateProfile = 0,  // each of 0 to 4 already ANDed with EnableProfileManagement
-    kPolicyUserEditProfile = 1,
-    kPolicyUserDeleteProfile = 2,
-    kPolicyUserExportProfile = 3,
-    kPolicyUserImportProfile = 4,
-    kPolicyEnableProfileManagement = 5,
-    kPolicyForceAutoProfile = 7,
-    kPolicyAllowModifyAutoPac = 10,
-    kPolicyUsePrivateProfiles = 11,
-    kPolicyDisableOnLan = 13,
-    kPolicyMimoPsModeFeatureEnabled = 14,
-};
+#include "vn_app_config.h"  // the policy indexes of GetPolicy
 
 // The driver's second statistics record, as far as the pages read it.
 struct VnStatistics2 {

@@ -2,7 +2,8 @@
 
 #include "statistics_page_ids.h"
 #include "vn_advanced_statistics_dlg.h"
-#include "vn_dialog_texts.h"
+#include "vn_counter_texts.h"
+#include "vn_dialog_support.h"
 #include "win32/handles.h"
 #include "win32/process.h"
 
@@ -10,10 +11,23 @@ using namespace statistics_page;
 
 namespace {
 
-constexpr VnTextPair kTexts[] = {
-    {kVnCaption, 2390}, {1025, 2391}, {1163, 2392}, {1165, 2393}, {1167, 2394}, {1169, 2395},
-    {1026, 2400},       {1171, 2392}, {1173, 2393}, {1178, 2394}, {1180, 2395}, {1162, 2397},
-    {1144, 2398},       {1182, 2399}, {1222, 2520}, {0, 0},
+constexpr VnTextTableEntry kTexts[] = {
+    {kVnTextTableCaption, 2390},
+    {1025, 2391},
+    {1163, 2392},
+    {1165, 2393},
+    {1167, 2394},
+    {1169, 2395},
+    {1026, 2400},
+    {1171, 2392},
+    {1173, 2393},
+    {1178, 2394},
+    {1180, 2395},
+    {1162, 2397},
+    {1144, 2398},
+    {1182, 2399},
+    {1222, 2520},
+    {0, 0},
 };
 
 constexpr DWORD kHelp[] = {
@@ -30,17 +44,17 @@ constexpr std::pair<int, int> kCounters[] = {
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(VnStatisticsPage, CPropertyPage)
+BEGIN_MESSAGE_MAP(VnStatisticsPage, VnAppPropPage)
 ON_BN_CLICKED(kAdvancedStatistics, &VnStatisticsPage::OnAdvancedStatistics)
 ON_BN_CLICKED(kClientManagedTest, &VnStatisticsPage::OnClientManagedTest)
 ON_WM_HELPINFO()
 END_MESSAGE_MAP()
 
 VnStatisticsPage::VnStatisticsPage(VnPageContext& context)
-    : CPropertyPage(kDialog), context_(context) {}
+    : VnAppPropPage(kDialog, 0), context_(context) {}
 
 BOOL VnStatisticsPage::OnInitDialog() {
-    SetDialogItemTexts(this, kTexts);
+    VnSetDialogItemTexts(this, kTexts);
     return CPropertyPage::OnInitDialog();
 }
 

@@ -3,10 +3,11 @@
 // User-interface thread only.
 #pragma once
 
+#include "vn_app_prop_page.h"
 #include "vn_page_context.h"
 #include "window/afxwin.h"
 
-class VnStatisticsPage : public CPropertyPage {
+class VnStatisticsPage : public VnAppPropPage {
 public:
     explicit VnStatisticsPage(VnPageContext& context);
 
@@ -14,7 +15,7 @@ public:
     void DoDataExchange(CDataExchange* exchange) override;
     // The sheet's timer: reads the counters (zero when the read fails; kept without a monitor),
     // enables the buttons by the adapter's state and shows the counters.
-    void PeriodicRefresh();
+    void PeriodicRefresh() override;
 
 private:
     void OnAdvancedStatistics();

@@ -113,11 +113,13 @@ public:
         if (found != policies.end()) {
             return found->second;
         }
-        return index <= 6 || index == kPolicyAllowModifyAutoPac ? 1 : 0;
+        return index <= 6 || index == VN_POLICY_ALLOW_MODIFY_AUTO_PAC_SETTING ? 1 : 0;
     }
     DWORD GetVendor() override { return vendor; }
     DWORD GetActiveSuppType() override { return client_type; }
-    DWORD SetDisableOnLAN(DWORD value) override { return policies[kPolicyDisableOnLan] = value; }
+    DWORD SetDisableOnLAN(DWORD value) override {
+        return policies[VN_POLICY_DISABLE_ON_LAN] = value;
+    }
 
     BOOL GetActiveProfileName(std::u16string* name) override {
         name->clear();

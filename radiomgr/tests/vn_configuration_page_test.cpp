@@ -145,9 +145,9 @@ TEST_F(ConfigurationPage, ControlsFollowTheAdapterThePoliciesAndTheSelection) {
             context_.client_type = 1;
             break;
         case kPolicyDenies:
-            for (int policy :
-                 {kPolicyUserCreateProfile, kPolicyUserEditProfile, kPolicyUserDeleteProfile,
-                  kPolicyUserImportProfile, kPolicyUserExportProfile}) {
+            for (int policy : {VN_POLICY_USER_CREATE_PROFILE, VN_POLICY_USER_EDIT_PROFILE,
+                               VN_POLICY_USER_DELETE_PROFILE, VN_POLICY_USER_IMPORT_PROFILE,
+                               VN_POLICY_USER_EXPORT_PROFILE}) {
                 context_.policies[policy] = 0;
             }
             break;
@@ -158,7 +158,7 @@ TEST_F(ConfigurationPage, ControlsFollowTheAdapterThePoliciesAndTheSelection) {
             break;
         }
         case kPrivateShared:
-            context_.policies[kPolicyUsePrivateProfiles] = 1;
+            context_.policies[VN_POLICY_USE_PRIVATE_PROFILES] = 1;
             break;
         default:
             break;
@@ -278,13 +278,16 @@ TEST_F(ConfigurationPage, ProfilesAddedOrRemovedElsewhereAppearOnTheNextRefresh)
 TEST_F(ConfigurationPage, WiredLanRuleIsStoredAndHandedToTheSheet) {
     Show(page_);
     Click(page_, kDisableOnLan);
-    EXPECT_EQ(context_.GetPolicy(kPolicyDisableOnLan), 1u);
+    EXPECT_EQ(context_.GetPolicy(VN_POLICY_DISABLE_ON_LAN), 1u);
     Click(page_, kDisableOnLan);
-    EXPECT_EQ(context_.GetPolicy(kPolicyDisableOnLan), 0u);
-    ASSERT_EQ(to_sheet_.size(), 2u);
-    EXPECT_EQ(to_sheet_[0].message, WM_APP + 0x82);
-    EXPECT_EQ(to_sheet_[0].wParam, 1u);
-    EXPECT_EQ(to_sheet_[1].wParam, 0u);
+    EXPECT_EQ(context_.GetPolicy(VN_POLICY_DISABLE_ON_LAN), 0u);
+    std::vector<WPARAM> rule;
+    for (const MSG& message : to_sheet_) {
+        if (message.message == WM_APP + 0x82) {
+            rule.push_back(message.wParam);
+        }
+    }
+    EXPECT_EQ(rule, (std::vector<WPARAM>{1, 0}));
 }
 
 TEST_F(ConfigurationPage, HelpAboutAControlNamesItsContext) {

@@ -1,4 +1,6 @@
 // The user's actions as the back ends report them: record changes and posted notifications.
+#include <vector>
+
 #include "window/backend.h"
 #include "window/controls.h"
 #include "window/property_sheet.h"
@@ -49,7 +51,25 @@ void KrlUserClicks(HWND control) {
         krlwin::Changed(control, KrlWindowChange::Selection);
     } else if (record->kind == KrlWindowKind::RadioButton) {
         if (KrlWindowRecord* parent = KrlFindWindowRecord(record->parent)) {
+            // Only the radio buttons of the clicked one's group (from a WS_GROUP control to the
+            // next) lose their check.
+            std::vector<HWND> group;
+            bool clicked_group = false;
             for (HWND sibling : parent->children) {
+                KrlWindowRecord* other = KrlFindWindowRecord(sibling);
+                if (other == nullptr) {
+                    continue;
+                }
+                if ((other->style & WS_GROUP) != 0) {
+                    if (clicked_group) {
+                        break;
+                    }
+                    group.clear();
+                }
+                group.push_back(sibling);
+                clicked_group = clicked_group || sibling == control;
+            }
+            for (HWND sibling : group) {
                 KrlWindowRecord* other = KrlFindWindowRecord(sibling);
                 if (other != nullptr && other->kind == KrlWindowKind::RadioButton &&
                     other->check != 0) {

@@ -487,6 +487,9 @@ public:
     virtual WcStatus CreateDiagnostics(WcDiagnostics** diagnostics) = 0;
     virtual WcStatus OpenDiagnostics(WcAdapter* adapter, WcProfileManager* profiles,
                                      WcDiagnostics** diagnostics) = 0;
+    // On the capability flags (offset 0x18 of the record): nonzero when the adapter can use a
+    // passphrase profile (WPA-PSK or WPA2-PSK among its authentication modes).
+    virtual int SupportsProfileSecurity(uint32_t capabilityFlags) = 0;
 
 protected:
     ~WcUtility() = default;

@@ -229,6 +229,7 @@ constexpr DWORD WS_BORDER = 0x00800000u;
 constexpr DWORD WS_VSCROLL = 0x00200000u;
 constexpr DWORD WS_HSCROLL = 0x00100000u;
 constexpr DWORD WS_SYSMENU = 0x00080000u;
+constexpr DWORD WS_GROUP = 0x00020000u;
 constexpr DWORD WS_TABSTOP = 0x00010000u;
 
 // Button styles.
