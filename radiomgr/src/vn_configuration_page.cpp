@@ -490,6 +490,11 @@ BOOL VnConfigurationPage::OnHelpInfo(HELPINFO* info) {
 }
 
 void VnConfigurationPage::SelectRow(int row) {
+    // The list has one selection: the row selected before gives it up.
+    for (int other = list_.GetNextItem(-1, LVNI_SELECTED); other >= 0;
+         other = list_.GetNextItem(other, LVNI_SELECTED)) {
+        list_.SetItemState(other, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    }
     list_.SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
 }
 
