@@ -8,6 +8,11 @@
 #include "vn_about_dlg.h"
 #include "vn_app.h"
 #include "vn_app_config.h"
+#include "vn_app_page_context.h"
+#include "vn_configuration_page.h"
+#include "vn_history_page.h"
+#include "vn_link_status_page.h"
+#include "vn_statistics_page.h"
 #include "vn_trace.h"
 #include "win32/process.h"
 #include "win32/thread.h"
@@ -60,6 +65,7 @@ ON_COMMAND(32775, &VnAppPropSheet::OnActionManualLeapLogin)
 ON_MESSAGE(VN_WM_REFRESH_BSSID_LIST, &VnAppPropSheet::OnRefreshBssidList)
 ON_MESSAGE(VN_WM_UPDATE_PAGE, &VnAppPropSheet::OnUpdatePage)
 ON_MESSAGE(VN_WM_LAUNCH_APP, &VnAppPropSheet::OnLaunchApp)
+ON_MESSAGE(VN_WM_REFRESH_PROFILE_PAGE, &VnAppPropSheet::OnRefreshProfilePage)
 ON_WM_POWERBROADCAST()
 ON_REGISTERED_MESSAGE(kAdapterStatusEvent, &VnAppPropSheet::OnAdapterStatusEvent)
 ON_REGISTERED_MESSAGE(kKRSuccessMessage, &VnAppPropSheet::OnKRSucessBroadcast)
@@ -67,6 +73,7 @@ END_MESSAGE_MAP()
 
 VnAppPropSheet::VnAppPropSheet(UINT caption_id, CWnd* parent, UINT first_page)
     : CPropertySheet(caption_id, parent, first_page) {
+    AddPages();
     VnApp* app = VnGetApp();
     if (app != nullptr && app->GetResourceDll() != nullptr) {
         sheet_icon_ = static_cast<HICON>(LoadImageW(

@@ -8,11 +8,18 @@
 // events); other concerns add their handlers in files of their own.
 #pragma once
 
+#include <memory>
+
 #include "vn_app_prop_page.h"
 #include "window/afxwin.h"
 
 class VnAppConfig;
 class WcProfile;
+class VnAppPageContext;
+class VnLinkStatusPage;
+class VnConfigurationPage;
+class VnStatisticsPage;
+class VnHistoryPage;
 
 // A page that keeps the events history: one line appended per adapter status event.
 class VnHistoryLog {
@@ -87,6 +94,16 @@ protected:
 
     // The radio switch, its messages and its wait.
     CString ToggleRadio();
+
+    // The pages (vn_app_prop_sheet_pages.cpp): Current Status, Profile Management under the
+    // profile-management policy, Diagnostics, Events History when "DisplayHistory" asks for it.
+    void AddPages();
+    LRESULT OnRefreshProfilePage(WPARAM wparam, LPARAM lparam);
+    std::unique_ptr<VnAppPageContext> page_context_;
+    std::unique_ptr<VnLinkStatusPage> status_page_;
+    std::unique_ptr<VnConfigurationPage> profile_page_;
+    std::unique_ptr<VnStatisticsPage> statistics_page_;
+    std::unique_ptr<VnHistoryPage> history_page_;
 
     HICON sheet_icon_ = nullptr;
     CMenu main_menu_;

@@ -1,0 +1,17 @@
+// What the pages' dialogs add to the shared dialog routines: 64-bit counters into fields, one
+// label's text from the resource chain, and a string of it.
+#pragma once
+
+#include <cstdint>
+
+#include "window/afxwin.h"
+
+// Loads the control with the counter in decimal; a save-and-validate exchange leaves it alone.
+void DDX_Counter64(CDataExchange* exchange, int control, uint64_t value);
+
+// String `string` of the resource chain on the window's control `control` (-2: the window); a
+// string that does not load or a control that is missing changes nothing.
+void VnSetDialogItemText(CWnd* window, int control, UINT string);
+
+// String `id` of the resource chain; empty when missing.
+CString VnLoadString(UINT id);
