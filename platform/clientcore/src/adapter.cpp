@@ -502,6 +502,20 @@ WcStatus Adapter::GetRadioSample(WcRadioSample* sample) {
     return WC_STATUS_SUCCESS;
 }
 
+WcStatus Adapter::GetScanList(std::vector<WcScanEntry>* list) {
+    if (list == nullptr) {
+        return WC_STATUS_INVALID_PARAMETER;
+    }
+    list->clear();
+    for (const ScanEntry& entry : ScanList()) {
+        list->push_back({entry.bssid,
+                         AnsiToUtf16(std::string(entry.ssid.begin(), entry.ssid.end())),
+                         entry.privacy, entry.rssi, entry.infrastructure, entry.networkType,
+                         entry.channel, entry.frequencyKhz / 1000});
+    }
+    return WC_STATUS_SUCCESS;
+}
+
 std::vector<ScanEntry> Adapter::ScanList() const {
     const std::optional<driver::Bytes> list = channel_.Query(driver::OID_802_11_BSSID_LIST);
     return list ? DecodeScanList(*list) : std::vector<ScanEntry>{};

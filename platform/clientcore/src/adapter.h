@@ -77,6 +77,7 @@ public:
     WcStatus GetQosSupport() override;
     uint32_t SignalStrength(int32_t rssi) override;
     WcStatus GetRadioSample(WcRadioSample* sample) override;
+    WcStatus GetScanList(std::vector<WcScanEntry>* list) override;
 
     // WcAdapterConfig
     WcStatus IsAPSActive(int* active) override;

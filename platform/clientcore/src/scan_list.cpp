@@ -10,7 +10,11 @@ namespace {
 
 constexpr size_t kMacOffset = 4;
 constexpr size_t kSsidOffset = 12;
+constexpr size_t kPrivacyOffset = 48;
+constexpr size_t kRssiOffset = 52;
+constexpr size_t kNetworkTypeOffset = 56;
 constexpr size_t kDsConfigOffset = 72;  // in the configuration record at 60, after three u32s
+constexpr size_t kInfrastructureOffset = 92;
 constexpr uint32_t kLastChannel = 177;
 
 uint32_t ChannelOfKhz(uint32_t kHz) {
@@ -43,7 +47,16 @@ std::vector<ScanEntry> DecodeScanList(driver::ByteView list) {
         ScanEntry entry;
         std::copy_n(record.begin() + kMacOffset, entry.bssid.size(), entry.bssid.begin());
         entry.ssid = *ssid;
-        entry.channel = ChannelOfKhz(driver::GetU32(record, kDsConfigOffset).value_or(0));
+        entry.frequencyKhz = driver::GetU32(record, kDsConfigOffset).value_or(0);
+        entry.channel = ChannelOfKhz(entry.frequencyKhz);
+        entry.privacy = driver::GetU32(record, kPrivacyOffset).value_or(0);
+        entry.rssi = static_cast<int32_t>(driver::GetU32(record, kRssiOffset).value_or(0));
+        entry.networkType = driver::GetU32(record, kNetworkTypeOffset).value_or(0);
+        entry.infrastructure =
+            driver::GetU32(record, kInfrastructureOffset)
+                        .value_or(driver::Ndis802_11Infrastructure) == driver::Ndis802_11IBSS
+                ? 0
+                : 1;
         entries.push_back(std::move(entry));
         offset += *length;
     }

@@ -273,5 +273,48 @@ TEST_F(Adapters, UnregisteringWaitsForACallInProgress) {
     releaser.join();
 }
 
+// The scan list follows the air at each scan: an access point put in reach is listed after the
+// next scan with its privacy, signal, mode and channel; a lost one leaves it.
+TEST_F(Adapters, ScanListReportsEachNetworkOfTheLastScan) {
+    WcAdapter* adapter = Adapter(0);
+    WcAdapterDriver* driver = nullptr;
+    ASSERT_EQ(adapter->GetAdapterDriver(&driver, 0), WC_STATUS_SUCCESS);
+    const WcScanEntry home{{2, 0, 0, 0, 1, 1}, u"Home", 1, -50, 1, 0, 6, 2437};
+    std::vector<WcScanEntry> list;
+    ASSERT_EQ(driver->GetScanList(&list), WC_STATUS_SUCCESS);
+    ASSERT_EQ(list.size(), 2u);
+    for (WcScanEntry& entry : list) {
+        entry.networkType = 0;  // the band's type is the driver's to choose
+    }
+    EXPECT_EQ(list[0], home);
+    EXPECT_EQ(list[1].ssid, u"Cafe");
+    EXPECT_EQ(list[1].privacy, 0u);
+    EXPECT_EQ(list[1].rssi, -80);
+    EXPECT_EQ(list[1].channel, 36u);
+    EXPECT_EQ(list[1].frequencyMhz, 5180u);
+
+    driver::AccessPointConfig cell;
+    cell.bssid = {2, 0, 0, 0, 3, 3};
+    cell.ssid = {'P', 'e', 'e', 'r'};
+    cell.channel = 11;
+    cell.rssi = -60;
+    cell.infrastructure = false;
+    ASSERT_TRUE(driver::test::PutAccessPoint(kFirst, cell));
+    ASSERT_TRUE(driver::test::LoseAccessPoint(kFirst, {2, 0, 0, 0, 1, 1}));
+    ASSERT_EQ(driver->GetScanList(&list), WC_STATUS_SUCCESS);
+    EXPECT_EQ(list.size(), 2u) << "the list is the last scan's until the next";
+    ASSERT_EQ(driver->RefreshBSSISList(), WC_STATUS_SUCCESS);
+    ASSERT_EQ(driver->GetScanList(&list), WC_STATUS_SUCCESS);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].ssid, u"Cafe");
+    EXPECT_EQ(list[1].ssid, u"Peer");
+    EXPECT_EQ(list[1].infrastructure, 0u);
+    EXPECT_EQ(list[1].privacy, 0u);
+    EXPECT_EQ(list[1].rssi, -60);
+    EXPECT_EQ(list[1].channel, 11u);
+    EXPECT_EQ(driver->GetScanList(nullptr), WC_STATUS_INVALID_PARAMETER);
+    adapter->Release();
+}
+
 }  // namespace
 }  // namespace clientcore_test

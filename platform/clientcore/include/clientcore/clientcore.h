@@ -271,6 +271,19 @@ struct WC_API WcRadioSample {
     bool operator==(const WcRadioSample&) const = default;
 };
 
+// One network of the radio's last scan, as the driver's BSSID list reports it.
+struct WC_API WcScanEntry {
+    std::array<uint8_t, 6> bssid{};
+    std::u16string ssid;
+    uint32_t privacy = 0;         // nonzero: the network uses encryption
+    int32_t rssi = 0;             // dBm
+    uint32_t infrastructure = 1;  // 0 ad hoc
+    uint32_t networkType = 0;     // NDIS network type in use
+    uint32_t channel = 0;         // 0 when the frequency is no 802.11 channel's
+    uint32_t frequencyMhz = 0;
+    bool operator==(const WcScanEntry&) const = default;
+};
+
 class WC_API WcAdapterDriver {
 public:
     virtual WcStatus GetDriverFilePath(std::u16string* path) = 0;
@@ -291,6 +304,8 @@ public:
     virtual uint32_t SignalStrength(int32_t rssi) = 0;
     // After the operations the callers name: one reading of the radio's state.
     virtual WcStatus GetRadioSample(WcRadioSample* sample) = 0;
+    // The networks of the radio's last scan (a scan is started with RefreshBSSISList).
+    virtual WcStatus GetScanList(std::vector<WcScanEntry>* list) = 0;
 
 protected:
     ~WcAdapterDriver() = default;
