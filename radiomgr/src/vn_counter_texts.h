@@ -1,13 +1,11 @@
-// What the pages' dialogs add to the shared dialog routines: 64-bit counters into fields, one
-// label's text from the resource chain, and a string of it.
+// What the pages' dialogs add to the shared dialog routines: one label's text from the resource
+// chain, and a string of it.
 #pragma once
 
 #include <cstdint>
 
+#include "vn_dialog_texts.h"
 #include "window/afxwin.h"
-
-// Loads the control with the counter in decimal; a save-and-validate exchange leaves it alone.
-void DDX_Counter64(CDataExchange* exchange, int control, uint64_t value);
 
 // String `string` of the resource chain on the window's control `control` (-2: the window); a
 // string that does not load or a control that is missing changes nothing.

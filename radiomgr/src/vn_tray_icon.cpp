@@ -1,6 +1,7 @@
 #include "vn_tray_icon.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "tray_ids.h"
 #include "vn_tray_menu_list.h"
@@ -34,8 +35,10 @@ uint32_t QueryShellVersion() {
 VnTrayIcon::VnTrayIcon(UINT id) : id_(id), shell_version_(QueryShellVersion()) {
     record_.cbSize = shell_version_ >= kVnShellVersion5 ? kVersion5RecordSize : kFirstRecordSize;
     record_.uID = id;
-    CString tip;
-    tip.LoadString(id);
+    // The first tip is the program's own string: the language library's string of that number
+    // is a profile page's label.
+    WCHAR tip[kTipUnits + 1] = {};
+    LoadStringW(AfxGetInstanceHandle(), id, tip, static_cast<int>(std::size(tip)));
     SetTip(tip);
 }
 
