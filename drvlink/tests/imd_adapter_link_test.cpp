@@ -211,7 +211,7 @@ TEST_F(AdapterLinkTest, GetOidReportsTheNeededLengthThenTheData) {
     EXPECT_EQ(length, 8u);
     EXPECT_EQ(link_->GetOid(kTestOid, data, nullptr), ImdResult_InvalidParameter);
     length = 8;
-    EXPECT_EQ(link_->GetOid(0x00020101, data, &length),
+    EXPECT_EQ(link_->GetOid(0x00FF0101, data, &length),
               ImdResult_Failure);  // an OID nothing answers
     EXPECT_EQ(length, 0u);
     EXPECT_TRUE(listener_.HasTrace(
