@@ -23,7 +23,9 @@ WcDriverStatistics Since(const WcDriverStatistics& total, const WcDriverStatisti
 
 WcDriverStatisticData2 Since(const WcDriverStatisticData2& total,
                              const WcDriverStatisticData2& base) {
-    const auto since32 = [](uint32_t t, uint32_t b) { return static_cast<uint32_t>(Since(t, b)); };
+    const auto since32 = [](uint32_t t, uint32_t b) {
+        return static_cast<uint32_t>(Since(t, b));
+    };
     WcDriverStatisticData2 counts;
     counts.rateMismatches = since32(total.rateMismatches, base.rateMismatches);
     counts.apMismatches = since32(total.apMismatches, base.apMismatches);
@@ -59,10 +61,9 @@ uint32_t WgAdapterMonitor::AssociationMode() const {
     if (!last_.networks || !last_.radio.associated) {
         return 0;
     }
-    const auto joined =
-        std::find_if(last_.networks->begin(), last_.networks->end(), [&](const WcBSSID& network) {
-            return network.macAddress.Bytes() == last_.radio.bssid;
-        });
+    const auto joined = std::find_if(
+        last_.networks->begin(), last_.networks->end(),
+        [&](const WcBSSID& network) { return network.macAddress.Bytes() == last_.radio.bssid; });
     if (joined == last_.networks->end()) {
         return 0;
     }
@@ -89,13 +90,13 @@ WgStatus WgAdapterMonitor::GetNoiseFloor(int* noise) {
 }
 
 WgStatus WgAdapterMonitor::GetBssidList(std::vector<WcBSSID>& list, int* valid) {
-    return Answered([&](const WcRadioSample&) {
-        list = last_.networks.value_or(std::vector<WcBSSID>{});
-        if (valid != nullptr) {
-            *valid = last_.networks ? 1 : 0;
-        }
-        return WG_STATUS_SUCCESS;
-    });
+    // The caller's list and flag are always set: empty and 0 without a list.
+    const std::lock_guard lock(mutex_);
+    list = last_.networks.value_or(std::vector<WcBSSID>{});
+    if (valid != nullptr) {
+        *valid = last_.networks ? 1 : 0;
+    }
+    return sampled_ ? WG_STATUS_SUCCESS : WG_STATUS_NOT_READY;
 }
 
 WgStatus WgAdapterMonitor::GetAPName(std::u16string* /*text*/) {

@@ -16,7 +16,6 @@ WgStatus WgAdapterMonitor::Answered(Answer answer) {
 // As Answered, and WG_STATUS_NOT_READY while not associated.
 template <typename Answer>
 WgStatus WgAdapterMonitor::AnsweredAssociated(Answer answer) {
-    return Answered([&](const WcRadioSample& s) {
-        return s.associated ? answer(s) : WG_STATUS_NOT_READY;
-    });
+    return Answered(
+        [&](const WcRadioSample& s) { return s.associated ? answer(s) : WG_STATUS_NOT_READY; });
 }

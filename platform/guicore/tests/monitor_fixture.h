@@ -82,7 +82,7 @@ protected:
     static MonitorPtr StartMonitor(WcAdapter* adapter) {
         WgAdapterMonitor* monitor = nullptr;
         EXPECT_EQ(WgAdapterMonitorManager::GetAdapterMonitorManager()->GetAdapterMonitor(adapter,
-                                                                                       &monitor),
+                                                                                         &monitor),
                   WG_STATUS_SUCCESS);
         if (monitor == nullptr) {
             return nullptr;

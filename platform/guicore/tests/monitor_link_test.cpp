@@ -51,8 +51,8 @@ Answer Ask(WgAdapterMonitor* monitor, WgStatus (WgAdapterMonitor::*getter)(Numbe
     Number value = 0;
     const WgStatus status = (monitor->*getter)(&value);
     const std::string digits = std::to_string(value);
-    return {status, status == WG_STATUS_SUCCESS ? std::u16string(digits.begin(), digits.end())
-                                                : u""};
+    return {status,
+            status == WG_STATUS_SUCCESS ? std::u16string(digits.begin(), digits.end()) : u""};
 }
 
 constexpr Answer kNotReady{WG_STATUS_NOT_READY, u""};
@@ -80,8 +80,7 @@ TEST_F(MonitorLink, LinkDetailsFollowTheAssociation) {
         {"an 802.11b network", 0, u"Old", Ok(u"802.11b"), Ok(u"11 Mbps"), Ok(u"92"), Ok(u"0"),
          Ok(u"1"), kNotSupported, us, Ok(u"None"), Ok(u"501")},
         {"a foreign adapter on the 802.11n network", 1, u"Home", Ok(u"802.11g"), Ok(u"54 Mbps"),
-         kNotSupported, Ok(u"0"), Ok(u"1"), kNotSupported, kNotSupported, Ok(u"None"),
-         Ok(u"501")},
+         kNotSupported, Ok(u"0"), Ok(u"1"), kNotSupported, kNotSupported, Ok(u"None"), Ok(u"501")},
     };
     for (const Row& row : rows) {
         WcAdapter* adapter = Adapter(row.adapter);
@@ -129,7 +128,8 @@ TEST_F(MonitorLink, TheReceiveRateAndTheCountersFollowTheTraffic) {
     Join(adapter_, u"Home");
     const auto carry = [](driver::test::Direction direction, driver::test::Addressing addressing,
                           uint32_t frames) {
-        ASSERT_TRUE(driver::test::CarryTraffic(kAdapterName, {direction, addressing, frames, 1000}));
+        ASSERT_TRUE(
+            driver::test::CarryTraffic(kAdapterName, {direction, addressing, frames, 1000}));
     };
     using driver::test::Addressing;
     using driver::test::Direction;
@@ -144,6 +144,11 @@ TEST_F(MonitorLink, TheReceiveRateAndTheCountersFollowTheTraffic) {
     WcDriverStatisticData2 data2;
     EXPECT_EQ(monitor->GetDriverStatistics(&statistics), WG_STATUS_NOT_READY);
     EXPECT_EQ(monitor->GetDriverStatistics(nullptr), WG_STATUS_NOT_READY);
+    std::vector<WcBSSID> networks{WcBSSID{}};
+    int valid = -1;
+    EXPECT_EQ(monitor->GetBssidList(networks, &valid), WG_STATUS_NOT_READY);
+    EXPECT_TRUE(networks.empty());
+    EXPECT_EQ(valid, 0) << "the caller's flag is set before the first sample too";
     WgMonitorState state;
     state.SetRefreshInterval(20);
     ASSERT_EQ(monitor->SetMonitorState(state), WG_STATUS_SUCCESS);
@@ -188,7 +193,7 @@ TEST_F(MonitorLink, TheReceiveRateAndTheCountersFollowTheTraffic) {
     EXPECT_EQ(statistics.counters[1], 4u);
 }
 
-TEST_F(MonitorLink, TheScanListFollowsTheAir) {
+TEST_F(MonitorLink, TheScanListFollowsTheAirAndTheAdapter) {
     const MonitorPtr monitor = StartMonitor(adapter_);
     ASSERT_NE(monitor, nullptr);
     const auto ssids = [&] {
@@ -217,6 +222,20 @@ TEST_F(MonitorLink, TheScanListFollowsTheAir) {
     ASSERT_EQ(driver->RefreshBSSISList(), WC_STATUS_SUCCESS);
     NextSample(monitor.get());
     EXPECT_EQ(ssids(), (std::vector<std::u16string>{u"Home", u"Old", u"Park"}));
+
+    // The adapter gone, the driver answers neither list nor counters.
+    ASSERT_TRUE(driver::test::RemoveAdapter(kAdapterName));
+    NextSample(monitor.get());
+    std::vector<WcBSSID> list{WcBSSID{}};
+    int valid = -1;
+    EXPECT_EQ(monitor->GetBssidList(list, &valid), WG_STATUS_SUCCESS);
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(valid, 0);
+    WcDriverStatistics statistics;
+    EXPECT_EQ(monitor->GetDriverStatistics(&statistics), WG_STATUS_FAILURE);
+    uint32_t state = 0;
+    EXPECT_EQ(monitor->GetSmeStatus(&state), WG_STATUS_SUCCESS);
+    EXPECT_EQ(state, WC_ADAPTER_STATE_REMOVED);
 }
 
 }  // namespace
