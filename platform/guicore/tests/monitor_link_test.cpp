@@ -1,7 +1,6 @@
 // The adapter monitor's link details, scan list and counters, sampled from a simulated radio
 // whose association, networks and traffic change.
 #include <algorithm>
-#include <regex>
 
 #include "monitor_fixture.h"
 
@@ -20,7 +19,7 @@ protected:
                "access_point 02:00:00:00:01:01\n  ssid Home\n  channel 6\n  rssi -50\n"
                "  wmm yes\n  ht yes\n"
                "access_point 02:00:00:00:02:02\n  ssid Cafe\n  channel 36\n  rssi -70\n"
-               "access_point 02:00:00:00:03:03\n  ssid Old\n  channel 1\n  rssi -60\n"
+               "access_point 02:00:00:00:03:03\n  ssid Old\n  channel 1\n  rssi -86\n"
                "  rates hex:82848B96\n"
                "adapter {0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}\nmac 00:11:22:33:44:77\n"
                "access_point 02:00:00:00:01:01\n  ssid Home\n  channel 6\n  rssi -50\n"
@@ -77,8 +76,8 @@ TEST_F(MonitorLink, LinkDetailsFollowTheAssociation) {
          Ok(u"1"), Ok(u"1"), Ok(u"2"), us, Ok(u"None"), Ok(u"501")},
         {"a 5 GHz network at -70 dBm", 0, u"Cafe", Ok(u"802.11a"), Ok(u"36 Mbps"), Ok(u"92"),
          Ok(u"0"), Ok(u"1"), kNotSupported, us, Ok(u"None"), Ok(u"501")},
-        {"an 802.11b network", 0, u"Old", Ok(u"802.11b"), Ok(u"11 Mbps"), Ok(u"92"), Ok(u"0"),
-         Ok(u"1"), kNotSupported, us, Ok(u"None"), Ok(u"501")},
+        {"an 802.11b network at -86 dBm", 0, u"Old", Ok(u"802.11b"), Ok(u"5.5 Mbps"), Ok(u"92"),
+         Ok(u"0"), Ok(u"1"), kNotSupported, us, Ok(u"None"), Ok(u"501")},
         {"a foreign adapter on the 802.11n network", 1, u"Home", Ok(u"802.11g"), Ok(u"54 Mbps"),
          kNotSupported, Ok(u"0"), Ok(u"1"), kNotSupported, kNotSupported, Ok(u"None"), Ok(u"501")},
     };
@@ -116,8 +115,8 @@ TEST_F(MonitorLink, LinkDetailsFollowTheAssociation) {
             EXPECT_EQ(upTime, kNotReady) << row.what;
         } else {
             EXPECT_EQ(upTime.status, WG_STATUS_SUCCESS) << row.what;
-            EXPECT_TRUE(std::regex_match(std::string(upTime.value.begin(), upTime.value.end()),
-                                         std::regex("0:00:0[0-9]")))
+            // "0:00:0N": joined within the last ten seconds.
+            EXPECT_TRUE(upTime.value.size() == 7 && upTime.value.starts_with(u"0:00:0"))
                 << row.what;
         }
         adapter->Release();
