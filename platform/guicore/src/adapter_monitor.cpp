@@ -1,3 +1,6 @@
+#include <type_traits>
+#include <utility>
+
 #include "guicore/guicore.h"
 #include "monitor_answers.h"
 #include "monitor_texts.h"
@@ -53,6 +56,7 @@ WgStatus WgAdapterMonitor::ResumeMonitoring() {
     {
         const std::lock_guard lock(mutex_);
         paused_ = false;
+        ++wakes_;  // a fresh sample at once
     }
     changed_.notify_all();
     return WG_STATUS_SUCCESS;
@@ -71,21 +75,23 @@ WgStatus WgAdapterMonitor::SetMonitorState(const WgMonitorState& state) {
     {
         const std::lock_guard lock(mutex_);
         state_ = state;
+        ++wakes_;  // a new interval takes effect at once
     }
-    changed_.notify_all();  // a new interval takes effect at once
+    changed_.notify_all();
     return WG_STATUS_SUCCESS;
 }
 
 void WgAdapterMonitor::Run() {
     std::unique_lock lock(mutex_);
     while (!stop_) {
+        const uint64_t wakes = wakes_;  // taken first: a wake while sampling samples again
         if (!paused_) {
             lock.unlock();
             Sample();
             lock.lock();
         }
         const auto interval = std::chrono::milliseconds(state_.GetRefreshInterval());
-        changed_.wait_for(lock, interval, [&] { return stop_; });
+        changed_.wait_for(lock, interval, [&] { return stop_ || wakes_ != wakes; });
     }
 }
 

@@ -192,6 +192,33 @@ TEST_F(MonitorLink, TheReceiveRateAndTheCountersFollowTheTraffic) {
     EXPECT_EQ(statistics.counters[1], 4u);
 }
 
+TEST_F(MonitorLink, ANewIntervalAndAResumeTakeEffectAtOnce) {
+    WgAdapterMonitor* monitor = nullptr;
+    ASSERT_EQ(
+        WgAdapterMonitorManager::GetAdapterMonitorManager()->GetAdapterMonitor(adapter_, &monitor),
+        WG_STATUS_SUCCESS);
+    const MonitorPtr owned(monitor);
+    WgMonitorState state;
+    state.SetRefreshInterval(60000);  // far beyond each wait below
+    ASSERT_EQ(monitor->SetMonitorState(state), WG_STATUS_SUCCESS);
+    ASSERT_EQ(monitor->StartMonitoring(), WG_STATUS_SUCCESS);
+    ASSERT_TRUE(monitor->WaitForSampleAfter(0, 5000)) << "the first sample at the start";
+
+    state.SetRefreshInterval(20);
+    uint64_t taken = monitor->GetSampleCount();
+    ASSERT_EQ(monitor->SetMonitorState(state), WG_STATUS_SUCCESS);
+    EXPECT_TRUE(monitor->WaitForSampleAfter(taken + 2, 5000)) << "sampling at the new interval";
+
+    state.SetRefreshInterval(60000);
+    taken = monitor->GetSampleCount();
+    ASSERT_EQ(monitor->SetMonitorState(state), WG_STATUS_SUCCESS);
+    ASSERT_TRUE(monitor->WaitForSampleAfter(taken, 5000));
+    ASSERT_EQ(monitor->PauseMonitoring(), WG_STATUS_SUCCESS);
+    taken = monitor->GetSampleCount();
+    ASSERT_EQ(monitor->ResumeMonitoring(), WG_STATUS_SUCCESS);
+    EXPECT_TRUE(monitor->WaitForSampleAfter(taken, 5000)) << "a sample at the resume";
+}
+
 TEST_F(MonitorLink, TheScanListFollowsTheAirAndTheAdapter) {
     const MonitorPtr monitor = StartMonitor(adapter_);
     ASSERT_NE(monitor, nullptr);

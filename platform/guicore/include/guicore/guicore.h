@@ -134,10 +134,12 @@ class WG_API WgAdapterMonitor {
 public:
     WgStatus StartMonitoring();
     WgStatus PauseMonitoring();
+    // Samples at once, then every interval.
     WgStatus ResumeMonitoring();
     void Release();
     WgStatus GetMonitorState(WgMonitorState* state);
-    // A new interval takes effect at once; the cumulative flag decides what the counters answer.
+    // A new interval takes effect at once (a sample now, the next after it); the cumulative flag
+    // decides what the counters answer.
     WgStatus SetMonitorState(const WgMonitorState& state);
 
     WgStatus GetRSSI(int* rssi);  // dBm
@@ -230,6 +232,7 @@ private:
     bool running_ = false;
     bool paused_ = false;
     bool stop_ = false;
+    uint64_t wakes_ = 0;  // a resume or new state: the sampling thread stops waiting
     uint64_t samples_ = 0;
     std::thread thread_;
 };
