@@ -78,12 +78,17 @@ protected:
         ASSERT_EQ(adapter->GetAdapterConfig(&config, 0), WC_STATUS_SUCCESS);
         ASSERT_EQ(config->SetActiveProfile(profile, 0), WC_STATUS_SUCCESS);
     }
-    // A started monitor of `adapter` sampling every 20 ms.
-    static MonitorPtr StartMonitor(WcAdapter* adapter) {
+    // A new monitor of `adapter`, not started; null (and a failure) when there is none.
+    static MonitorPtr NewMonitor(WcAdapter* adapter) {
         WgAdapterMonitor* monitor = nullptr;
         EXPECT_EQ(WgAdapterMonitorManager::GetAdapterMonitorManager()->GetAdapterMonitor(adapter,
                                                                                          &monitor),
                   WG_STATUS_SUCCESS);
+        return MonitorPtr(monitor);
+    }
+    // A started monitor of `adapter` sampling every 20 ms.
+    static MonitorPtr StartMonitor(WcAdapter* adapter) {
+        MonitorPtr monitor = NewMonitor(adapter);
         if (monitor == nullptr) {
             return nullptr;
         }
@@ -91,7 +96,7 @@ protected:
         state.SetRefreshInterval(20);
         monitor->SetMonitorState(state);
         EXPECT_EQ(monitor->StartMonitoring(), WG_STATUS_SUCCESS);
-        return MonitorPtr(monitor);
+        return monitor;
     }
     // Waits for a sample taken after now.
     static void NextSample(WgAdapterMonitor* monitor) {

@@ -134,11 +134,9 @@ TEST_F(MonitorLink, TheReceiveRateAndTheCountersFollowTheTraffic) {
     using driver::test::Direction;
     carry(Direction::Transmit, Addressing::Unicast, 5);  // before the monitor's first sample
 
-    WgAdapterMonitor* monitor = nullptr;
-    ASSERT_EQ(
-        WgAdapterMonitorManager::GetAdapterMonitorManager()->GetAdapterMonitor(adapter_, &monitor),
-        WG_STATUS_SUCCESS);
-    const MonitorPtr owned(monitor);
+    const MonitorPtr owned = NewMonitor(adapter_);
+    ASSERT_NE(owned, nullptr);
+    WgAdapterMonitor* monitor = owned.get();
     WcDriverStatistics statistics;
     WcDriverStatisticData2 data2;
     EXPECT_EQ(monitor->GetDriverStatistics(&statistics), WG_STATUS_NOT_READY);
@@ -193,11 +191,9 @@ TEST_F(MonitorLink, TheReceiveRateAndTheCountersFollowTheTraffic) {
 }
 
 TEST_F(MonitorLink, ANewIntervalAndAResumeTakeEffectAtOnce) {
-    WgAdapterMonitor* monitor = nullptr;
-    ASSERT_EQ(
-        WgAdapterMonitorManager::GetAdapterMonitorManager()->GetAdapterMonitor(adapter_, &monitor),
-        WG_STATUS_SUCCESS);
-    const MonitorPtr owned(monitor);
+    const MonitorPtr owned = NewMonitor(adapter_);
+    ASSERT_NE(owned, nullptr);
+    WgAdapterMonitor* monitor = owned.get();
     WgMonitorState state;
     state.SetRefreshInterval(60000);  // far beyond each wait below
     ASSERT_EQ(monitor->SetMonitorState(state), WG_STATUS_SUCCESS);
