@@ -136,22 +136,24 @@ WgStatus WgAdapterMonitor::GetChannelWidthInfo(int* width) {
     });
 }
 
+// The rates are readable whenever the radio is: "0 Mbps" while nothing is sent or received (the
+// tray tells a disabled interface by a receive rate it cannot read).
 WgStatus WgAdapterMonitor::GetTxRate(std::u16string* text) {
-    return AnsweredAssociated([&](const WcRadioSample& s) {
-        if (text == nullptr || s.txRateKbps == 0) {
-            return WG_STATUS_NOT_READY;
+    return Answered([&](const WcRadioSample& s) {
+        if (text == nullptr) {
+            return WG_STATUS_FAILURE;
         }
-        *text = guicore::RateText(s.txRateKbps);
+        *text = guicore::RateText(s.associated ? s.txRateKbps : 0);
         return WG_STATUS_SUCCESS;
     });
 }
 
 WgStatus WgAdapterMonitor::GetRxRate(std::u16string* text) {
-    return AnsweredAssociated([&](const WcRadioSample& s) {
-        if (text == nullptr || s.rxRateKbps == 0) {
-            return WG_STATUS_NOT_READY;  // nothing received since the join
+    return Answered([&](const WcRadioSample& s) {
+        if (text == nullptr) {
+            return WG_STATUS_FAILURE;
         }
-        *text = guicore::RateText(s.rxRateKbps);
+        *text = guicore::RateText(s.associated ? s.rxRateKbps : 0);  // 0 until a frame arrives
         return WG_STATUS_SUCCESS;
     });
 }

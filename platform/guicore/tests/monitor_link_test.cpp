@@ -70,7 +70,7 @@ TEST_F(MonitorLink, LinkDetailsFollowTheAssociation) {
     };
     const Answer us = Ok(u"16");  // WC_REGULATORY_DOMAIN_FCC
     const Row rows[] = {
-        {"not associated", 0, nullptr, kNotReady, kNotReady, Ok(u"92"), Ok(u"0"), kNotReady,
+        {"not associated", 0, nullptr, kNotReady, Ok(u"0 Mbps"), Ok(u"92"), Ok(u"0"), kNotReady,
          kNotReady, us, kNotReady, Ok(u"500")},
         {"an 802.11n network with WMM", 0, u"Home", Ok(u"802.11gn"), Ok(u"65 Mbps"), Ok(u"92"),
          Ok(u"1"), Ok(u"1"), Ok(u"2"), us, Ok(u"None"), Ok(u"501")},
@@ -93,7 +93,7 @@ TEST_F(MonitorLink, LinkDetailsFollowTheAssociation) {
         WgAdapterMonitor* m = monitor.get();
         EXPECT_EQ(Ask(m, &WgAdapterMonitor::GetWirelessMode), row.mode) << row.what;
         EXPECT_EQ(Ask(m, &WgAdapterMonitor::GetTxRate), row.txRate) << row.what;
-        EXPECT_EQ(Ask(m, &WgAdapterMonitor::GetRxRate), kNotReady) << row.what << ": no frame yet";
+        EXPECT_EQ(Ask(m, &WgAdapterMonitor::GetRxRate), Ok(u"0 Mbps")) << row.what << ": no frame";
         EXPECT_EQ(Ask(m, &WgAdapterMonitor::GetNoiseFloor), row.noise) << row.what;
         EXPECT_EQ(Ask(m, &WgAdapterMonitor::GetQosInfo), row.qos) << row.what;
         EXPECT_EQ(Ask(m, &WgAdapterMonitor::GetChannelWidthInfo), row.width) << row.what;

@@ -167,9 +167,11 @@ public:
     WgStatus GetFrequency(std::u16string* text);  // "2.437 GHz"
     WgStatus GetExtFrequency(std::u16string* text);
     WgStatus GetFrequency5GhzEnable(int* enabled);
-    WgStatus GetChannelWidthInfo(int* width);          // 1 20 MHz, 2 20/40 MHz
-    WgStatus GetTxRate(std::u16string* text);          // "65 Mbps", "5.5 Mbps"
-    WgStatus GetRxRate(std::u16string* text);          // the last received frame's
+    WgStatus GetChannelWidthInfo(int* width);  // 1 20 MHz, 2 20/40 MHz
+    // "65 Mbps", "5.5 Mbps"; "0 Mbps" without an association, and for the receive rate (the last
+    // received frame's) before the first frame.
+    WgStatus GetTxRate(std::u16string* text);
+    WgStatus GetRxRate(std::u16string* text);
     WgStatus GetCKIP(std::u16string* text);            // the message integrity check: "None", "MIC"
     WgStatus GetQosInfo(int* qos);                     // nonzero: the association uses WMM
     WgStatus GetTransmitPower(std::u16string* text);   // not told by the radio
