@@ -68,7 +68,8 @@ protected:
 
 TEST_F(ExtRegPeer, ServesAWiredEnrolleeThenWaitsForTheNextPin) {
     ComPtr<IKrlUpnpDevice> device;
-    ASSERT_EQ(api_->CreateUpnpDevice(ComBstr(WiredRelay::kUdn).Get(), VARIANT_TRUE, device.Put()), S_OK);
+    ASSERT_EQ(api_->CreateUpnpDevice(ComBstr(WiredRelay::kUdn).Get(), VARIANT_TRUE, device.Put()),
+              S_OK);
     ASSERT_EQ(
         api_->CreateEngine(KrlEngMode_RunExternalRegistrar, nullptr, device.Get(), engine_.Put()),
         S_OK);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "frame_sink.h"
 #include "packet_channel.h"
 #include "upnp_access_point.h"
 #include "upnp_relay_bridge.h"
@@ -9,47 +10,20 @@
 
 extern "C" HRESULT DllRegisterServer();  // the scripted control point's
 
-namespace {
-
-// Hands the frames given to it as a run's received packets to a listener's SendPacket: the glue
-// between the relay's two ends, each of which delivers into a run.
-class FramesTo final : public ISupplicant {
-public:
-    explicit FramesTo(ISupplicantListener& next) : next_(next) {}
-    HRESULT QueryInterface(const GUID&, void**) override { return E_NOTIMPL; }
-    ULONG AddRef() override { return 1; }
-    ULONG Release() override { return 1; }
-    INT SetListener(ISupplicantListener*) override { return 0; }
-    INT SetEnrolleeInfo(const EnrolleeInfo*) override { return 0; }
-    INT StartProtocol() override { return 0; }
-    INT StopProtocol() override { return 0; }
-    INT SetCredentials(const BYTE*, UINT) override { return 0; }
-    INT PacketReceived(const BYTE* frame, UINT length) override {
-        next_.SendPacket(frame, length, 0);
-        return 0;
-    }
-    INT LinkEvent(SuppLink, const void*, UINT) override { return 0; }
-    INT SetMessageExtension(INT, bool, const BYTE*, UINT) override { return 0; }
-
-private:
-    ISupplicantListener& next_;
-};
-
-}  // namespace
-
 struct WiredRelay::Parts {
     explicit Parts(const krltest::PeerNetwork& network)
         : bridge(ap, krltest::MacText(network.StationMac()), events),
           wire(network.ApNamespace(), network.ApInterface(), events),
-          to_wire(wire),
-          from_wire(bridge) {}
+          to_wire([this](const BYTE* frame, UINT length) { wire.SendPacket(frame, length, 0); }),
+          from_wire(
+              [this](const BYTE* frame, UINT length) { bridge.SendPacket(frame, length, 0); }) {}
 
     wsctest::RunRecorder events;
     wsctest::UpnpAccessPoint ap;
     wsctest::RelayBridge bridge;
     wsctest::PacketChannel wire;
-    FramesTo to_wire;
-    FramesTo from_wire;
+    wsctest::FrameSink to_wire;
+    wsctest::FrameSink from_wire;
 };
 
 WiredRelay::WiredRelay(const krltest::PeerNetwork& network)

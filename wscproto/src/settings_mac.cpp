@@ -6,9 +6,9 @@
 namespace {
 
 void AppendHeader(ScBytes& out, WORD type, size_t length) {
-    const BYTE header[SC_TLV_HEADER_LEN] = {
-        static_cast<BYTE>(type >> 8), static_cast<BYTE>(type), static_cast<BYTE>(length >> 8),
-        static_cast<BYTE>(length)};
+    const BYTE header[SC_TLV_HEADER_LEN] = {static_cast<BYTE>(type >> 8), static_cast<BYTE>(type),
+                                            static_cast<BYTE>(length >> 8),
+                                            static_cast<BYTE>(length)};
     out.insert(out.end(), std::begin(header), std::end(header));
 }
 
