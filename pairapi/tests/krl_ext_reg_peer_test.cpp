@@ -50,13 +50,14 @@ protected:
         return WrapCredential(network.Get());
     }
 
-    // Serves one wired enrollee with `pin`: it reports the credential and its success, and so
-    // does the engine.
+    // Serves one wired enrollee with `pin`: it reports the credential (its debug output shows
+    // the network's name) and its success, and so does the engine.
     void ServeEnrollee(const char* pin, size_t successes) {
-        krltest::WpaSupplicantPeer station(*network_, pin, false);
+        krltest::WpaSupplicantPeer station(*network_, pin);
         ASSERT_TRUE(station.Started());
         EXPECT_TRUE(station.WaitForLog("WPS-CRED-RECEIVED", 30s)) << station.Log();
         EXPECT_TRUE(station.WaitForLog("WPS-SUCCESS", 10s)) << station.Log();
+        EXPECT_NE(station.Log().find("KrlErNet"), std::string::npos);
         EXPECT_TRUE(events_->WaitForCount(KrlEngEvt_ProtocolSuccess, successes));
     }
 
