@@ -261,7 +261,9 @@ void VnAppPropSheet::TrayInitConfigMenu(CMenu* menu, bool type9) {
                                 kFirstProfileItem + static_cast<UINT>(i), label);
         }
     }
-    if (tray_menu_list_ == nullptr || tray_menu_list_->IsVisible(VnTrayMenuList::kSelectProfile)) {
+    const bool profile_submenu =
+        tray_menu_list_ == nullptr || tray_menu_list_->IsVisible(VnTrayMenuList::kSelectProfile);
+    if (profile_submenu) {
         menu->InsertMenu(kProfileSubmenuPosition, MF_BYPOSITION | MF_POPUP | gray,
                          reinterpret_cast<UINT_PTR>(profiles.Detach()), Text(IDS_SELECT_PROFILE));
     }
@@ -275,8 +277,10 @@ void VnAppPropSheet::TrayInitConfigMenu(CMenu* menu, bool type9) {
         clients.AppendMenu(MF_STRING | gray | (windows ? MF_CHECKED : 0), ID_CLIENT_WINDOWS,
                            Text(IDS_WINDOWS));
     }
-    menu->InsertMenu(kClientSubmenuPosition, MF_BYPOSITION | MF_POPUP | gray,
-                     reinterpret_cast<UINT_PTR>(clients.Detach()), Text(IDS_SELECT_CLIENT));
+    // Without the profile submenu, the client software's takes its place.
+    menu->InsertMenu(profile_submenu ? kClientSubmenuPosition : kProfileSubmenuPosition,
+                     MF_BYPOSITION | MF_POPUP | gray, reinterpret_cast<UINT_PTR>(clients.Detach()),
+                     Text(IDS_SELECT_CLIENT));
 }
 
 void VnAppPropSheet::RemoveHiddenTrayItems(CMenu* menu) {

@@ -357,12 +357,16 @@ void VnAppPropSheet::ImportFromPACFiles() {
     const std::u16string help = app != nullptr && app->m_pszHelpFilePath != nullptr
                                     ? std::u16string(app->m_pszHelpFilePath)
                                     : std::u16string();
+    // The help file sits beside the program; without a help file the program's folder is taken.
     const size_t separator = help.find_last_of(u"\\/");
-    if (separator == std::u16string::npos) {
+    VnApp* vn_app = VnGetApp();
+    const std::u16string folder = separator != std::u16string::npos ? help.substr(0, separator + 1)
+                                  : vn_app != nullptr ? vn_app->GetProgramFolder(false).str()
+                                                      : std::u16string();
+    if (folder.empty()) {
         VnTraceLine(u"VnAppPropSheet::ImportFromPACFiles(): Invalid Path");
         return;
     }
-    const std::u16string folder = help.substr(0, separator + 1);
     WcUtility* utility = config->GetUtility();
     WcPacStore* store = nullptr;
     if (utility != nullptr && utility->CreatePacStore(1, &store) == WC_STATUS_SUCCESS &&
