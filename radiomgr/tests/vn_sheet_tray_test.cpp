@@ -16,6 +16,7 @@
 #include "vn_app.h"
 #include "vn_app_config.h"
 #include "vn_app_prop_sheet.h"
+#include "vn_stored_profile.h"
 #include "vn_test_support.h"
 #include "vn_tray_icon_choice.h"
 #include "vn_tray_menu_list.h"
@@ -128,14 +129,7 @@ protected:
 
     static WcProfile* Store(VnAppConfig& config, const std::u16string& name,
                             const std::u16string& ssid) {
-        WcProfileData data;
-        WgHelper::GetProfileDefaults(&data);
-        data.name = name;
-        data.ssids[0] = ssid;
-        WcProfile* profile = nullptr;
-        EXPECT_EQ(config.GetProfileManager()->CreateProfile(&profile, 0), WC_STATUS_SUCCESS);
-        EXPECT_EQ(profile->SetData(data), WC_STATUS_SUCCESS);
-        return profile;
+        return vn_testing::StoreProfile(config.GetProfileManager(), name, ssid);
     }
     static std::vector<std::u16string> Names(VnAppConfig& config) {
         std::vector<std::u16string> names;

@@ -10,6 +10,7 @@
 #include "driver/test_hooks.h"
 #include "vn_app.h"
 #include "vn_app_config.h"
+#include "vn_stored_profile.h"
 #include "vn_test_support.h"
 #include "win32/text.h"
 #include "window/wx_backend.h"
@@ -46,17 +47,6 @@ bool FindIcon(XSession& session, const std::string& name, int& x, int& y) {
     return false;
 }
 
-void StoreProfile(WcProfileManager* profiles, const std::u16string& name,
-                  const std::u16string& ssid) {
-    WcProfileData data;
-    WgHelper::GetProfileDefaults(&data);
-    data.name = name;
-    data.ssids[0] = ssid;
-    WcProfile* profile = nullptr;
-    ASSERT_EQ(profiles->CreateProfile(&profile, 0), WC_STATUS_SUCCESS);
-    ASSERT_EQ(profile->SetData(data), WC_STATUS_SUCCESS);
-}
-
 TEST(TrayWindow, IconMenuAndProfileWhileTheSheetIsHidden) {
     static XSession session;  // stopped by pid when the program ends
     std::string error;
@@ -71,8 +61,8 @@ TEST(TrayWindow, IconMenuAndProfileWhileTheSheetIsHidden) {
     driver::test::Stop();
     Clientcore* root = WcLoadAPI2(WC_API_VERSION, nullptr);
     ASSERT_NE(root, nullptr);
-    StoreProfile(root->GetProfileManager(0), u"Cafe", u"Cafe");
-    StoreProfile(root->GetProfileManager(0), u"Home", u"Home");
+    vn_testing::StoreProfile(root->GetProfileManager(0), u"Cafe", u"Cafe");
+    vn_testing::StoreProfile(root->GetProfileManager(0), u"Home", u"Home");
     WcAdapter* adapter = nullptr;
     WcAdapterConfig* adapter_config = nullptr;
     ASSERT_EQ(root->GetAdapterManager(0)->GetAdapter(0, &adapter), WC_STATUS_SUCCESS);
