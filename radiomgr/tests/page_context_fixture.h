@@ -294,6 +294,12 @@ protected:
             config->SetAPSOrder(nullptr, 0);
             config->EnableAPS(0);
         }
+        // The adapter's active profile is kept by name in the registry.
+        WgRegKey key;
+        if (key.OpenKey(HKEY_LOCAL_MACHINE,
+                        std::u16string(WC_ADAPTERS_PATH) + u"\\" + kAdapterName)) {
+            key.DeleteValue(u"ActiveProfile");
+        }
     }
     // Shows `page` in a sheet of its own.
     void Show(CPropertyPage& page) {
