@@ -38,6 +38,12 @@ void VnApp::ReadDebugMode(DWORD& mode) {
 
 BOOL VnApp::InitInstance() {
     AfxEnableControlContainer();
+    // The help file beside the program, named after it.
+    WCHAR program[4096] = {};
+    const DWORD length = GetModuleFileNameW(nullptr, program, 4096);
+    if (length > 0 && length < 4096) {
+        SetHelpFile((std::u16string(program, length) + u".hlp").c_str());
+    }
     DWORD debug_mode = 0;
     ReadDebugMode(debug_mode);
     VnTraceLine(u"VnApp::InitInstance()\n");
@@ -156,6 +162,11 @@ CString VnApp::GetProgramFolder(bool trim) const {
         folder += u'/';
     }
     return folder;
+}
+
+void VnApp::OpenManual(HWND owner) const {
+    const CString manual = GetProgramFolder(false) + u"manual/index.htm";
+    ShellExecuteW(owner, u"open", manual, nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 BOOL VnApp::LoadResourceDll() {

@@ -61,6 +61,8 @@ public:
     static bool StartProcess(const CString& command_line);
     // The program's folder; with `trim` without a trailing separator.
     CString GetProgramFolder(bool trim) const;
+    // Opens the manual (the program folder's "manual/index.htm") with the shell.
+    void OpenManual(HWND owner) const;
     HMODULE GetResourceDll() const { return language_library_; }
     Clientcore* GetClientcore() const { return clientcore_; }
     WgApi* GetGuicore() const { return guicore_; }

@@ -610,13 +610,13 @@ void VnAppConfig::HandleStatusEvent(const QueuedEvent& event) {
     for (const EventRow& row : kEventRows) {
         known = known || row.type == event.flags;
     }
-    bool run_insertion = false;
-    CString text = LoadText(IDS_EVENT_UNKNOWN);
-    if (known) {
-        text = StatusEventText(event, run_insertion);
-    } else {
+    if (!known) {
+        // Not sent: the sheet reads some of these types' lParam as a number, not a text.
         VnTraceLine(u"Unknown Adapter Status Event Type %X", event.flags);
+        return;
     }
+    bool run_insertion = false;
+    const CString text = StatusEventText(event, run_insertion);
     if (run_insertion) {
         OnAdapterInserted();
     }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "app_ids.h"
+#include "vn_about_dlg.h"
 #include "vn_app.h"
 #include "vn_app_config.h"
 #include "vn_app_page_context.h"
@@ -48,6 +49,7 @@ ON_COMMAND(32779, &VnAppPropSheet::OnMainExit)
 ON_COMMAND(32771, &VnAppPropSheet::OnToggleRadio)
 ON_COMMAND(32777, &VnAppPropSheet::OnReauthenticate)
 ON_COMMAND(32773, &VnAppPropSheet::OnRunDiagnostics)
+ON_COMMAND(32784, &VnAppPropSheet::OnAbout)
 ON_COMMAND(32774, &VnAppPropSheet::OnHelpContents)
 ON_COMMAND(32776, &VnAppPropSheet::OnExit)
 ON_COMMAND(32778, &VnAppPropSheet::OnTrayLaunchAppCommand)
@@ -323,11 +325,14 @@ void VnAppPropSheet::OnRunDiagnostics() {
     }
 }
 
+void VnAppPropSheet::OnAbout() {
+    VnAboutDlg about(nullptr);
+    about.DoModal();
+}
+
 void VnAppPropSheet::OnHelpContents() {
-    VnApp* app = VnGetApp();
-    if (app != nullptr) {
-        const CString manual = app->GetProgramFolder(false) + u"manual/index.htm";
-        ShellExecuteW(m_hWnd, u"open", manual, nullptr, nullptr, SW_SHOWNORMAL);
+    if (VnApp* app = VnGetApp(); app != nullptr) {
+        app->OpenManual(m_hWnd);
     }
 }
 

@@ -1,13 +1,13 @@
 #include "vn_zero_config_prompt_dlg.h"
 
 #include "guicore/guicore.h"
-#include "vn_text_table.h"
+#include "vn_dialog_support.h"
 #include "zero_config_ids.h"
 
 namespace {
 
-constexpr VnTextEntry kTexts[] = {
-    {kVnCaption, IDS_ZERO_CONFIG_CAPTION},
+constexpr VnTextTableEntry kTexts[] = {
+    {kVnTextTableCaption, IDS_ZERO_CONFIG_CAPTION},
     {IDC_ZERO_CONFIG_DONT_ASK, IDS_ZERO_CONFIG_DONT_ASK},
     {IDC_ZERO_CONFIG_YES, IDS_YES},
     {IDC_ZERO_CONFIG_NO, IDS_NO},
@@ -31,7 +31,7 @@ VnZeroConfigPromptDlg::VnZeroConfigPromptDlg(WcAdapter* adapter, CWnd* parent)
 }
 
 BOOL VnZeroConfigPromptDlg::OnInitDialog() {
-    VnApplyTextTable(*this, kTexts);
+    VnSetDialogItemTexts(this, kTexts);
     return CDialog::OnInitDialog();
 }
 

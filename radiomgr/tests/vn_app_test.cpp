@@ -6,6 +6,7 @@
 
 #include "driver/test_hooks.h"
 #include "vn_app.h"
+#include "vn_app_runner.h"
 #include "vn_test_support.h"
 #include "win32/text.h"
 #include "window_testing/headless_fixture.h"
@@ -24,7 +25,7 @@ public:
     WcUtility* GetUtility(int) override { return nullptr; }
     uint32_t GetOsVersion() override { return 0; }
     WcTrace* GetTrace() override { return nullptr; }
-    WcStatus GetVersionInfo(WcVersionInfo*) override { return WC_STATUS_FAILURE; }
+    WcStatus GetVersionInfo(WcVersionRecord*) override { return WC_STATUS_FAILURE; }
     void Release() override { ++releases; }
     int releases = 0;
 };
@@ -38,12 +39,6 @@ Clientcore* OldClientcore(uint32_t, void*) {
 }
 WgApi* NoGuicore(uint32_t) {
     return nullptr;
-}
-
-VnAppLibraries Libraries() {
-    VnAppLibraries libraries;
-    libraries.program_folder = Utf8ToUtf16(VN_LANGPACK_FOLDER);
-    return libraries;
 }
 
 // The positions of `lines` in the trace, in order; fails at the first one missing.
@@ -89,7 +84,7 @@ TEST_F(Startup, EachEarlyExitStopsWithItsTraceAndNoWindow) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        VnAppLibraries libraries = Libraries();
+        VnAppLibraries libraries = vn_testing::TestLibraries();
         libraries.load_clientcore = c.clientcore;
         libraries.load_guicore = c.guicore;
         if (c.without_langpack) {
@@ -120,7 +115,7 @@ TEST_F(Startup, EachEarlyExitStopsWithItsTraceAndNoWindow) {
 }
 
 TEST_F(Startup, RunsTheSheetAfterTheLayerAndTheInstanceEvent) {
-    VnApp app(Libraries());
+    VnApp app(vn_testing::TestLibraries());
     bool shown = false;
     Ui().AddIdleStep([&] {
         CWnd* main = app.m_pMainWnd;

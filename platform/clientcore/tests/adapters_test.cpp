@@ -13,6 +13,11 @@ using Adapters = ClientcoreTest;
 TEST_F(Adapters, OnlyWirelessAdaptersAreListedWithTheirIdentity) {
     EXPECT_EQ(WcLoadAPI2(0x10000, nullptr), nullptr);
     EXPECT_EQ(root_->GetApiVersion(), 2u);
+    WcVersionRecord versions;
+    ASSERT_EQ(root_->GetVersionInfo(&versions), WC_STATUS_SUCCESS);
+    EXPECT_NE(versions.versions[0], WcVersionInfo{}) << "the package's version";
+    EXPECT_EQ(versions.versions[3], WcVersionInfo{}) << "the reserved entry";
+    EXPECT_EQ(versions.versions[1], versions.versions[2]);
     int count = 0;
     ASSERT_EQ(adapters_->GetAdapterCount(&count), WC_STATUS_SUCCESS);
     EXPECT_EQ(count, 1);

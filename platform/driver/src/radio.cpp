@@ -57,6 +57,15 @@ BssidEntry ToBssidEntry(const AccessPointConfig& accessPoint) {
     return entry;
 }
 
+std::optional<Bytes> LinuxInterfaceOf(const AdapterConfig& config) {
+    if (config.backend != AdapterBackend::Bridge)
+        return std::nullopt;
+    Bytes answer(config.interfaceName.begin(), config.interfaceName.end());
+    answer.push_back(0);
+    answer.insert(answer.end(), config.netns.begin(), config.netns.end());
+    return answer;
+}
+
 std::set<uint32_t> KeysOf(const std::map<uint32_t, Bytes>& table) {
     std::set<uint32_t> keys;
     for (const auto& [oid, value] : table)
@@ -68,6 +77,7 @@ std::set<uint32_t> KeysOf(const std::map<uint32_t, Bytes>& table) {
 
 Radio::Radio(const AdapterConfig& config, EventSink events)
     : config_(config.radio),
+      linux_interface_(LinuxInterfaceOf(config)),
       table_oids_(KeysOf(config.oids)),
       table_(config.oids),
       events_(std::move(events)),
@@ -152,6 +162,8 @@ std::optional<Bytes> Radio::QueryRadio(uint32_t oid) const {
         PutU32(answer, regulation->domain);
         return answer;
     }
+    case OID_VENDOR_LINUX_INTERFACE:
+        return linux_interface_;
     case OID_VENDOR_DRIVER_IDENTIFICATION: {
         if (!config_.driverId)
             return std::nullopt;
@@ -271,6 +283,8 @@ Bytes Radio::SupportedList() const {
                      OID_VENDOR_NOISE_FLOOR, OID_VENDOR_RECEIVE_RATE, OID_VENDOR_LINK_STATISTICS});
     if (config_.driverId && config_.wmm)
         oids.insert(OID_VENDOR_QOS);
+    if (linux_interface_)
+        oids.insert(OID_VENDOR_LINUX_INTERFACE);
     if (config_.announcedIes)
         oids.insert(OID_VENDOR_ANNOUNCED_IES);
     Bytes list;

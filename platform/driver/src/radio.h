@@ -63,7 +63,8 @@ private:
     const AccessPointConfig* Associated() const;
 
     const RadioConfig config_;
-    const std::set<uint32_t> table_oids_;  // the OIDs the table answers
+    const std::optional<Bytes> linux_interface_;  // the answer of OID_VENDOR_LINUX_INTERFACE
+    const std::set<uint32_t> table_oids_;         // the OIDs the table answers
     OidTable table_;
     const EventSink events_;
 

@@ -78,6 +78,9 @@ inline constexpr uint32_t OID_VENDOR_QOS = 0xFF210015;
 // and authentication time-outs.
 inline constexpr uint32_t OID_VENDOR_LINK_STATISTICS = 0xFF210016;
 inline constexpr size_t kLinkStatisticsSize = 32;
+// The Linux interface a bridged adapter stands for (query): its name, a zero byte, then the name
+// of its network namespace (empty for the driver's own). Not answered by simulated adapters.
+inline constexpr uint32_t OID_VENDOR_LINUX_INTERFACE = 0xFF210017;
 
 // 802.11 regulatory domains (the values of dot11RegDomainsSupported).
 inline constexpr uint32_t kRegulatoryDomainFcc = 0x10;
