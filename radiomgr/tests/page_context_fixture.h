@@ -259,6 +259,9 @@ protected:
         driver::test::Stop();
         context_.Open();
         ClearStore();
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("krl-radiomgr-files-" + std::to_string(getpid()));
+        std::filesystem::create_directories(folder_);
     }
     void TearDown() override {
         DestroyWindows();
@@ -266,6 +269,7 @@ protected:
         context_.Close();
         driver::test::Stop();
         std::filesystem::remove(config_file_);
+        std::filesystem::remove_all(folder_);
         Headless::TearDown();
     }
     void DestroyWindows() {
@@ -378,6 +382,7 @@ protected:
     std::vector<MSG> to_sheet_;
 
     std::filesystem::path config_file_;
+    std::filesystem::path folder_;  // an empty folder for the files a test writes
     TestContext context_;
     std::unique_ptr<CPropertySheet> sheet_;
 };

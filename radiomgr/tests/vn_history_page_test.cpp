@@ -19,16 +19,6 @@ using namespace history_page;
 
 class HistoryPage : public PageTest {
 protected:
-    void SetUp() override {
-        PageTest::SetUp();
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("krl-radiomgr-history-" + std::to_string(getpid()));
-        std::filesystem::create_directories(folder_);
-    }
-    void TearDown() override {
-        std::filesystem::remove_all(folder_);
-        PageTest::TearDown();
-    }
     static std::string Read(const std::filesystem::path& path) {
         std::ifstream file(path, std::ios::binary);
         return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
@@ -55,8 +45,6 @@ protected:
         return {std::filesystem::directory_iterator(folder_),
                 std::filesystem::directory_iterator()};
     }
-
-    std::filesystem::path folder_;
 };
 
 TEST_F(HistoryPage, SaveAndClearFollowTheHistory) {
