@@ -2,8 +2,9 @@
 
 #include "status_page_ids.h"
 #include "vn_advanced_status_dlg.h"
-#include "vn_counter_texts.h"
 #include "vn_dialog_support.h"
+#include "vn_dialog_texts.h"
+#include "vn_load_string.h"
 #include "vn_rssi_to_percent.h"
 #include "window/user.h"
 
@@ -11,8 +12,8 @@ using namespace status_page;
 
 namespace {
 
-constexpr VnTextTableEntry kTexts[] = {
-    {kVnTextTableCaption, 2350},
+constexpr VnDialogItemText kTexts[] = {
+    {VN_DIALOG_ITSELF, 2350},
     {1131, 2351},
     {1142, 2352},
     {1138, 2353},
@@ -80,7 +81,7 @@ void VnLinkStatusPage::DoDataExchange(CDataExchange* exchange) {
 }
 
 BOOL VnLinkStatusPage::OnInitDialog() {
-    VnSetDialogItemTexts(this, kTexts);
+    SetDialogItemTexts(this, kTexts);
     CPropertyPage::OnInitDialog();
     UpdateExtensionRows();
     // The bar's colour is the layer's own on every back end: there are no visual styles to
@@ -101,7 +102,7 @@ void VnLinkStatusPage::UpdateExtensionRows() {
         context_.Adapter() != nullptr && utility != nullptr &&
         utility->GetCapabilities(context_.Adapter(), &capabilities) == WC_STATUS_SUCCESS &&
         utility->IsCapabilityN(capabilities) != 0;
-    VnSetDialogItemText(this, kChannelLabel, ht ? kChannel11n : kCurrentChannel);
+    SetDialogItemText(this, kChannelLabel, ht ? kChannel11n : kCurrentChannel);
     for (int id : {kExtChannelLabel, kExtChannel}) {
         GetDlgItem(id)->ShowWindow(ht ? SW_SHOW : SW_HIDE);
     }

@@ -2,8 +2,9 @@
 
 #include "statistics_page_ids.h"
 #include "vn_advanced_statistics_dlg.h"
-#include "vn_counter_texts.h"
 #include "vn_dialog_support.h"
+#include "vn_dialog_texts.h"
+#include "vn_load_string.h"
 #include "win32/handles.h"
 #include "win32/process.h"
 
@@ -11,8 +12,8 @@ using namespace statistics_page;
 
 namespace {
 
-constexpr VnTextTableEntry kTexts[] = {
-    {kVnTextTableCaption, 2390},
+constexpr VnDialogItemText kTexts[] = {
+    {VN_DIALOG_ITSELF, 2390},
     {1025, 2391},
     {1163, 2392},
     {1165, 2393},
@@ -54,7 +55,7 @@ VnStatisticsPage::VnStatisticsPage(VnPageContext& context)
     : VnAppPropPage(kDialog, 0), context_(context) {}
 
 BOOL VnStatisticsPage::OnInitDialog() {
-    VnSetDialogItemTexts(this, kTexts);
+    SetDialogItemTexts(this, kTexts);
     return CPropertyPage::OnInitDialog();
 }
 
