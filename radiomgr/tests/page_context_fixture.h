@@ -272,6 +272,14 @@ protected:
         std::filesystem::remove_all(folder_);
         Headless::TearDown();
     }
+    // The driver again with another configuration of the adapter (the same name and MAC).
+    void RestartDriver(const std::string& config) {
+        DestroyWindows();
+        context_.Close();
+        driver::test::Stop();
+        std::ofstream(config_file_) << config;
+        context_.Open();
+    }
     void DestroyWindows() {
         for (HWND window : KrlTopLevelWindows()) {
             DestroyWindow(window);

@@ -106,6 +106,28 @@ TEST_F(LinkStatusPage, RadioOffAndNoAdapter) {
     EXPECT_FALSE(Visible(page, kExtChannelLabel));
 }
 
+// The adapter's picture by its bands and 802.11n: each picture has a colour of its own.
+TEST_F(LinkStatusPage, AdapterPictureFollowsTheBandsAndModes) {
+    struct Case {
+        const char* keys;
+        COLORREF colour;
+    } cases[] = {
+        {"bands dual\nht yes\n", RGB(0x00, 0x60, 0xC0)},  // 198: 802.11n
+        {"bands dual\nht no\n", RGB(0xC0, 0x00, 0xC0)},   // 176: a and b, both modes
+        {"bands 2.4\nht no\n", RGB(0x00, 0xE0, 0x00)},    // 177: b only, mode g
+        {"bands 5\nht no\n", RGB(0xA0, 0x00, 0x00)},      // 168: a only, mode a
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        RestartDriver(std::string("adapter {6B29FC40-CA47-1067-B31D-00DD010662DA}\n"
+                                  "mac 00:11:22:33:44:55\ndriver_id 0x17EC\n") +
+                      c.keys);
+        VnLinkStatusPage page(context_);
+        Show(page);
+        EXPECT_EQ(Picture(page, kAdapterPicture), c.colour);
+    }
+}
+
 TEST_F(LinkStatusPage, AdvancedStatusRefreshesOnItsTimer) {
     Join(Profile(u"Home profile", u"Home"));
     VnLinkStatusPage page(context_);
