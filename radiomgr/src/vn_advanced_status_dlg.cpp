@@ -168,7 +168,9 @@ void VnAdvancedStatusDlg::RefreshAdvancedStatus() {
     UpdateExtensionRows();
     WgMonitorState state;
     monitor->GetMonitorState(&state);
-    int quality = 0, rssi = 0, noise = 0;
+    // The monitor answers the RSSI in dBm; the noise floor is in dB below a milliwatt (95 where
+    // the monitor does not answer it).
+    int quality = 0, rssi = 0, noise = 95;
     monitor->GetSignalQuality(&quality);
     const WgStatus rssi_status = monitor->GetRSSI(&rssi);
     ReadText(up_time_, [&](auto* t) { return context_.GetUpTime(t); });
@@ -245,11 +247,11 @@ void VnAdvancedStatusDlg::RefreshAdvancedStatus() {
         if (state.GetDbm() != 0) {
             SetDialogItemText(this, kAdvQualityLabel, kNoiseLabel);
             quality_.Format(VnLoadString(kDbmFormat), -noise);
-            strength_.Format(VnLoadString(kDbmFormat), rssi - noise);
+            strength_.Format(VnLoadString(kDbmFormat), rssi);
         } else {
             SetDialogItemText(this, kAdvQualityLabel, kQualityLabel);
             quality_.Format(VnLoadString(kPercentFormat), quality);
-            strength_.Format(VnLoadString(kPercentFormat), RssiToPercent(rssi));
+            strength_.Format(VnLoadString(kPercentFormat), RssiToPercent(rssi + noise));
         }
     }
 

@@ -36,6 +36,9 @@ constexpr DWORD kHelp[] = {
     1141, 0x60558, 1176, 0x60408, 1243, 0x60606, 1244, 0x60606, 0,    0,
 };
 
+// The noise floor, in dB below a milliwatt, where the monitor does not answer it.
+constexpr int kDefaultNoiseFloor = 95;
+
 // The security types whose texts the server-based authentication row shows.
 constexpr uint32_t kSecurityType9 = 9;
 
@@ -210,7 +213,13 @@ void VnLinkStatusPage::UpdateSignalBar() {
             signal_bar_.SetPos(position);
         }
     } else {
-        signal_bar_.SetPos(RssiToPercent(rssi));
+        // The monitor answers the RSSI in dBm: the percentage is of its distance above the noise
+        // floor (95, that is -95 dBm, unless the monitor answers it).
+        int noise = kDefaultNoiseFloor;
+        if (linked && context_.Driver() != nullptr && monitor != nullptr) {
+            context_.GetNoiseFloor(&noise);
+        }
+        signal_bar_.SetPos(RssiToPercent(rssi + noise));
     }
 }
 

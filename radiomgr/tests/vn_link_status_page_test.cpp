@@ -155,13 +155,14 @@ TEST_F(LinkStatusPage, AdvancedStatusRefreshesOnItsTimer) {
         EXPECT_EQ(Text(advanced, kAdvCckm), u"Not Available") << "a failed read";
         EXPECT_EQ(Text(advanced, kAdvWidth), u"Not Available");
         EXPECT_EQ(Text(advanced, kAdvQualityLabel), u"Current Signal Quality:");
+        EXPECT_EQ(Text(advanced, kAdvStrength), u"100%") << "-50 dBm is 45 dB above the floor";
         EXPECT_FALSE(Record(::GetDlgItem(dialog, kAdvLevels5Label)).visible);
         EXPECT_FALSE(Record(::GetDlgItem(dialog, 1238)).visible) << "MIMO row off by policy";
         // dBm display from the next tick.
         WgMonitorState dbm = state;
         dbm.SetDbm(1);
         context_.Monitor()->SetMonitorState(dbm);
-        context_.noise_floor = 95;
+        context_.noise_floor = 90;
         Ui().AdvanceClock(500);
     });
     Ui().AddIdleStep([&] {
@@ -169,7 +170,8 @@ TEST_F(LinkStatusPage, AdvancedStatusRefreshesOnItsTimer) {
             if (::GetDlgItem(window, kAdvSsid) != nullptr) {
                 CWnd& advanced = *CWnd::FromHandle(window);
                 EXPECT_EQ(Text(advanced, kAdvQualityLabel), u"Current Noise Level:");
-                EXPECT_EQ(Text(advanced, kAdvQuality), u"-95 dBm");
+                EXPECT_EQ(Text(advanced, kAdvQuality), u"-90 dBm");
+                EXPECT_EQ(Text(advanced, kAdvStrength), u"-50 dBm");
                 KrlUserClicks(::GetDlgItem(window, IDOK));
             }
         }
