@@ -8,21 +8,6 @@
 
 namespace {
 
-// The wireless-mode bit of an NDIS network type in use (1 DS, 2 OFDM 5 GHz, 3 OFDM 2.4 GHz):
-// 1 802.11b, 2 802.11a, 4 802.11g.
-uint32_t WirelessModeOf(uint32_t network_type) {
-    switch (network_type) {
-    case 1:
-        return 1;
-    case 2:
-        return 2;
-    case 3:
-        return 4;
-    default:
-        return 0;
-    }
-}
-
 // A policy value of the settings key; set when missing.
 bool PolicySet(const char16_t* name) {
     WgRegKey key;
@@ -55,19 +40,23 @@ bool VnClientSurveyHost::HasMonitor() {
 
 void VnClientSurveyHost::GetBssidList(std::vector<VnNetwork>& list, int* valid) {
     list.clear();
-    std::vector<WcScanEntry> scan;
+    std::vector<WcBSSID> scan;
     WcAdapterDriver* driver = Driver();
-    *valid = driver != nullptr && driver->GetScanList(&scan) == WC_STATUS_SUCCESS ? 1 : 0;
-    for (const WcScanEntry& entry : scan) {
+    *valid = driver != nullptr && driver->GetBssidList(&scan) == WC_STATUS_SUCCESS ? 1 : 0;
+    for (const WcBSSID& entry : scan) {
         VnNetwork network;
-        network.mac = WuMacAddress(entry.bssid);
+        network.mac = entry.macAddress;
         network.ssid = entry.ssid;
         network.privacy = entry.privacy;
-        network.signal = entry.rssi - kNoiseFloorDbm;
+        network.signal = entry.signal - kNoiseFloorDbm;
         network.infrastructure = entry.infrastructure;
-        network.wireless_mode = WirelessModeOf(entry.networkType);
+        network.xr = entry.xr;
+        network.super = entry.super;
+        network.wireless_mode = entry.wirelessMode;
         network.channel = entry.channel;
-        network.frequency = entry.frequencyMhz / 1000.0;
+        network.frequency = entry.frequency;
+        network.ht_flags = entry.htFlags;
+        network.ht_value = entry.htValue;
         list.push_back(std::move(network));
     }
 }

@@ -195,7 +195,7 @@ public:
     WcUtility* GetUtility(int) override { return nullptr; }
     uint32_t GetOsVersion() override { return 0; }
     WcTrace* GetTrace() override { return nullptr; }
-    WcStatus GetVersionInfo(WcVersionInfo*) override { return WC_STATUS_NOT_SUPPORTED; }
+    WcStatus GetVersionInfo(WcVersionRecord*) override { return WC_STATUS_NOT_SUPPORTED; }
     void Release() override {
         ++g_log.root_releases;
         delete this;

@@ -59,12 +59,17 @@ uint32_t ClientRoot::GetOsVersion() {
     return (version.dwMajorVersion << 16) | (version.dwMinorVersion & 0xFFFF);
 }
 
-WcStatus ClientRoot::GetVersionInfo(WcVersionInfo* info) {
-    if (info == nullptr) {
+// Every component is this library, of the package's version; the reserved entry stays zero.
+WcStatus ClientRoot::GetVersionInfo(WcVersionRecord* record) {
+    if (record == nullptr) {
         return WC_STATUS_INVALID_PARAMETER;
     }
-    *info =
-        WcVersionInfo{KRL_VERSION_MAJOR, KRL_VERSION_MINOR, KRL_VERSION_PATCH, KRL_VERSION_TWEAK};
+    const WcVersionInfo package{KRL_VERSION_MAJOR, KRL_VERSION_MINOR, KRL_VERSION_PATCH,
+                                KRL_VERSION_TWEAK};
+    *record = WcVersionRecord{};
+    for (size_t component : {0, 1, 2, 4, 5}) {
+        record->versions[component] = package;
+    }
     return WC_STATUS_SUCCESS;
 }
 

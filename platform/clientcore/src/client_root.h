@@ -26,7 +26,7 @@ public:
     WcUtility* GetUtility(int reserved) override;
     uint32_t GetOsVersion() override;
     WcTrace* GetTrace() override;
-    WcStatus GetVersionInfo(WcVersionInfo* info) override;
+    WcStatus GetVersionInfo(WcVersionRecord* record) override;
     void Release() override;
 
 private:

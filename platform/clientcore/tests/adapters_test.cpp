@@ -13,6 +13,11 @@ using Adapters = ClientcoreTest;
 TEST_F(Adapters, OnlyWirelessAdaptersAreListedWithTheirIdentity) {
     EXPECT_EQ(WcLoadAPI2(0x10000, nullptr), nullptr);
     EXPECT_EQ(root_->GetApiVersion(), 2u);
+    WcVersionRecord versions;
+    ASSERT_EQ(root_->GetVersionInfo(&versions), WC_STATUS_SUCCESS);
+    EXPECT_NE(versions.versions[0], WcVersionInfo{}) << "the package's version";
+    EXPECT_EQ(versions.versions[3], WcVersionInfo{}) << "the reserved entry";
+    EXPECT_EQ(versions.versions[1], versions.versions[2]);
     int count = 0;
     ASSERT_EQ(adapters_->GetAdapterCount(&count), WC_STATUS_SUCCESS);
     EXPECT_EQ(count, 1);
@@ -60,9 +65,9 @@ TEST_F(Adapters, DeviceInformationAndCapabilitiesFollowTheRadiosConfiguration) {
         uint32_t bands;
         uint32_t ht;
         uint32_t securityMask;
-        int a, b, g, n;
+        int a, b, g, n, passphrase;
     };
-    const Expected expected[] = {{3, 0, 0xDB, 1, 1, 1, 0}, {1, 1, 0x01, 0, 1, 1, 1}};
+    const Expected expected[] = {{3, 0, 0xDB, 1, 1, 1, 0, 1}, {1, 1, 0x01, 0, 1, 1, 1, 0}};
     for (int index = 0; index < 2; ++index) {
         WcAdapter* adapter = Adapter(index);
         WcAdapterDriver* driver = nullptr;
@@ -79,6 +84,9 @@ TEST_F(Adapters, DeviceInformationAndCapabilitiesFollowTheRadiosConfiguration) {
         EXPECT_EQ(utility->IsCapabilityB(capabilities), expected[index].b) << index;
         EXPECT_EQ(utility->IsCapabilityG(capabilities), expected[index].g) << index;
         EXPECT_EQ(utility->IsCapabilityN(capabilities), expected[index].n) << index;
+        EXPECT_EQ(utility->SupportsProfileSecurity(capabilities.capabilityFlags),
+                  expected[index].passphrase)
+            << index;
         adapter->Release();
     }
 }
@@ -271,49 +279,6 @@ TEST_F(Adapters, UnregisteringWaitsForACallInProgress) {
     EXPECT_EQ(adapters_->UnregisterForEvents(0, &sink, 0), WC_STATUS_SUCCESS);
     EXPECT_TRUE(sink.finished);
     releaser.join();
-}
-
-// The scan list follows the air at each scan: an access point put in reach is listed after the
-// next scan with its privacy, signal, mode and channel; a lost one leaves it.
-TEST_F(Adapters, ScanListReportsEachNetworkOfTheLastScan) {
-    WcAdapter* adapter = Adapter(0);
-    WcAdapterDriver* driver = nullptr;
-    ASSERT_EQ(adapter->GetAdapterDriver(&driver, 0), WC_STATUS_SUCCESS);
-    const WcScanEntry home{{2, 0, 0, 0, 1, 1}, u"Home", 1, -50, 1, 0, 6, 2437};
-    std::vector<WcScanEntry> list;
-    ASSERT_EQ(driver->GetScanList(&list), WC_STATUS_SUCCESS);
-    ASSERT_EQ(list.size(), 2u);
-    for (WcScanEntry& entry : list) {
-        entry.networkType = 0;  // the band's type is the driver's to choose
-    }
-    EXPECT_EQ(list[0], home);
-    EXPECT_EQ(list[1].ssid, u"Cafe");
-    EXPECT_EQ(list[1].privacy, 0u);
-    EXPECT_EQ(list[1].rssi, -80);
-    EXPECT_EQ(list[1].channel, 36u);
-    EXPECT_EQ(list[1].frequencyMhz, 5180u);
-
-    driver::AccessPointConfig cell;
-    cell.bssid = {2, 0, 0, 0, 3, 3};
-    cell.ssid = {'P', 'e', 'e', 'r'};
-    cell.channel = 11;
-    cell.rssi = -60;
-    cell.infrastructure = false;
-    ASSERT_TRUE(driver::test::PutAccessPoint(kFirst, cell));
-    ASSERT_TRUE(driver::test::LoseAccessPoint(kFirst, {2, 0, 0, 0, 1, 1}));
-    ASSERT_EQ(driver->GetScanList(&list), WC_STATUS_SUCCESS);
-    EXPECT_EQ(list.size(), 2u) << "the list is the last scan's until the next";
-    ASSERT_EQ(driver->RefreshBSSISList(), WC_STATUS_SUCCESS);
-    ASSERT_EQ(driver->GetScanList(&list), WC_STATUS_SUCCESS);
-    ASSERT_EQ(list.size(), 2u);
-    EXPECT_EQ(list[0].ssid, u"Cafe");
-    EXPECT_EQ(list[1].ssid, u"Peer");
-    EXPECT_EQ(list[1].infrastructure, 0u);
-    EXPECT_EQ(list[1].privacy, 0u);
-    EXPECT_EQ(list[1].rssi, -60);
-    EXPECT_EQ(list[1].channel, 11u);
-    EXPECT_EQ(driver->GetScanList(nullptr), WC_STATUS_INVALID_PARAMETER);
-    adapter->Release();
 }
 
 }  // namespace

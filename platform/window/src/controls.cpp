@@ -268,6 +268,36 @@ int CProgressCtrl::GetPos() const {
     return record != nullptr ? record->position : 0;
 }
 
+COLORREF CProgressCtrl::SetBarColor(COLORREF colour) {
+    KrlWindowRecord* record = RecordOf(this);
+    if (record == nullptr) {
+        return CLR_DEFAULT;
+    }
+    COLORREF previous = record->bar_colour;
+    record->bar_colour = colour;
+    krlwin::Changed(m_hWnd, KrlWindowChange::Selection);
+    return previous;
+}
+COLORREF CProgressCtrl::GetBarColor() const {
+    KrlWindowRecord* record = RecordOf(this);
+    return record != nullptr ? record->bar_colour : CLR_DEFAULT;
+}
+
+HBITMAP CStatic::SetBitmap(HBITMAP bitmap) {
+    KrlWindowRecord* record = RecordOf(this);
+    if (record == nullptr) {
+        return nullptr;
+    }
+    auto previous = static_cast<HBITMAP>(record->image);
+    record->image = bitmap;
+    krlwin::Changed(m_hWnd, KrlWindowChange::Icon);
+    return previous;
+}
+HBITMAP CStatic::GetBitmap() const {
+    KrlWindowRecord* record = RecordOf(this);
+    return record != nullptr ? static_cast<HBITMAP>(record->image) : nullptr;
+}
+
 void CSliderCtrl::SetRange(int minimum, int maximum, BOOL /*redraw*/) {
     if (KrlWindowRecord* record = RecordOf(this)) {
         record->range_min = minimum;

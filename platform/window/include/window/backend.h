@@ -33,6 +33,7 @@ struct KrlFileDialogRequest {
     std::u16string filter;  // pairs of texts ended by 0
     std::u16string initial_name;
     std::u16string default_extension;
+    DWORD flags = 0;        // OFN_ flags: OFN_FILEMUSTEXIST, OFN_OVERWRITEPROMPT
     std::u16string chosen;  // the answer
 };
 

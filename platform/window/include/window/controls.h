@@ -10,7 +10,16 @@
 
 class CImageList;
 
-class CStatic : public CWnd {};
+// The default colour of a progress bar (the system's highlight).
+constexpr COLORREF CLR_DEFAULT = 0xFF000000u;
+
+// A static control; with a bitmap it is a picture, drawn by the layer in place of its text.
+class CStatic : public CWnd {
+public:
+    // The control keeps the handle (the caller still owns it); answers the previous one.
+    HBITMAP SetBitmap(HBITMAP bitmap);
+    HBITMAP GetBitmap() const;
+};
 
 class CButton : public CWnd {
 public:
@@ -66,6 +75,10 @@ public:
     void SetRange(short lower, short upper);
     int SetPos(int position);
     int GetPos() const;
+    // The bar's colour, drawn by the layer on every back end (CLR_DEFAULT: the system's
+    // highlight); answers the previous colour.
+    COLORREF SetBarColor(COLORREF colour);
+    COLORREF GetBarColor() const;
 };
 
 class CSliderCtrl : public CWnd {
