@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "network_test_ids.h"
-#include "vn_adapter_status_relay.h"
+#include "vn_app_config.h"
 #include "vn_client_software.h"
 #include "vn_dialog_support.h"
 #include "win32/module.h"

@@ -1,6 +1,6 @@
 // The network-managed test on the headless back end over the simulated adapter: the events come
 // from the client library's diagnostic channel (the radio's association, the network's requests
-// delivered to the driver) through the status relay; the timers run on the driven clock.
+// delivered to the driver) through a relay that sends them as the main sheet does; the timers run on the driven clock.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,7 +13,7 @@
 
 #include "network_test_ids.h"
 #include "simulated_adapter.h"
-#include "vn_adapter_status_relay.h"
+#include "status_relay.h"
 #include "vn_network_test_dlg.h"
 #include "window_testing/headless_fixture.h"
 
@@ -35,7 +35,7 @@ protected:
         radio_.Start(kRadio);
         radio_.Adapter()->SetActiveSupplicant(0);
         Store(u"Diag profile", u"DiagNet");
-        relay_ = std::make_unique<VnAdapterStatusRelay>(radio_.Adapter());
+        relay_ = std::make_unique<StatusRelay>(radio_.Adapter());
     }
     void TearDown() override {
         relay_.reset();
@@ -106,7 +106,7 @@ protected:
     }
 
     SimulatedAdapter radio_;
-    std::unique_ptr<VnAdapterStatusRelay> relay_;
+    std::unique_ptr<StatusRelay> relay_;
     std::vector<WcProfile*> made_;
     std::deque<Step> script_;
     std::chrono::steady_clock::time_point deadline_;
