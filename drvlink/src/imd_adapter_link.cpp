@@ -57,7 +57,10 @@ bool CImdAdapterLink::Initialize() try {
         Release();
     }
     AddRef();
-    if (!send_thread_.Start(static_cast<IRunnable2*>(this))) {
+    if (send_thread_.Start(static_cast<IRunnable2*>(this))) {
+        runtime::CSectionLock lock(send_lock_);
+        writes_directly_ = true;
+    } else {
         Release();
     }
     SetEapolEtherTypes(kEapolEtherTypes, std::size(kEapolEtherTypes));
@@ -74,6 +77,10 @@ void CImdAdapterLink::Stop(bool threadsMayRun) {
     Trace(3, u"Entering CImdAdapterLink::UnInitialize\n");
     if (initialized_) {
         Trace(3, u"Stopping CImdAdapterLink Threads\n");
+        {
+            runtime::CSectionLock lock(send_lock_);
+            writes_directly_ = false;
+        }
         stop_event_.Set();
         if (threadsMayRun) {
             if (!receive_thread_.Wait(kThreadStopMs)) {
@@ -95,6 +102,17 @@ void CImdAdapterLink::Stop(bool threadsMayRun) {
 void CImdAdapterLink::AcknowledgeQueuedPackets() {
     SendPacketPointer record;
     while (send_queue_.TryPop(record)) {
+        switch (record->state) {
+        case WriteState::Finished:
+            ReportWrite(*record);  // it went out before the stop
+            continue;
+        case WriteState::Pending:
+            CancelWrite(*record);
+            break;
+        case WriteState::Unwritten:
+            break;
+        }
+        WriteDone();
         AcknowledgeSendPacket(record->packetId, ImdSendPacket_Failed);
     }
 }
@@ -272,8 +290,18 @@ int CImdAdapterLink::SendPacket(const uint8_t* frame, unsigned length, unsigned 
     }
     SendPacketPointer record(
         new SendPacketRecord{packetId, std::vector<uint8_t>(frame, frame + length)});
+    {
+        // Posting under the lock keeps the queue in writing order.
+        runtime::CSectionLock lock(send_lock_);
+        if (writes_directly_ && unwritten_ == 0) {
+            StartWrite(*record);
+        }
+        if (record->state != WriteState::Finished) {
+            ++unwritten_;
+        }
+        send_queue_.Post(record);
+    }
     Trace(3, u"Queueing SendPacket, id: %X, size: %i\n", packetId, static_cast<int>(length));
-    send_queue_.Post(record);
     if (Traces(4))
         Trace(4, u"Dump Packet: %s\n", DumpPacketBytes(frame, length).c_str());
     return ImdResult_Success;
@@ -303,48 +331,93 @@ void CImdAdapterLink::SendLoop() {
     const HANDLE waits[] = {stop_event_.Handle(), send_queue_.NotEmptyEvent()};
     while (WaitForMultipleObjects(2, waits, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) {
         SendPacketPointer record;
-        if (send_queue_.TryPop(record) && !WritePacket(*record)) {
+        if (send_queue_.TryPop(record) && !CompletePacket(*record)) {
             return;
         }
     }
 }
 
-bool CImdAdapterLink::WritePacket(const SendPacketRecord& record) {
-    OVERLAPPED overlapped{};
-    overlapped.hEvent = send_io_event_.Handle();
-    if (!WriteFile(adapter_handle_, record.frame.data(), static_cast<DWORD>(record.frame.size()),
-                   nullptr, &overlapped) &&
-        GetLastError() != ERROR_IO_PENDING) {
-        Trace(2, u"ImdAdapterLink Packet Write failed, error: %i\n",
-              static_cast<int>(GetLastError()));
-        AcknowledgeSendPacket(record.packetId, ImdSendPacket_Failed);
+void CImdAdapterLink::StartWrite(SendPacketRecord& record) {
+    record.overlapped = OVERLAPPED{};
+    record.overlapped.hEvent = send_io_event_.Handle();
+    DWORD written = 0;
+    if (WriteFile(adapter_handle_, record.frame.data(), static_cast<DWORD>(record.frame.size()),
+                  &written, &record.overlapped)) {
+        record.written = written;
+    } else if (GetLastError() == ERROR_IO_PENDING) {
+        record.state = WriteState::Pending;
+        return;
+    } else {
+        record.error = GetLastError();
+    }
+    record.state = WriteState::Finished;
+}
+
+bool CImdAdapterLink::CompletePacket(SendPacketRecord& record) {
+    if (record.state == WriteState::Finished) {
+        ReportWrite(record);
         return true;
     }
+    if (record.state == WriteState::Unwritten) {
+        StartWrite(record);
+    }
+    bool stopped = false;
+    const bool finished = record.state == WriteState::Finished || AwaitWrite(record, stopped);
+    WriteDone();
+    if (finished) {
+        ReportWrite(record);
+    } else if (stopped) {
+        AcknowledgeSendPacket(record.packetId, ImdSendPacket_Failed);
+    } else {
+        Trace(2, u"SendPacket TimeOut, PacketID: %i\n", static_cast<int>(record.packetId));
+        AcknowledgeSendPacket(record.packetId, ImdSendPacket_TimedOut);
+    }
+    return !stopped;
+}
+
+bool CImdAdapterLink::AwaitWrite(SendPacketRecord& record, bool& stopped) {
     const HANDLE waits[] = {stop_event_.Handle(), send_io_event_.Handle()};
     const DWORD waited =
         WaitForMultipleObjects(2, waits, FALSE, send_timeout_.load(std::memory_order_relaxed));
-    DWORD written = 0;
     if (waited == WAIT_OBJECT_0 + 1) {
-        if (GetOverlappedResult(adapter_handle_, &overlapped, &written, FALSE)) {
-            Trace(3, u"SendPacket Completed, written: %i\n", static_cast<int>(written));
-            AcknowledgeSendPacket(record.packetId, ImdSendPacket_Written);
-        } else {
-            Trace(2, u"ImdAdptLink sendpacket error retrieving Overlapped result %i\n",
-                  static_cast<int>(GetLastError()));
-            AcknowledgeSendPacket(record.packetId, ImdSendPacket_Failed);
+        if (!GetOverlappedResult(adapter_handle_, &record.overlapped, &record.written, FALSE)) {
+            record.error = GetLastError();
         }
+        record.waited = true;
+        record.state = WriteState::Finished;
         return true;
     }
-    // The write is collected before its frame and OVERLAPPED go away.
-    CancelIo(adapter_handle_);
-    GetOverlappedResult(adapter_handle_, &overlapped, &written, TRUE);
-    if (waited == WAIT_TIMEOUT) {
-        Trace(2, u"SendPacket TimeOut, PacketID: %i\n", static_cast<int>(record.packetId));
-        AcknowledgeSendPacket(record.packetId, ImdSendPacket_TimedOut);
-        return true;
+    CancelWrite(record);
+    stopped = waited != WAIT_TIMEOUT;
+    return false;
+}
+
+void CImdAdapterLink::CancelWrite(SendPacketRecord& record) {
+    // Any thread may have started it; it is collected before its frame and OVERLAPPED go away.
+    CancelIoEx(adapter_handle_, &record.overlapped);
+    DWORD written = 0;
+    GetOverlappedResult(adapter_handle_, &record.overlapped, &written, TRUE);
+}
+
+void CImdAdapterLink::ReportWrite(const SendPacketRecord& record) {
+    if (record.error == ERROR_SUCCESS) {
+        Trace(3, u"SendPacket Completed, written: %i\n", static_cast<int>(record.written));
+        AcknowledgeSendPacket(record.packetId, ImdSendPacket_Written);
+        return;
+    }
+    if (record.waited) {
+        Trace(2, u"ImdAdptLink sendpacket error retrieving Overlapped result %i\n",
+              static_cast<int>(record.error));
+    } else {
+        Trace(2, u"ImdAdapterLink Packet Write failed, error: %i\n",
+              static_cast<int>(record.error));
     }
     AcknowledgeSendPacket(record.packetId, ImdSendPacket_Failed);
-    return false;
+}
+
+void CImdAdapterLink::WriteDone() {
+    runtime::CSectionLock lock(send_lock_);
+    --unwritten_;
 }
 
 DWORD CImdAdapterLink::Run() {

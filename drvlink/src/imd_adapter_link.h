@@ -1,9 +1,15 @@
-// The channel to one adapter: a handle of the driver bound to the adapter, a send queue written
-// by the send thread and a receive thread that dispatches each adapter message on arrival.
+// The channel to one adapter: a handle of the driver bound to the adapter, a send queue served by
+// the send thread and a receive thread that dispatches each adapter message on arrival.
+//
+// While the send thread runs and no earlier frame is still to be written, SendPacket starts the
+// overlapped write itself, so a frame the driver takes at once leaves without waking another
+// thread; the record still goes through the queue, and the send thread acknowledges it (or, for a
+// write still pending, waits for it). Frames are written one at a time, in posting order.
 //
 // Threads: client threads call the operations; the send thread (Run2) and the receive thread
-// (Run) call the listener, each holding a reference on the link while it runs. The send queue is
-// the only state shared with the send thread; trace level and send timeout are atomics.
+// (Run) call the listener, each holding a reference on the link while it runs. The send queue
+// and the write bookkeeping under the send lock are the state shared with the send thread; trace
+// level and send timeout are atomics.
 #pragma once
 
 #include <atomic>
@@ -49,9 +55,20 @@ public:
     DWORD Run2() override;  // send thread
 
 private:
+    // Where a queued frame's write stands.
+    enum class WriteState {
+        Unwritten,  // the send thread writes it
+        Pending,    // started by SendPacket, not completed yet
+        Finished,   // started and completed by SendPacket: only the acknowledgement is left
+    };
     struct SendPacketRecord {
         uint32_t packetId;
         std::vector<uint8_t> frame;
+        OVERLAPPED overlapped{};  // of the write, which holds it until completion
+        WriteState state = WriteState::Unwritten;
+        DWORD error = 0;      // of a finished write
+        DWORD written = 0;    // bytes, of a finished write
+        bool waited = false;  // a finished write completed after it was pending
     };
     using SendPacketPointer = CCountedPointer<SendPacketRecord>;
 
@@ -69,7 +86,20 @@ private:
 
     void ReceiveLoop();
     void SendLoop();
-    bool WritePacket(const SendPacketRecord& record);  // false once the stop event was seen
+    // Starts the record's write: Pending, or Finished with its outcome.
+    void StartWrite(SendPacketRecord& record);
+    // Writes a popped record, or waits for its write, and acknowledges it; false once the stop
+    // event was seen.
+    bool CompletePacket(SendPacketRecord& record);
+    // Waits up to the send timeout for the record's pending write: true when it finished; false
+    // when it was cancelled (and collected, so the record may go) for a timeout or, with
+    // `stopped` set, the stop event.
+    bool AwaitWrite(SendPacketRecord& record, bool& stopped);
+    void CancelWrite(SendPacketRecord& record);
+    // Traces and acknowledges a finished write.
+    void ReportWrite(const SendPacketRecord& record);
+    // One frame fewer is left to write.
+    void WriteDone();
 
     CImdLink* root_;  // referenced until the handles are closed
     bool initialized_ = false;
@@ -86,4 +116,7 @@ private:
     runtime::CManualResetEvent send_io_event_{false};
     runtime::CManualResetEvent stop_event_{false};
     CEventQueue<SendPacketPointer> send_queue_;
+    runtime::CCriticalSection send_lock_;  // orders SendPacket's writes with the send thread's
+    bool writes_directly_ = false;         // guarded by send_lock_: the send thread runs
+    size_t unwritten_ = 0;  // guarded by send_lock_: queued frames not written or still pending
 };

@@ -117,6 +117,38 @@ TEST_F(AdapterLinkTest, SendPacketChecksTheFrameAndAcknowledgesEveryIdButZero) {
     EXPECT_TRUE(listener_.HasTrace(u"SendPacket Completed, written: 60\n"));
 }
 
+TEST_F(AdapterLinkTest, SendPacketWritesAtOnceUnlessAnEarlierFrameIsStillToBeWritten) {
+    ASSERT_TRUE(link_->Initialize());
+    std::vector<std::vector<uint8_t>> sent;
+    auto send = [&](uint32_t id) {
+        sent.push_back(Frame(20 + id, static_cast<uint8_t>(id)));
+        return link_->SendPacket(sent.back().data(), static_cast<unsigned>(sent.back().size()), id);
+    };
+    // The driver takes the frame at once: it is out before SendPacket returns.
+    ASSERT_EQ(send(1), ImdResult_Success);
+    EXPECT_EQ(frames_.Calls().size(), 1u);
+
+    // Behind a write the driver keeps, later frames wait their turn.
+    driver::test::HoldNext(Selector(RequestKind::Write));
+    ASSERT_EQ(send(2), ImdResult_Success);
+    ASSERT_TRUE(driver::test::WaitForHeld(Selector(RequestKind::Write), std::chrono::seconds(10)));
+    ASSERT_EQ(send(3), ImdResult_Success);
+    ASSERT_EQ(send(4), ImdResult_Success);
+    EXPECT_EQ(frames_.Calls().size(), 1u);
+    ASSERT_TRUE(driver::test::ReleaseHeld(Selector(RequestKind::Write)));
+    ASSERT_TRUE(listener_.WaitForCount("event", 4));
+    EXPECT_EQ(listener_.Calls("event"),
+              (std::vector<ListenerCall>{Ack(1, 0), Ack(2, 0), Ack(3, 0), Ack(4, 0)}));
+
+    // Once they are written, a frame goes out at once again.
+    ASSERT_EQ(send(5), ImdResult_Success);
+    const std::vector<ListenerCall> written = frames_.Calls();
+    ASSERT_EQ(written.size(), 5u);
+    for (size_t i = 0; i < written.size(); ++i) {
+        EXPECT_EQ(written[i].bytes, sent[i]) << "frame " << i + 1;
+    }
+}
+
 TEST_F(AdapterLinkTest, WriteThatNeverCompletesTimesOutAndIsCollected) {
     link_->SetSendTimeout(100);
     ASSERT_TRUE(link_->Initialize());
@@ -211,7 +243,7 @@ TEST_F(AdapterLinkTest, GetOidReportsTheNeededLengthThenTheData) {
     EXPECT_EQ(length, 8u);
     EXPECT_EQ(link_->GetOid(kTestOid, data, nullptr), ImdResult_InvalidParameter);
     length = 8;
-    EXPECT_EQ(link_->GetOid(0x00020101, data, &length),
+    EXPECT_EQ(link_->GetOid(0x00FF0101, data, &length),
               ImdResult_Failure);  // an OID nothing answers
     EXPECT_EQ(length, 0u);
     EXPECT_TRUE(listener_.HasTrace(

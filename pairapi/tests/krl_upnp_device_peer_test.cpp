@@ -3,7 +3,7 @@
 // made without connecting it sends nothing and the first search comes with the registrar; made
 // connected for a name no device answers to it fails with no object; a UDN in other letter case
 // than hostapd announces is found through the enumeration; the engine's UPnP mode reads
-// hostapd's settings through the device.
+// hostapd's settings through the device and gives it a new network.
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -13,6 +13,7 @@
 
 #include "api_fixture.h"
 #include "krl_attr_items.h"
+#include "krl_attr_list.h"
 #include "krl_credential_list.h"
 #include "krl_upnp_device.h"
 #include "pairapi_testing/engine_test_support.h"
@@ -81,9 +82,45 @@ protected:
         return std::u16string(udn.View());
     }
 
+    // One run of the engine's UPnP mode on hostapd's device with its PIN (giving it `network`
+    // when set), the events up to its result in run_events_; the stopped engine, or null when no
+    // result came.
+    ComPtr<IKrlEngine> RunThroughDevice(KrlEngineMode mode, IKrlAttrList* network) {
+        ComPtr<IKrlUpnpDevice> device;
+        ComPtr<IKrlEngine> engine;
+        events_ = CEngineRecorder::Create();
+        if (api_->CreateUpnpDevice(ComBstr(kUdn).Get(), VARIANT_TRUE, device.Put()) != S_OK ||
+            api_->CreateEngine(mode, nullptr, device.Get(), engine.Put()) != S_OK ||
+            engine->SetListener(events_.Get()) != S_OK ||
+            (network && engine->SetCredentials(network) != S_OK) ||
+            engine->SetPin(ComBstr(u"12345670").Get()) != S_OK || engine->Start() != S_OK) {
+            ADD_FAILURE() << "the engine did not start";
+            return {};
+        }
+        const bool ended = events_->events.WaitForItem([](const EngineEvent& item) {
+            return item.event == KrlEngEvt_ProtocolSuccess ||
+                   item.event == KrlEngEvt_ProtocolFailed;
+        });
+        run_events_ = events_->Numbers(false);
+        engine->Stop();
+        if (!ended) {
+            ADD_FAILURE() << "no result:\n" << hostapd_->Log();
+            return {};
+        }
+        return engine;
+    }
+    static ComPtr<IKrlAttrList> EngineCredential(IKrlEngine* engine) {
+        ComPtr<IKrlAttrList> credentials;
+        engine->GetProtocolCredentials(credentials.Put());
+        const char16_t* reason = nullptr;
+        return credentials ? FirstCredential(credentials.Get(), &reason) : ComPtr<IKrlAttrList>();
+    }
+
     std::unique_ptr<krltest::PeerNetwork> network_;
     std::unique_ptr<krltest::Ipv4PeerNetwork> ipv4_;
     std::unique_ptr<krltest::HostapdPeer> hostapd_;
+    ComPtr<CEngineRecorder> events_;
+    std::vector<int> run_events_;
 };
 
 TEST_F(UpnpDevicePeer, WithoutConnectingNothingIsSentUntilTheRegistrarSearches) {
@@ -124,28 +161,43 @@ TEST_F(UpnpDevicePeer, AUdnInOtherLetterCaseIsFoundThroughTheEnumeration) {
 
 // The engine's UPnP mode reads hostapd's settings through its device with the access point's PIN.
 TEST_F(UpnpDevicePeer, TheEnginesUpnpModeReadsTheAccessPointsSettings) {
-    ComPtr<IKrlUpnpDevice> device;
-    ASSERT_EQ(api_->CreateUpnpDevice(ComBstr(kUdn).Get(), VARIANT_TRUE, device.Put()), S_OK);
-    ComPtr<IKrlEngine> engine;
-    ASSERT_EQ(api_->CreateEngine(KrlEngMode_DiscoverAp, nullptr, device.Get(), engine.Put()), S_OK);
-    ComPtr<CEngineRecorder> events = CEngineRecorder::Create();
-    ASSERT_EQ(engine->SetListener(events.Get()), S_OK);
-    ASSERT_EQ(engine->SetPin(ComBstr(u"12345670").Get()), S_OK);
-    ASSERT_EQ(engine->Start(), S_OK);
-    ASSERT_TRUE(events->events.WaitForItem([](const EngineEvent& item) {
-        return item.event == KrlEngEvt_ProtocolSuccess || item.event == KrlEngEvt_ProtocolFailed;
-    })) << hostapd_->Log();
-    EXPECT_EQ(events->Numbers(false),
+    ComPtr<IKrlEngine> engine = RunThroughDevice(KrlEngMode_DiscoverAp, nullptr);
+    ASSERT_TRUE(engine);
+    EXPECT_EQ(run_events_,
               (std::vector<int>{KrlEngEvt_Initializing, KrlEngEvt_Starting, KrlEngEvt_StartProtocol,
                                 KrlEngEvt_ReceivedCredentials, KrlEngEvt_ProtocolSuccess}))
         << hostapd_->Log();
-    ComPtr<IKrlAttrList> credentials;
-    ASSERT_EQ(engine->GetProtocolCredentials(credentials.Put()), S_OK);
-    const char16_t* reason = nullptr;
-    ComPtr<IKrlAttrList> credential = FirstCredential(credentials.Get(), &reason);
+    ComPtr<IKrlAttrList> credential = EngineCredential(engine.Get());
     ASSERT_TRUE(credential);
     EXPECT_EQ(TextItem(credential.Get(), KrlAttr_SSID), u"KrlPeerNet");
-    engine->Stop();
+}
+
+// The engine's UPnP mode gives hostapd a new network through its device (the network carries no
+// MAC address: there is no scan entry to take it from); hostapd runs with it and a read through
+// the device gives it back.
+TEST_F(UpnpDevicePeer, TheEnginesUpnpModeSetsTheAccessPointsNetwork) {
+    ComPtr<IKrlAttrList> network;
+    ASSERT_EQ(CreateKrlAttrList(network.Put()), S_OK);
+    AddI2Item(network.Get(), KrlAttr_NetworkIndex, 1);
+    AddTextItem(network.Get(), KrlAttr_SSID, u"KrlPeerNew");
+    AddI2Item(network.Get(), KrlAttr_AuthenticationType, KrlAuthType_WPA2PSK);
+    AddI2Item(network.Get(), KrlAttr_EncryptionType, KrlEncryptType_AES);
+    AddTextItem(network.Get(), KrlAttr_NetworkKey, u"new-peer-Passphrase");
+    ASSERT_TRUE(RunThroughDevice(KrlEngMode_ConfigureAp, WrapCredential(network.Get()).Get()));
+    // Nothing is received from an access point that is set: no 12.
+    EXPECT_EQ(run_events_, (std::vector<int>{KrlEngEvt_Initializing, KrlEngEvt_Starting,
+                                             KrlEngEvt_StartProtocol, KrlEngEvt_ProtocolSuccess}))
+        << hostapd_->Log();
+    const std::string config = hostapd_->WaitForConfigValue("ssid", "KrlPeerNew");
+    EXPECT_EQ(krltest::ConfigValue(config, "ssid"), "KrlPeerNew") << config;
+    EXPECT_EQ(krltest::ConfigValue(config, "passphrase"), "new-peer-Passphrase") << config;
+
+    ComPtr<IKrlEngine> reader = RunThroughDevice(KrlEngMode_DiscoverAp, nullptr);
+    ASSERT_TRUE(reader);
+    ComPtr<IKrlAttrList> credential = EngineCredential(reader.Get());
+    ASSERT_TRUE(credential);
+    EXPECT_EQ(TextItem(credential.Get(), KrlAttr_SSID), u"KrlPeerNew");
+    EXPECT_EQ(TextItem(credential.Get(), KrlAttr_NetworkKey), u"new-peer-Passphrase");
 }
 
 }  // namespace

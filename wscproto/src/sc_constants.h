@@ -56,6 +56,7 @@ enum : WORD {
     KrlAttr_MessageType = 0x1022,
     KrlAttr_ModelName = 0x1023,
     KrlAttr_ModelNumber = 0x1024,
+    KrlAttr_NetworkKey = 0x1027,
     KrlAttr_OSVersion = 0x102D,
     KrlAttr_PublicKey = 0x1032,
     KrlAttr_RegistrarNonce = 0x1039,

@@ -8,6 +8,8 @@
 #include <cstdlib>
 
 #include "driver/ndis_wlan.h"
+#include "ip_info.h"
+#include "link_records.h"
 #include "profile_manager.h"
 #include "registry_key.h"
 #include "scan_list.h"
@@ -88,6 +90,21 @@ std::optional<std::string> DriverLibraryPath() {
     }
     dlclose(library);
     return path;
+}
+
+// Fills the caller's record with one read from the driver; `missing` when the driver does not
+// answer.
+template <typename Record, typename Reader>
+WcStatus ReadInto(Record* out, const Reader& read, WcStatus missing = WC_STATUS_DEVICE_ERROR) {
+    if (out == nullptr) {
+        return WC_STATUS_INVALID_PARAMETER;
+    }
+    const std::optional<Record> record = read();
+    if (!record) {
+        return missing;
+    }
+    *out = *record;
+    return WC_STATUS_SUCCESS;
 }
 
 FILETIME ToFiletime(const timespec& time) {
@@ -240,10 +257,26 @@ WcStatus Adapter::GetState(uint32_t* state) {
 }
 
 WcStatus Adapter::GetIpInfo(WcIpInfo** info) {
-    if (info != nullptr) {
-        *info = nullptr;
+    if (info == nullptr) {
+        return WC_STATUS_INVALID_PARAMETER;
     }
-    return WC_STATUS_NOT_SUPPORTED;
+    *info = nullptr;
+    // A simulated adapter stands for no Linux interface: it has no IP information.
+    const std::optional<driver::Bytes> named = channel_.Query(driver::OID_VENDOR_LINUX_INTERFACE);
+    if (!named) {
+        return WC_STATUS_NOT_SUPPORTED;
+    }
+    const auto zero = std::find(named->begin(), named->end(), 0);
+    if (zero == named->end()) {
+        return WC_STATUS_DEVICE_ERROR;
+    }
+    const std::optional<InterfaceAddresses> addresses = ReadInterfaceAddresses(
+        std::string(named->begin(), zero), std::string(zero + 1, named->end()));
+    if (!addresses) {
+        return WC_STATUS_NOT_FOUND;
+    }
+    *info = new IpInfo(*addresses);
+    return WC_STATUS_SUCCESS;
 }
 
 WcStatus Adapter::GetAdapterConfig(WcAdapterConfig** config, int /*reserved*/) {
@@ -421,8 +454,35 @@ WcStatus Adapter::GetDeviceInfo(WcDeviceInfo* info) {
     return WC_STATUS_SUCCESS;
 }
 
-WcStatus Adapter::GetCountry(std::u16string* /*country*/) {
-    return WC_STATUS_NOT_SUPPORTED;
+std::optional<driver::Bytes> Adapter::Regulatory() const {
+    std::optional<driver::Bytes> answer = channel_.Query(driver::OID_VENDOR_REGULATORY);
+    if (!answer || answer->size() < driver::kRegulatorySize) {
+        return std::nullopt;
+    }
+    return answer;
+}
+
+WcStatus Adapter::GetCountry(std::u16string* country) {
+    return ReadInto(
+        country,
+        [this]() -> std::optional<std::u16string> {
+            const std::optional<driver::Bytes> regulatory = Regulatory();
+            if (!regulatory) {
+                return std::nullopt;
+            }
+            return AnsiToUtf16(std::string(regulatory->begin(), regulatory->begin() + 2));
+        },
+        WC_STATUS_NOT_SUPPORTED);
+}
+
+WcStatus Adapter::GetRegulatoryDomain(uint32_t* domain) {
+    return ReadInto(
+        domain,
+        [this]() -> std::optional<uint32_t> {
+            const std::optional<driver::Bytes> regulatory = Regulatory();
+            return regulatory ? driver::GetU32(*regulatory, 4) : std::nullopt;
+        },
+        WC_STATUS_NOT_SUPPORTED);
 }
 
 WcStatus Adapter::GetAuthAlgorithm(uint32_t* algorithm) {
@@ -459,7 +519,7 @@ WcStatus Adapter::SetRadioState(int32_t state) {
 }
 
 WcStatus Adapter::GetQosSupport() {
-    return WC_STATUS_NOT_SUPPORTED;
+    return channel_.QueryU32(driver::OID_VENDOR_QOS) ? WC_STATUS_SUCCESS : WC_STATUS_NOT_SUPPORTED;
 }
 
 uint32_t Adapter::SignalStrength(int32_t rssi) {
@@ -491,7 +551,13 @@ WcStatus Adapter::GetRadioSample(WcRadioSample* sample) {
         }
         sample->frequencyMhz =
             driver::ChannelFrequencyMhz(static_cast<uint8_t>(sample->channel)).value_or(0);
+        // Link speed in 100 bit/s, the receive rate in 500 kbit/s.
+        sample->txRateKbps = channel_.QueryU32(driver::OID_GEN_LINK_SPEED).value_or(0) / 10;
+        sample->rxRateKbps = channel_.QueryU32(driver::OID_VENDOR_RECEIVE_RATE).value_or(0) * 500;
+        sample->qos = channel_.QueryU32(driver::OID_VENDOR_QOS).value_or(0) != 0 ? 1 : 0;
     }
+    sample->noiseFloor =
+        static_cast<int32_t>(channel_.QueryU32(driver::OID_VENDOR_NOISE_FLOOR).value_or(0));
     sample->infrastructure =
         channel_.QueryU32(driver::OID_802_11_INFRASTRUCTURE_MODE).value_or(1) ==
                 driver::Ndis802_11IBSS
@@ -500,6 +566,33 @@ WcStatus Adapter::GetRadioSample(WcRadioSample* sample) {
     sample->authentication = channel_.QueryU32(driver::OID_802_11_AUTHENTICATION_MODE).value_or(0);
     sample->encryption = channel_.QueryU32(driver::OID_802_11_ENCRYPTION_STATUS).value_or(0);
     return WC_STATUS_SUCCESS;
+}
+
+WcStatus Adapter::GetBssidList(std::vector<WcBSSID>* list) {
+    const std::optional<driver::Bytes> answer = channel_.Query(driver::OID_802_11_BSSID_LIST);
+    if (list == nullptr) {
+        return WC_STATUS_INVALID_PARAMETER;
+    }
+    if (!answer) {
+        return WC_STATUS_DEVICE_ERROR;
+    }
+    list->clear();
+    for (const ScanEntry& entry : DecodeScanList(*answer)) {
+        list->push_back(ToBssid(entry));
+    }
+    return WC_STATUS_SUCCESS;
+}
+
+WcStatus Adapter::GetStatistics(WcDriverStatistics* statistics) {
+    return ReadInto(statistics, [this] {
+        return ReadStatistics([this](uint32_t oid) { return channel_.Query(oid); });
+    });
+}
+
+WcStatus Adapter::GetStatisticsData2(WcDriverStatisticData2* data) {
+    return ReadInto(data, [this] {
+        return ReadStatisticsData2([this](uint32_t oid) { return channel_.Query(oid); });
+    });
 }
 
 std::vector<ScanEntry> Adapter::ScanList() const {

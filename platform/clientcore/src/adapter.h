@@ -77,6 +77,10 @@ public:
     WcStatus GetQosSupport() override;
     uint32_t SignalStrength(int32_t rssi) override;
     WcStatus GetRadioSample(WcRadioSample* sample) override;
+    WcStatus GetBssidList(std::vector<WcBSSID>* list) override;
+    WcStatus GetStatistics(WcDriverStatistics* statistics) override;
+    WcStatus GetStatisticsData2(WcDriverStatisticData2* data) override;
+    WcStatus GetRegulatoryDomain(uint32_t* domain) override;
 
     // WcAdapterConfig
     WcStatus IsAPSActive(int* active) override;
@@ -102,6 +106,8 @@ private:
     WcStatus Join(const WcProfileData& data);
     std::vector<std::u16string> ApsOrder() const;
     std::vector<ScanEntry> ScanList() const;
+    // The maker's regulatory answer: the country's letters and the domain.
+    std::optional<driver::Bytes> Regulatory() const;
     void SelectAutomatically();
 
     std::atomic<int> references_{1};

@@ -12,6 +12,9 @@ constexpr uint32_t kCapabilityA = 0x1;
 constexpr uint32_t kCapabilityB = 0x2;
 constexpr uint32_t kCapabilityG = 0x4;
 constexpr uint32_t kCapabilityN = 0x8;
+constexpr uint32_t kCapabilityPassphrase = 0x10;
+// NDIS authentication modes of a passphrase: WPA-PSK and WPA2-PSK.
+constexpr uint32_t kPassphraseModes = (1u << 4) | (1u << 7);
 constexpr uint32_t kCapabilityRecordVersion = 3;
 
 }  // namespace
@@ -39,6 +42,9 @@ WcStatus Utility::GetCapabilities(WcAdapter* adapter, WcCapabilities* capabiliti
     if (info.ht != 0) {
         capabilities->capabilityFlags |= kCapabilityN;
     }
+    if (info.securityMask & kPassphraseModes) {
+        capabilities->capabilityFlags |= kCapabilityPassphrase;
+    }
     return WC_STATUS_SUCCESS;
 }
 
@@ -53,6 +59,9 @@ int Utility::IsCapabilityG(const WcCapabilities& c) {
 }
 int Utility::IsCapabilityN(const WcCapabilities& c) {
     return (c.capabilityFlags & kCapabilityN) != 0;
+}
+int Utility::SupportsProfileSecurity(uint32_t capabilityFlags) {
+    return (capabilityFlags & kCapabilityPassphrase) != 0;
 }
 
 WcStatus Utility::CreatePacStore(int /*flags*/, WcPacStore** store) {

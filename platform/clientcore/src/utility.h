@@ -26,6 +26,7 @@ public:
     WcStatus CreateDiagnostics(WcDiagnostics** diagnostics) override;
     WcStatus OpenDiagnostics(WcAdapter* adapter, WcProfileManager* profiles,
                              WcDiagnostics** diagnostics) override;
+    int SupportsProfileSecurity(uint32_t capabilityFlags) override;
 
 private:
     std::mutex mutex_;

@@ -65,9 +65,9 @@ TEST_F(Adapters, DeviceInformationAndCapabilitiesFollowTheRadiosConfiguration) {
         uint32_t bands;
         uint32_t ht;
         uint32_t securityMask;
-        int a, b, g, n;
+        int a, b, g, n, passphrase;
     };
-    const Expected expected[] = {{3, 0, 0xDB, 1, 1, 1, 0}, {1, 1, 0x01, 0, 1, 1, 1}};
+    const Expected expected[] = {{3, 0, 0xDB, 1, 1, 1, 0, 1}, {1, 1, 0x01, 0, 1, 1, 1, 0}};
     for (int index = 0; index < 2; ++index) {
         WcAdapter* adapter = Adapter(index);
         WcAdapterDriver* driver = nullptr;
@@ -84,6 +84,9 @@ TEST_F(Adapters, DeviceInformationAndCapabilitiesFollowTheRadiosConfiguration) {
         EXPECT_EQ(utility->IsCapabilityB(capabilities), expected[index].b) << index;
         EXPECT_EQ(utility->IsCapabilityG(capabilities), expected[index].g) << index;
         EXPECT_EQ(utility->IsCapabilityN(capabilities), expected[index].n) << index;
+        EXPECT_EQ(utility->SupportsProfileSecurity(capabilities.capabilityFlags),
+                  expected[index].passphrase)
+            << index;
         adapter->Release();
     }
 }

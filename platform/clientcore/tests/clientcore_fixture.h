@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "clientcore/clientcore.h"
@@ -91,7 +92,7 @@ protected:
     void SetUp() override {
         config_ = std::filesystem::temp_directory_path() /
                   ("krl-clientcore-" + std::to_string(getpid()) + ".conf");
-        std::ofstream(config_) << kConfig;
+        std::ofstream(config_) << ConfigText();
         setenv(win32::kDriverConfigVariable, config_.c_str(), 1);
         driver::test::Stop();
         root_ = WcLoadAPI2(WC_API_VERSION, nullptr);
@@ -109,6 +110,9 @@ protected:
         driver::test::Stop();
         std::filesystem::remove(config_);
     }
+
+    // The driver's configuration the test runs with.
+    virtual std::string ConfigText() const { return kConfig; }
 
     WcAdapter* Adapter(int index) {
         WcAdapter* adapter = nullptr;

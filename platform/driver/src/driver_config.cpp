@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "driver/bssid_list.h"
+#include "driver/regulatory.h"
 #include "driverif/channel_protocol.h"
 #include "win32/errors.h"
 #include "win32/text.h"
@@ -268,13 +269,18 @@ private:
             {"announced_ies", &Parser::AnnouncedIes},
             {"bands", &Parser::Bands},
             {"ht", &Parser::Ht},
+            {"wmm", &Parser::Wmm},
+            {"noise_floor", &Parser::NoiseFloor},
+            {"country", &Parser::Country},
+            {"rts_threshold", &Parser::RtsThreshold},
             {"capabilities", &Parser::Capabilities},
             {"autoconf", &Parser::AutoConfig},
         };
         static const std::map<std::string_view, Handler, std::less<>> kAccessPointKeys = {
             {"ssid", &Parser::Ssid},       {"channel", &Parser::Channel}, {"rssi", &Parser::Rssi},
             {"privacy", &Parser::Privacy}, {"mode", &Parser::Mode},       {"rates", &Parser::Rates},
-            {"ie", &Parser::Element},      {"key", &Parser::Key},
+            {"ie", &Parser::Element},      {"key", &Parser::Key},         {"wmm", &Parser::ApWmm},
+            {"ht", &Parser::ApHt},
         };
         if (key == "adapter")
             return Adapter(value);
@@ -359,7 +365,8 @@ private:
                           name + "the default symbolic name is longer than 256 characters");
         }
         for (std::string_view key :
-             {"driver_id", "announced_ies", "capabilities", "bands", "ht", "autoconf"}) {
+             {"driver_id", "announced_ies", "capabilities", "bands", "ht", "wmm", "noise_floor",
+              "country", "rts_threshold", "autoconf"}) {
             if (!adapter_->wireless && seen_keys_.contains(key)) {
                 return FailAt(adapter_line_, name + std::string(key) + " needs a wireless adapter");
             }
@@ -426,6 +433,32 @@ private:
     }
 
     bool Ht(std::string_view value) { return Flag("ht", value, adapter_->radio.ht); }
+    bool Wmm(std::string_view value) { return Flag("wmm", value, adapter_->radio.wmm); }
+    bool ApWmm(std::string_view value) { return Flag("wmm", value, access_point_->wmm); }
+    bool ApHt(std::string_view value) { return Flag("ht", value, access_point_->ht); }
+
+    bool NoiseFloor(std::string_view value) {
+        std::optional<int32_t> dbm = ParseDbm(value);
+        if (!dbm)
+            return Fail("noise_floor: expected dBm from -127 to 0");
+        adapter_->radio.noiseFloor = *dbm;
+        return true;
+    }
+
+    bool Country(std::string_view value) {
+        if (!RegulationOf(value))
+            return Fail("country: expected a known country's two upper-case letters, such as US");
+        adapter_->radio.country = std::string(value);
+        return true;
+    }
+
+    bool RtsThreshold(std::string_view value) {
+        std::optional<uint64_t> threshold = ParseNumber(value, 2347);
+        if (!threshold)
+            return Fail("rts_threshold: expected a frame length from 0 to 2347");
+        adapter_->radio.rtsThreshold = static_cast<uint32_t>(*threshold);
+        return true;
+    }
 
     bool Capabilities(std::string_view value) {
         if (value.empty())
@@ -471,13 +504,21 @@ private:
     }
 
     bool Rssi(std::string_view value) {
+        std::optional<int32_t> dbm = ParseDbm(value);
+        if (!dbm)
+            return Fail("rssi: expected dBm from -127 to 0");
+        access_point_->rssi = *dbm;
+        return true;
+    }
+
+    // A level from -127 to 0 dBm.
+    static std::optional<int32_t> ParseDbm(std::string_view value) {
         bool negative = value.starts_with('-');
         std::optional<uint64_t> magnitude =
             ParseNumber(negative ? value.substr(1) : value, negative ? 127 : 0);
         if (!magnitude)
-            return Fail("rssi: expected dBm from -127 to 0");
-        access_point_->rssi = -static_cast<int32_t>(*magnitude);
-        return true;
+            return std::nullopt;
+        return -static_cast<int32_t>(*magnitude);
     }
 
     bool Privacy(std::string_view value) { return Flag("privacy", value, access_point_->privacy); }

@@ -129,6 +129,51 @@ bool AreWholeElements(ByteView elements) {
     return true;
 }
 
+std::optional<ByteView> FindElement(ByteView elements, uint8_t id, ByteView prefix) {
+    size_t offset = 0;
+    while (InRange(elements.size(), offset, 2)) {
+        size_t length = elements[offset + 1];
+        if (!InRange(elements.size(), offset + 2, length))
+            return std::nullopt;
+        ByteView data = elements.subspan(offset + 2, length);
+        if (elements[offset] == id && data.size() >= prefix.size() &&
+            std::equal(prefix.begin(), prefix.end(), data.begin()))
+            return data;
+        offset += 2 + length;
+    }
+    return std::nullopt;
+}
+
+void PutU64(Bytes& out, uint64_t value) {
+    PutU32(out, static_cast<uint32_t>(value));
+    PutU32(out, static_cast<uint32_t>(value >> 32));
+}
+
+std::optional<uint64_t> DecodeCounter(ByteView data) {
+    std::optional<uint32_t> low = GetU32(data, 0);
+    if (!low || (data.size() != 4 && data.size() != 8))
+        return std::nullopt;
+    return data.size() == 4 ? *low : *low | uint64_t{GetU32(data, 4).value_or(0)} << 32;
+}
+
+Bytes EncodeStatistics(const Statistics& counters) {
+    Bytes record;
+    PutU32(record, static_cast<uint32_t>(kStatisticsSize));
+    PutU32(record, 0);
+    for (uint64_t counter : counters)
+        PutU64(record, counter);
+    return record;
+}
+
+std::optional<Statistics> DecodeStatistics(ByteView record) {
+    if (record.size() < kStatisticsSize)
+        return std::nullopt;
+    Statistics counters{};
+    for (size_t i = 0; i < kStatisticsCount; ++i)
+        counters[i] = DecodeCounter(record.subspan(8 + 8 * i, 8)).value_or(0);
+    return counters;
+}
+
 Bytes EncodeAuthenticationIndication(const std::array<uint8_t, 6>& bssid, uint32_t flags) {
     Bytes out;
     PutU32(out, Ndis802_11StatusType_Authentication);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "driver/bssid_list.h"
+#include "driver/regulatory.h"
 #include "driverif/channel_protocol.h"
 
 namespace driver {
@@ -11,12 +12,6 @@ namespace {
 // PMKID cache entries the capability answer reports.
 constexpr uint32_t kPmkidEntries = 8;
 
-// The adapter is dual-band.
-
-// Rates in units of 500 kbit/s, basic rates with bit 7 set.
-constexpr uint8_t kRates24[] = {0x82, 0x84, 0x8B, 0x96, 0x0C, 0x12,
-                                0x18, 0x24, 0x30, 0x48, 0x60, 0x6C};
-constexpr uint8_t kRates5[] = {0x8C, 0x12, 0x98, 0x24, 0xB0, 0x48, 0x60, 0x6C};
 constexpr size_t kRatesInRatesElement = 8;
 
 // The encryption statuses a client may set.
@@ -32,9 +27,7 @@ bool Is5Ghz(uint8_t channel) {
 // with the generated SSID, rates and (2.4 GHz) channel elements.
 BssidEntry ToBssidEntry(const AccessPointConfig& accessPoint) {
     bool five = Is5Ghz(accessPoint.channel);
-    ByteView rates = accessPoint.rates;
-    if (rates.empty())
-        rates = five ? ByteView(kRates5) : ByteView(kRates24);
+    ByteView rates = ApRates(accessPoint);
 
     BssidEntry entry;
     entry.macAddress = accessPoint.bssid;
@@ -59,8 +52,18 @@ BssidEntry ToBssidEntry(const AccessPointConfig& accessPoint) {
     if (rates.size() > kRatesInRatesElement) {
         PutElement(entry.elements, kIeExtendedRates, rates.subspan(kRatesInRatesElement));
     }
+    PutBytes(entry.elements, GeneratedQualityElements(accessPoint));
     PutBytes(entry.elements, accessPoint.elements);
     return entry;
+}
+
+std::optional<Bytes> LinuxInterfaceOf(const AdapterConfig& config) {
+    if (config.backend != AdapterBackend::Bridge)
+        return std::nullopt;
+    Bytes answer(config.interfaceName.begin(), config.interfaceName.end());
+    answer.push_back(0);
+    answer.insert(answer.end(), config.netns.begin(), config.netns.end());
+    return answer;
 }
 
 std::set<uint32_t> KeysOf(const std::map<uint32_t, Bytes>& table) {
@@ -74,10 +77,12 @@ std::set<uint32_t> KeysOf(const std::map<uint32_t, Bytes>& table) {
 
 Radio::Radio(const AdapterConfig& config, EventSink events)
     : config_(config.radio),
+      linux_interface_(LinuxInterfaceOf(config)),
       table_oids_(KeysOf(config.oids)),
       table_(config.oids),
       events_(std::move(events)),
-      in_reach_(config.radio.accessPoints) {
+      in_reach_(config.radio.accessPoints),
+      country_(config.radio.country) {
     Scan();
     scans_ = 0;  // the scan of the adapter's arrival is not one a client started
 }
@@ -131,6 +136,34 @@ std::optional<Bytes> Radio::QueryRadio(uint32_t oid) const {
         if (!config_.driverId)
             return std::nullopt;
         return EncodeU32(config_.ht ? 1 : 0);
+    case OID_GEN_LINK_SPEED:
+        if (!associated)
+            return std::nullopt;
+        return EncodeU32(NegotiatedRate(*associated, config_.ht) *
+                         5000);  // 500 kbit/s to 100 bit/s
+    case OID_VENDOR_RECEIVE_RATE:
+        if (!config_.driverId || !associated)
+            return std::nullopt;
+        return EncodeU32(receive_rate_);
+    case OID_VENDOR_NOISE_FLOOR:
+        if (!config_.driverId)
+            return std::nullopt;
+        return EncodeU32(static_cast<uint32_t>(config_.noiseFloor));
+    case OID_VENDOR_QOS:
+        if (!config_.driverId || !config_.wmm)
+            return std::nullopt;
+        return EncodeU32(associated && AnnouncesWmm(*associated) ? 1 : 0);
+    case OID_VENDOR_REGULATORY: {
+        std::optional<Regulation> regulation = RegulationOf(country_);
+        if (!config_.driverId || !regulation)
+            return std::nullopt;
+        Bytes answer(country_.begin(), country_.end());
+        answer.resize(4, 0);
+        PutU32(answer, regulation->domain);
+        return answer;
+    }
+    case OID_VENDOR_LINUX_INTERFACE:
+        return linux_interface_;
     case OID_VENDOR_DRIVER_IDENTIFICATION: {
         if (!config_.driverId)
             return std::nullopt;
@@ -140,6 +173,9 @@ std::optional<Bytes> Radio::QueryRadio(uint32_t oid) const {
         return answer;
     }
     default:
+        if (LinkCounters::IsCounterOid(oid) &&
+            (oid != OID_VENDOR_LINK_STATISTICS || config_.driverId))
+            return counters_.Query(oid);
         return std::nullopt;
     }
 }
@@ -200,6 +236,8 @@ bool Radio::SetRadio(uint32_t oid, ByteView data) {
             return false;
         network_key_.assign(data.begin(), data.end());
         return true;
+    case OID_VENDOR_REGULATORY:
+        return config_.driverId && SetRegulatory(data);
     case OID_VENDOR_ANNOUNCED_IES: {
         std::optional<Bytes> elements =
             config_.announcedIes ? DecodeAnnouncedIes(data) : std::nullopt;
@@ -231,12 +269,22 @@ Bytes Radio::SupportedList() const {
                  OID_802_11_SSID, OID_802_11_INFRASTRUCTURE_MODE, OID_802_11_DISASSOCIATE,
                  OID_802_11_AUTHENTICATION_MODE, OID_802_11_BSSID_LIST_SCAN,
                  OID_802_11_ENCRYPTION_STATUS, OID_802_11_NETWORK_TYPES_SUPPORTED,
-                 OID_802_11_BSSID_LIST, OID_802_11_RSSI});
+                 OID_802_11_BSSID_LIST, OID_802_11_RSSI, OID_GEN_LINK_SPEED,
+                 OID_802_11_STATISTICS});
+    for (uint32_t oid = OID_GEN_XMIT_OK; oid <= OID_GEN_RCV_CRC_ERROR; ++oid) {
+        if (LinkCounters::IsCounterOid(oid))
+            oids.insert(oid);
+    }
     if (config_.capabilities)
         oids.insert(OID_802_11_CAPABILITY);
     if (config_.driverId)
         oids.insert({OID_VENDOR_DRIVER_IDENTIFICATION, OID_VENDOR_START_SCAN,
-                     OID_VENDOR_NETWORK_KEY, OID_VENDOR_HT_CAPABILITY});
+                     OID_VENDOR_NETWORK_KEY, OID_VENDOR_HT_CAPABILITY, OID_VENDOR_REGULATORY,
+                     OID_VENDOR_NOISE_FLOOR, OID_VENDOR_RECEIVE_RATE, OID_VENDOR_LINK_STATISTICS});
+    if (config_.driverId && config_.wmm)
+        oids.insert(OID_VENDOR_QOS);
+    if (linux_interface_)
+        oids.insert(OID_VENDOR_LINUX_INTERFACE);
     if (config_.announcedIes)
         oids.insert(OID_VENDOR_ANNOUNCED_IES);
     Bytes list;
@@ -260,35 +308,66 @@ bool Radio::AcceptsEncryptionStatus(uint32_t status) const {
                        [&](const AuthEncryption& pair) { return pair.encryptionStatus == status; });
 }
 
+bool Radio::SetRegulatory(ByteView data) {
+    if (data.size() < 2)
+        return false;
+    std::string country(data.begin(), data.begin() + 2);
+    if (!RegulationOf(country))
+        return false;
+    country_ = std::move(country);
+    if (const AccessPointConfig* associated = Associated(); associated && !Permitted(*associated))
+        Disassociate();
+    return true;
+}
+
+bool Radio::Permitted(const AccessPointConfig& accessPoint) const {
+    std::optional<Regulation> regulation = RegulationOf(country_);
+    return !regulation || Permits(*regulation, accessPoint.channel);
+}
+
 void Radio::Scan() {
     std::vector<BssidEntry> entries;
-    for (const AccessPointConfig& accessPoint : in_reach_)
-        entries.push_back(ToBssidEntry(accessPoint));
+    for (const AccessPointConfig& accessPoint : in_reach_) {
+        if (Permitted(accessPoint))
+            entries.push_back(ToBssidEntry(accessPoint));
+    }
     scan_list_ = EncodeBssidList(entries);
+    counters_.CountBeacons(entries.size());
     ++scans_;
 }
 
 void Radio::Associate(const Bytes& ssid) {
     const AccessPointConfig* target = nullptr;
+    const AccessPointConfig* refusing = nullptr;  // the strongest whose kind or privacy differs
     for (const AccessPointConfig& candidate : in_reach_) {
         if (candidate.ssid != ssid || (wanted_bssid_ && candidate.bssid != *wanted_bssid_) ||
-            !CanJoin(candidate)) {
+            !Permitted(candidate)) {
             continue;
         }
-        if (!target || candidate.rssi > target->rssi)
-            target = &candidate;
+        const AccessPointConfig*& best = CanJoin(candidate) ? target : refusing;
+        if (!best || candidate.rssi > best->rssi)
+            best = &candidate;
     }
     if (associated_ && (!target || target->bssid != *associated_))
         Disassociate();
-    if (!target)
+    if (!target) {
+        if (refusing && IsOfKind(*refusing))
+            counters_.CountAssociationReject();
+        else if (refusing)
+            counters_.CountApMismatch();
         return;
+    }
+    counters_.CountBeacons(1);
     if (!target->key.empty() && target->key != network_key_) {
+        counters_.CountAuthenticationReject();
         // The handshake fails: no association, and the access point's refusal is indicated.
         events_(
             GavexAdptEvt_MediaSpecificIndication,
             EncodeAuthenticationIndication(target->bssid, NDIS_802_11_AUTH_REQUEST_PAIRWISE_ERROR));
         return;
     }
+    if (associated_ != target->bssid)
+        receive_rate_ = 0;
     associated_ = target->bssid;
     events_(GavexAdptEvt_MediaConnect, {});
 }
@@ -300,11 +379,14 @@ void Radio::Disassociate() {
     events_(GavexAdptEvt_MediaDisconnect, {});
 }
 
+bool Radio::IsOfKind(const AccessPointConfig& accessPoint) const {
+    return accessPoint.infrastructure ? infrastructure_mode_ != Ndis802_11IBSS
+                                      : infrastructure_mode_ != Ndis802_11Infrastructure;
+}
+
 bool Radio::CanJoin(const AccessPointConfig& accessPoint) const {
-    bool kind = accessPoint.infrastructure ? infrastructure_mode_ != Ndis802_11IBSS
-                                           : infrastructure_mode_ != Ndis802_11Infrastructure;
     bool encrypting = encryption_status_ != Ndis802_11EncryptionDisabled;
-    return kind && encrypting == accessPoint.privacy;
+    return IsOfKind(accessPoint) && encrypting == accessPoint.privacy;
 }
 
 const AccessPointConfig* Radio::Associated() const {
@@ -339,6 +421,16 @@ bool Radio::LoseAccessPoint(const MacAddress& bssid) {
         Disassociate();
     in_reach_.erase(found);
     return true;
+}
+
+void Radio::Carry(const test::Traffic& traffic) {
+    std::lock_guard lock(mutex_);
+    const AccessPointConfig* link = Associated();
+    counters_.Carry(traffic, link, config_.noiseFloor, config_.rtsThreshold,
+                    encryption_status_ != Ndis802_11EncryptionDisabled);
+    if (link && traffic.direction == test::Direction::Receive && traffic.frames > 0 &&
+        link->rssi - config_.noiseFloor >= kUsableSnr)
+        receive_rate_ = NegotiatedRate(*link, config_.ht);
 }
 
 test::RadioStatus Radio::Status() const {

@@ -8,7 +8,11 @@
 // was set before) whose network kind matches the infrastructure mode and whose privacy matches
 // the encryption status (enabled exactly when the access point requires privacy). An association
 // held before ends first (media disconnect) unless the same access point is joined again; a join
-// gives media connect. OID_802_11_DISASSOCIATE and the loss of the access point end it.
+// gives media connect. OID_802_11_DISASSOCIATE and the loss of the access point end it. With a
+// country set, access points on channels its regulation forbids are neither listed nor joined.
+//
+// The link (radio_link.h) negotiates its rate with the access point joined and counts the traffic
+// the radio carries, the beacons of its scans and joins, and the joins the access points refuse.
 #pragma once
 
 #include <functional>
@@ -20,6 +24,7 @@
 #include "driver/ndis_wlan.h"
 #include "driver/oid_handler.h"
 #include "driver/test_hooks.h"
+#include "radio_link.h"
 
 namespace driver {
 
@@ -38,6 +43,7 @@ public:
 
     void PutAccessPoint(const AccessPointConfig& accessPoint);
     bool LoseAccessPoint(const MacAddress& bssid);
+    void Carry(const test::Traffic& traffic);
     test::RadioStatus Status() const;
 
 private:
@@ -47,14 +53,18 @@ private:
     std::vector<uint32_t> NetworkTypes() const;
     bool AcceptsAuthenticationMode(uint32_t mode) const;
     bool AcceptsEncryptionStatus(uint32_t status) const;
+    bool SetRegulatory(ByteView data);
+    bool Permitted(const AccessPointConfig& accessPoint) const;
     void Scan();
     void Associate(const Bytes& ssid);
     void Disassociate();
+    bool IsOfKind(const AccessPointConfig& accessPoint) const;
     bool CanJoin(const AccessPointConfig& accessPoint) const;
     const AccessPointConfig* Associated() const;
 
     const RadioConfig config_;
-    const std::set<uint32_t> table_oids_;  // the OIDs the table answers
+    const std::optional<Bytes> linux_interface_;  // the answer of OID_VENDOR_LINUX_INTERFACE
+    const std::set<uint32_t> table_oids_;         // the OIDs the table answers
     OidTable table_;
     const EventSink events_;
 
@@ -69,7 +79,10 @@ private:
     std::optional<MacAddress> wanted_bssid_;  // none: any
     std::optional<MacAddress> associated_;
     std::optional<Bytes> announced_ies_;
-    Bytes network_key_;  // the key the station presents
+    Bytes network_key_;    // the key the station presents
+    std::string country_;  // empty: none set
+    LinkCounters counters_;
+    uint32_t receive_rate_ = 0;  // of the last frame received since the association
 };
 
 }  // namespace driver

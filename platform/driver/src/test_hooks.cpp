@@ -79,6 +79,14 @@ bool LoseAccessPoint(std::u16string_view adapter, const MacAddress& bssid) {
     return radio && radio->LoseAccessPoint(bssid);
 }
 
+bool CarryTraffic(std::u16string_view adapter, const Traffic& traffic) {
+    std::shared_ptr<driver::Radio> radio =
+        OnDriver([&](SimDriver& driver) { return driver.FindRadio(adapter); });
+    if (radio)
+        radio->Carry(traffic);
+    return radio != nullptr;
+}
+
 std::optional<RadioStatus> GetRadioStatus(std::u16string_view adapter) {
     std::shared_ptr<driver::Radio> radio =
         OnDriver([&](SimDriver& driver) { return driver.FindRadio(adapter); });

@@ -67,6 +67,10 @@ TEST(DriverConfig, RadioAndAccessPointSections) {
   mac 00:11:22:33:44:55
   driver_id 0x17EC
   capabilities open/disabled wpa2psk/aes
+  wmm yes
+  noise_floor -90
+  country DE
+  rts_threshold 500
   access_point 02:00:00:00:01:01
     ssid Café Net
     channel 36
@@ -76,6 +80,8 @@ TEST(DriverConfig, RadioAndAccessPointSections) {
     rates hex:8C 12 98
     ie hex:30 02 0100
     ie hex:DD05 0050F204 AA
+    wmm yes
+    ht yes
   access_point 02-00-00-00-01-02
     ssid Open
     mode ibss
@@ -97,6 +103,10 @@ adapter {C}
     EXPECT_EQ(first.driverId, 0x17EC);
     EXPECT_TRUE(first.announcedIes);  // with driver_id unless said otherwise
     EXPECT_EQ(first.capabilities, (std::vector<AuthEncryption>{{0, 1}, {7, 6}}));
+    EXPECT_TRUE(first.wmm);
+    EXPECT_EQ(first.noiseFloor, -90);
+    EXPECT_EQ(first.country, "DE");
+    EXPECT_EQ(first.rtsThreshold, 500u);
     ASSERT_EQ(first.accessPoints.size(), 2u);
     AccessPointConfig full;
     full.bssid = {0x02, 0, 0, 0, 0x01, 0x01};
@@ -107,6 +117,8 @@ adapter {C}
     full.key = {'c', 'o', 'r', 'r', 'e', 'c', 't', ' ', 'h', 'o', 'r', 's', 'e'};
     full.rates = Hex("8C1298");
     full.elements = Hex("30020100 DD050050F204AA");
+    full.wmm = true;
+    full.ht = true;
     EXPECT_EQ(first.accessPoints[0], full);
     AccessPointConfig defaults;
     defaults.bssid = {0x02, 0, 0, 0, 0x01, 0x02};
@@ -127,6 +139,10 @@ adapter {C}
     EXPECT_EQ(third.driverId, std::nullopt);
     EXPECT_FALSE(third.announcedIes);
     EXPECT_EQ(third.capabilities, DefaultCapabilities());
+    EXPECT_FALSE(third.wmm);
+    EXPECT_EQ(third.noiseFloor, -95);
+    EXPECT_EQ(third.country, "");
+    EXPECT_EQ(third.rtsThreshold, 2347u);
     EXPECT_EQ(DefaultCapabilities().size(), 11u);
     EXPECT_TRUE(third.accessPoints.empty());
 }
@@ -228,6 +244,14 @@ TEST(DriverConfig, FirstFaultIsReportedWithItsLine) {
         {adapter + "wireless no\ndriver_id 0x17EC\n",
          "line 1: adapter {A}: driver_id needs a wireless adapter"},
         {adapter + "autoconf maybe\n", "line 3: autoconf: expected yes or no"},
+        {adapter + "noise_floor -128\n", "line 3: noise_floor: expected dBm from -127 to 0"},
+        {adapter + "country us\n", "line 3: country: expected a known country's"},
+        {adapter + "country ZZ\n", "line 3: country: expected a known country's"},
+        {adapter + "rts_threshold 2348\n", "line 3: rts_threshold: expected a frame length"},
+        {adapter + "wmm sometimes\n", "line 3: wmm: expected yes or no"},
+        {adapter + "access_point 02:00:00:00:01:01\nht 40\n", "line 4: ht: expected yes or no"},
+        {adapter + "wireless no\ncountry US\n",
+         "line 1: adapter {A}: country needs a wireless adapter"},
         {adapter + "wireless no\nautoconf no\n",
          "line 1: adapter {A}: autoconf needs a wireless adapter"},
         {"adapter " + std::string(250, 'n') + "\nmac 00:11:22:33:44:55\n",

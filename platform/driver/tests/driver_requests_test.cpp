@@ -94,7 +94,7 @@ TEST_F(DriverRequests, OidQueriesAndSetsThroughTheTable) {
     EXPECT_EQ(needed->header.status, kOidStatusBufferTooSmall);
     EXPECT_EQ(needed->header.length, 11u);
 
-    IoctlResult unknown = query(0x00020101, 64);
+    IoctlResult unknown = query(0x00FF0101, 64);
     ASSERT_TRUE(unknown.ok);
     EXPECT_EQ(DecodeOidQueryAnswer(unknown.output)->header.status, 0xC00000BBu);
 

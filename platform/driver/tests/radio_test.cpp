@@ -116,7 +116,9 @@ TEST_F(Radio, ScansListTheNetworksInReachAtTheirTime) {
 
 TEST_F(Radio, QueriesAnswerTheConfigurationAndTheState) {
     const Bytes commonOids =
-        Hex("01010100 10010100 14010100 0101010D 0201010D 0801010D 1501010D 1801010D 1A01010D "
+        Hex("01010100 07010100 10010100 14010100 01010200 02010200 03010200 04010200 01020200 "
+            "02020200 03020200 04020200 05020200 06020200 07020200 08020200 09020200 0A020200 "
+            "0B020200 0C020200 0D020200 0101010D 0201010D 0801010D 1501010D 1801010D 1A01010D "
             "1B01010D");
     struct Row {
         const char* what;
@@ -126,13 +128,14 @@ TEST_F(Radio, QueriesAnswerTheConfigurationAndTheState) {
     };
     const Row rows[] = {
         {"supported list of the maker's driver", "driver_id 0x17EC\n", OID_GEN_SUPPORTED_LIST,
-         Join(commonOids, Hex("2201010D 0302010D 0602010D 1702010D 1D0000FF 0E0021FF 100021FF "
-                              "110021FF 010024FF"))},
+         Join(commonOids, Hex("2201010D 0302010D 0602010D 1702010D 1202020D 1D0000FF 0E0021FF "
+                              "100021FF 110021FF 120021FF 130021FF 140021FF 160021FF 010024FF"))},
         {"supported list of a foreign driver", "", OID_GEN_SUPPORTED_LIST,
-         Join(commonOids, Hex("2201010D 0302010D 0602010D 1702010D"))},
+         Join(commonOids, Hex("2201010D 0302010D 0602010D 1702010D 1202020D"))},
         {"supported list without announced elements and capability",
          "driver_id 0x17EC\nannounced_ies no\ncapabilities none\n", OID_GEN_SUPPORTED_LIST,
-         Join(commonOids, Hex("0302010D 0602010D 1702010D 1D0000FF 0E0021FF 100021FF 110021FF"))},
+         Join(commonOids, Hex("0302010D 0602010D 1702010D 1202020D 1D0000FF 0E0021FF 100021FF "
+                              "110021FF 120021FF 130021FF 140021FF 160021FF"))},
         {"driver identification", "driver_id 0x17EC\n", OID_VENDOR_DRIVER_IDENTIFICATION,
          Join(Hex("EC17"), Bytes(30, 0))},
         {"no driver identification from a foreign driver", "", OID_VENDOR_DRIVER_IDENTIFICATION,
@@ -170,7 +173,7 @@ TEST_F(Radio, QueriesAnswerTheConfigurationAndTheState) {
          Hex("01000000FF")},
         {"table OIDs are listed", "oid 0xFF000001 u32:1\noid 0x0D010115 u32:2\n",
          OID_GEN_SUPPORTED_LIST,
-         Join(commonOids, Hex("2201010D 0302010D 0602010D 1702010D 010000FF"))},
+         Join(commonOids, Hex("2201010D 0302010D 0602010D 1702010D 1202020D 010000FF"))},
     };
     for (const Row& row : rows) {
         UseConfig(RadioConfigText("oid 0x00010110 u32:0x0501\n" + row.adapterExtra));

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "peer_testing/child_process.h"
 #include "peer_testing/wait_for_file.h"
@@ -134,6 +135,17 @@ std::string HostapdPeer::CheckPin(const std::string& pin) {
 std::string HostapdPeer::GetConfig() {
     std::string answer;
     return Control({"get_config"}, &answer) ? answer : std::string();
+}
+
+std::string HostapdPeer::WaitForConfigValue(const std::string& name, const std::string& value) {
+    std::string config;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        config = GetConfig();
+        if (ConfigValue(config, name) == value)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return config;
 }
 
 std::string HostapdPeer::Log() const {

@@ -52,6 +52,9 @@ public:
     std::string CheckPin(const std::string& pin);
     // hostapd_cli get_config: "name=value" lines of the running configuration; empty on failure.
     std::string GetConfig();
+    // hostapd applies settings a registrar gave it after the exchange: get_config's answer once
+    // it shows `name` with `value`, or its last answer after 5 s.
+    std::string WaitForConfigValue(const std::string& name, const std::string& value);
     // Runs a hostapd_cli command; true when it ran and hostapd did not answer FAIL.
     bool Control(const std::vector<std::string>& command, std::string* answer = nullptr);
     // hostapd's debug output so far.

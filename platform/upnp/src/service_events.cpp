@@ -16,7 +16,7 @@ constexpr char kRequestedTimeout[] = "TIMEOUT: Second-1800";
 
 // "Second-N" in seconds (at least 2, so that half of it is a second); "infinite" and anything
 // unreadable as 1800.
-std::chrono::seconds Granted(const std::string& header) {
+std::chrono::seconds GrantedSeconds(const std::string& header) {
     constexpr std::string_view prefix = "Second-";
     unsigned long seconds = 1800;
     if (header.rfind(prefix, 0) == 0) {
@@ -40,10 +40,12 @@ HRESULT ServiceEvents::AddCallback(IUPnPService* owner, IUnknown* callback) {
         std::unique_lock<std::mutex> lock(events_lock_);
         owner_ = owner;
         events_changed_.wait(lock, [&] { return !subscribing_; });
-        if (subscribed_ || Endpoint().event_url.empty())
+        if (Endpoint().event_url.empty() || (subscribed_ && Clock::now() < expires_at_))
             return S_OK;
         subscribing_ = true;
     }
+    // A subscription whose grant ran out unrenewed is gone at the device: a new one is made.
+    EndSubscription();
     HRESULT subscribed = Subscribe();
     {
         std::lock_guard<std::mutex> lock(events_lock_);
@@ -95,8 +97,7 @@ HRESULT ServiceEvents::Subscribe() {
             std::lock_guard<std::mutex> lock(events_lock_);
             sid_ = sid;
             subscribed_ = true;
-            granted_ = Granted(answer.Header("TIMEOUT"));
-            renew_at_ = Clock::now() + granted_ / 2;
+            Granted(answer.Header("TIMEOUT"));
         }
         point.Register(sid, weak_from_this());
     }
@@ -105,10 +106,7 @@ HRESULT ServiceEvents::Subscribe() {
 }
 
 HRESULT ServiceEvents::RemoveCallback(IUnknown* callback) {
-    HRESULT removed = callbacks_.Remove(callback);
-    if (removed == S_OK && callbacks_.Empty())
-        Unsubscribe();
-    return removed;
+    return callbacks_.Remove(callback);
 }
 
 void ServiceEvents::Detach() {
@@ -120,11 +118,11 @@ void ServiceEvents::Detach() {
     Unsubscribe();
 }
 
-std::optional<std::string> ServiceEvents::EndSubscription() {
+std::optional<std::string> ServiceEvents::EndSubscription(std::optional<std::string> only) {
     std::string sid;
     {
         std::lock_guard<std::mutex> lock(events_lock_);
-        if (!subscribed_)
+        if (!subscribed_ || (only && *only != sid_))
             return std::nullopt;
         subscribed_ = false;
         renew_at_ = Clock::time_point::max();
@@ -197,8 +195,8 @@ void ServiceEvents::Deliver(const PropertyList& properties) {
     events_changed_.notify_all();
 }
 
-void ServiceEvents::OnDied() {
-    if (!EndSubscription())
+void ServiceEvents::OnDied(std::optional<std::string> sid) {
+    if (!EndSubscription(std::move(sid)))
         return;
     ControlPoint::Instance().Post([self = shared_from_this()] { self->ReportDied(); });
 }
@@ -235,14 +233,19 @@ void ServiceEvents::Renew() {
     request.timeout = ReadSettings().timeout;
     HttpAnswer answer = HttpExchange(request);
     if (FAILED(answer.result) || answer.status != 200) {
-        OnDied();
+        OnDied(sid);
         return;
     }
     std::lock_guard<std::mutex> lock(events_lock_);
-    if (subscribed_ && sid_ == sid) {
-        granted_ = Granted(answer.Header("TIMEOUT"));
-        renew_at_ = Clock::now() + granted_ / 2;
-    }
+    if (subscribed_ && sid_ == sid)
+        Granted(answer.Header("TIMEOUT"));
+}
+
+void ServiceEvents::Granted(const std::string& timeout_header) {
+    const Clock::time_point now = Clock::now();
+    const std::chrono::seconds granted = GrantedSeconds(timeout_header);
+    renew_at_ = now + granted / 2;
+    expires_at_ = now + granted;
 }
 
 }  // namespace upnp

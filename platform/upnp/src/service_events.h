@@ -1,7 +1,9 @@
 // A service's events: its callbacks, and the GENA subscription made for the first of them.
-// NOTIFYs are delivered in SEQ order on the control point's delivery thread; the subscription is
-// renewed by the control point before its grant runs out and ended (UNSUBSCRIBE) when the last
-// callback is removed or the service is released. Shared with the control point's threads.
+// NOTIFYs are delivered in SEQ order on the control point's delivery thread. The subscription
+// outlives its callbacks, so that the next caller (a run after a run) finds it made: it is
+// renewed by the control point before its grant runs out, made anew by the next AddCallback when
+// the device refused a renewal or the grant ran out unrenewed, and ended (UNSUBSCRIBE) when the
+// service is released with its device. Shared with the control point's threads.
 #pragma once
 
 #include <chrono>
@@ -38,8 +40,9 @@ public:
     const ServiceEndpoint& Endpoint() const { return control_->Endpoint(); }
     // A NOTIFY of this subscription (listener thread): held until the SEQs before it came.
     void OnNotify(uint32_t seq, PropertyList properties);
-    // The device left or refused a renewal (control point threads).
-    void OnDied();
+    // The device left, or refused the renewal of the subscription `sid` (control point
+    // threads).
+    void OnDied(std::optional<std::string> sid = std::nullopt);
     // When the next renewal is due; Clock::time_point::max() when not subscribed.
     Clock::time_point RenewAt() const;
     // Renews the subscription (renewal thread); a refusal reports the service dead.
@@ -47,8 +50,11 @@ public:
 
 private:
     HRESULT Subscribe();
-    // Forgets the subscription; its SID, or null when there was none.
-    std::optional<std::string> EndSubscription();
+    // Forgets the subscription (only the one with `sid` when given); its SID, or null when there
+    // was none.
+    std::optional<std::string> EndSubscription(std::optional<std::string> sid = std::nullopt);
+    // The device granted the subscription for the TIMEOUT header's time (events_lock_ held).
+    void Granted(const std::string& timeout_header);
     void Unsubscribe();
     void Deliver(const PropertyList& properties);
     void ReportDied();
@@ -67,8 +73,8 @@ private:
     bool subscribing_ = false;
     bool subscribed_ = false;
     std::string sid_;
-    std::chrono::seconds granted_{0};
     Clock::time_point renew_at_ = Clock::time_point::max();
+    Clock::time_point expires_at_ = Clock::time_point::min();
     uint32_t next_seq_ = 0;
     std::map<uint32_t, PropertyList> held_;
     uint64_t delivered_ = 0;  // events delivered since the subscription began

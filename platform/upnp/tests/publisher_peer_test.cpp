@@ -1,9 +1,10 @@
 // The control point against the tests' own publisher, for what hostapd cannot be made to do: a
-// first NOTIFY before the SUBSCRIBE's answer and SEQs out of order, a short grant renewed and a
-// refused renewal reported, descriptions that break a rule (on another host, oversized, too many
+// first NOTIFY before the SUBSCRIBE's answer and SEQs out of order, a subscription kept from one
+// callback to the next, a short grant renewed and a refused renewal reported, descriptions that break a rule (on another host, oversized, too many
 // or too long headers, another UDN), a SOAP answer with too many nodes, and a NOTIFY with a SID
 // nobody subscribed.
 #include <chrono>
+#include <thread>
 
 #include "peer_fixture.h"
 #include "upnp/variant_arguments.h"
@@ -85,10 +86,34 @@ TEST_F(PublisherUpnp, EarlyAndOutOfOrderNotifiesAreDeliveredInOrder) {
     EXPECT_TRUE(callback->WaitFor(
         [](const std::vector<Event>& events, bool) { return Statuses(events).size() == 3; }, 5s));
     EXPECT_EQ(Statuses(callback->Events()), (std::vector<int>{1, 2, 3}));
+}
 
+TEST_F(PublisherUpnp, SubscriptionOutlivesItsCallbacksUntilTheServiceIsReleased) {
+    upnptest::PublisherScript script;
+    script.early_events = {{0, Status(1)}};
+    ComPtr<RecordingCallback> first = RecordingCallback::Create();
+    ComPtr<IUPnPService> service = Subscribed(script, first.Get());
+    ASSERT_TRUE(service);
     ComPtr<IKrlUpnpServiceCallbacks> callbacks;
     ASSERT_EQ(service.As(&callbacks), S_OK);
-    EXPECT_EQ(callbacks->RemoveCallback(static_cast<IUPnPServiceCallback*>(callback.Get())), S_OK);
+    EXPECT_EQ(callbacks->RemoveCallback(static_cast<IUPnPServiceCallback*>(first.Get())), S_OK);
+
+    // The next callback joins the subscription that is there: no SUBSCRIBE, no replay.
+    ComPtr<RecordingCallback> second = RecordingCallback::Create();
+    ASSERT_EQ(service->AddCallback(static_cast<IUPnPServiceCallback*>(second.Get())), S_OK);
+    EXPECT_EQ(publisher_->Requests("SUBSCRIBE"), 1u);
+    EXPECT_EQ(publisher_->Requests("UNSUBSCRIBE"), 0u);
+    EXPECT_TRUE(second->Events().empty());
+    EXPECT_EQ(publisher_->Notify(1, Status(2)), 200);
+    EXPECT_TRUE(second->WaitFor(
+        [](const std::vector<Event>& events, bool) { return !events.empty(); }, 5s));
+    EXPECT_EQ(Statuses(second->Events()), std::vector<int>{2});
+    EXPECT_EQ(Statuses(first->Events()), std::vector<int>{1});
+
+    EXPECT_EQ(callbacks->RemoveCallback(static_cast<IUPnPServiceCallback*>(second.Get())), S_OK);
+    callbacks.Reset();
+    service.Reset();
+    device_.Reset();
     EXPECT_TRUE(publisher_->WaitForRequests("UNSUBSCRIBE", 1, 5s));
 }
 
@@ -115,6 +140,46 @@ TEST_F(PublisherUpnp, RefusedRenewalIsReportedAsTheServiceDying) {
     ComPtr<IUPnPService> service = Subscribed(script, callback.Get());
     ASSERT_TRUE(service);
     EXPECT_TRUE(callback->WaitFor([](const std::vector<Event>&, bool died) { return died; }, 5s));
+
+    // The next callback subscribes anew and gets the device's replayed state.
+    ComPtr<RecordingCallback> next = RecordingCallback::Create();
+    ASSERT_EQ(service->AddCallback(static_cast<IUPnPServiceCallback*>(next.Get())), S_OK);
+    EXPECT_GE(publisher_->Requests("SUBSCRIBE"), 3u);  // the first, its refused renewal, this one
+    EXPECT_EQ(Statuses(next->Events()), std::vector<int>{1});
+}
+
+// A renewal that is not answered before the grant runs out leaves the subscription gone at the
+// device: the next callback makes a new one, and the late refusal of the old renewal does not
+// end it.
+TEST_F(PublisherUpnp, GrantRunOutUnrenewedIsReplacedByTheNextCallback) {
+    upnptest::PublisherScript script;
+    script.early_events = {{0, Status(1)}};
+    script.granted_seconds = 2;
+    script.hold_renewals = true;
+    ComPtr<RecordingCallback> first = RecordingCallback::Create();
+    ComPtr<IUPnPService> service = Subscribed(script, first.Get());
+    ASSERT_TRUE(service);
+    const auto granted_until = std::chrono::steady_clock::now() + 2s;
+    ASSERT_TRUE(publisher_->WaitForRequests("SUBSCRIBE", 2, 3s));  // the renewal, held
+    // The grant's end is the event here: nothing at the device marks it.
+    std::this_thread::sleep_until(granted_until + 100ms);
+
+    ComPtr<RecordingCallback> second = RecordingCallback::Create();
+    ASSERT_EQ(service->AddCallback(static_cast<IUPnPServiceCallback*>(second.Get())), S_OK);
+    EXPECT_EQ(publisher_->Requests("SUBSCRIBE"), 3u);
+    EXPECT_EQ(Statuses(second->Events()), std::vector<int>{1});
+
+    // The old renewal is refused now; the renewal thread gets to the new subscription after it.
+    publisher_->ReleaseRenewals();
+    ASSERT_TRUE(publisher_->WaitForRequests("SUBSCRIBE", 4, 5s));
+    EXPECT_EQ(publisher_->Notify(1, Status(2)), 200);
+    EXPECT_TRUE(second->WaitFor(
+        [](const std::vector<Event>& events, bool) { return Statuses(events).size() == 2; }, 5s));
+    const auto died = [](const std::vector<Event>&, bool died) {
+        return died;
+    };
+    EXPECT_FALSE(first->WaitFor(died, 0ms));
+    EXPECT_FALSE(second->WaitFor(died, 0ms));
 }
 
 // Each device is found by its UDN unless its description breaks a rule.

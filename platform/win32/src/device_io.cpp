@@ -1,4 +1,5 @@
-// CreateFileW on device paths, DeviceIoControl, ReadFile, WriteFile, GetOverlappedResult, CancelIo.
+// CreateFileW on device paths, DeviceIoControl, ReadFile, WriteFile, GetOverlappedResult, CancelIo,
+// CancelIoEx.
 #include "win32/device_io.h"
 
 #include <algorithm>
@@ -191,4 +192,12 @@ BOOL CancelIo(HANDLE file) {
     }
     object->CancelFrom(std::this_thread::get_id());
     return TRUE;
+}
+
+BOOL CancelIoEx(HANDLE file, LPOVERLAPPED overlapped) {
+    auto object = win32::DeviceOf(file);
+    if (!object) {
+        return FALSE;
+    }
+    return object->CancelOverlapped(overlapped) ? TRUE : win32::Fail(ERROR_NOT_FOUND);
 }

@@ -111,12 +111,12 @@ bool DeviceFileObject::Start(const std::shared_ptr<RequestImpl>& request) {
 }
 
 std::vector<std::shared_ptr<RequestImpl>> DeviceFileObject::TakePending(
-    const std::thread::id* issuer) {
+    const std::function<bool(const RequestImpl&)>& matches) {
     std::lock_guard lock(pending_mutex_);
     std::erase_if(pending_, [](const auto& pending) { return pending->IsCompleted(); });
     std::vector<std::shared_ptr<RequestImpl>> taken;
     std::erase_if(pending_, [&](const auto& pending) {
-        if (issuer != nullptr && pending->Issuer() != *issuer) {
+        if (!matches(*pending)) {
             return false;
         }
         taken.push_back(pending);
@@ -125,10 +125,22 @@ std::vector<std::shared_ptr<RequestImpl>> DeviceFileObject::TakePending(
     return taken;
 }
 
-void DeviceFileObject::CancelFrom(std::thread::id issuer) {
-    for (const auto& request : TakePending(&issuer)) {
-        request->Complete(ERROR_OPERATION_ABORTED, {});
+bool DeviceFileObject::Cancel(const std::function<bool(const RequestImpl&)>& matches) {
+    bool cancelled = false;
+    for (const auto& request : TakePending(matches)) {
+        cancelled = request->Complete(ERROR_OPERATION_ABORTED, {}) || cancelled;
     }
+    return cancelled;
+}
+
+void DeviceFileObject::CancelFrom(std::thread::id issuer) {
+    Cancel([issuer](const RequestImpl& request) { return request.Issuer() == issuer; });
+}
+
+bool DeviceFileObject::CancelOverlapped(const OVERLAPPED* overlapped) {
+    return Cancel([overlapped](const RequestImpl& request) {
+        return overlapped == nullptr || request.Overlapped() == overlapped;
+    });
 }
 
 bool DeviceFileObject::IsSignalled() const {
@@ -145,9 +157,7 @@ void DeviceFileObject::SetSignalled(bool signalled) {
 
 void DeviceFileObject::OnClose() {
     std::unique_lock lock(file_mutex_);
-    for (const auto& request : TakePending(nullptr)) {
-        request->Complete(ERROR_OPERATION_ABORTED, {});
-    }
+    Cancel([](const RequestImpl&) { return true; });
     file_.reset();
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -40,6 +41,7 @@ public:
     bool IsCompleted() const override;
 
     std::thread::id Issuer() const { return issuer_; }
+    const OVERLAPPED* Overlapped() const { return params_.overlapped; }
     // Waits for completion.
     void Wait();
     // The outcome; valid once completed.
@@ -70,14 +72,21 @@ public:
     bool Start(const std::shared_ptr<RequestImpl>& request);
     // Completes the pending requests that `issuer` started with ERROR_OPERATION_ABORTED.
     void CancelFrom(std::thread::id issuer);
+    // Completes the pending requests of `overlapped` (every pending one for null) with
+    // ERROR_OPERATION_ABORTED; false when there was none.
+    bool CancelOverlapped(const OVERLAPPED* overlapped);
 
     bool IsSignalled() const override;
     void OnClose() override;
     void SetSignalled(bool signalled);
 
 private:
-    // Removes completed requests and takes the pending ones of `issuer` (of every thread for null).
-    std::vector<std::shared_ptr<RequestImpl>> TakePending(const std::thread::id* issuer);
+    // Removes completed requests and takes the pending ones that `matches` accepts.
+    std::vector<std::shared_ptr<RequestImpl>> TakePending(
+        const std::function<bool(const RequestImpl&)>& matches);
+    // Completes the pending requests that `matches` accepts with ERROR_OPERATION_ABORTED; false
+    // when there was none.
+    bool Cancel(const std::function<bool(const RequestImpl&)>& matches);
 
     const bool overlapped_;
     // Dispatches hold it shared; the last close takes it exclusively, so the driver's file is

@@ -268,6 +268,36 @@ int CProgressCtrl::GetPos() const {
     return record != nullptr ? record->position : 0;
 }
 
+COLORREF CProgressCtrl::SetBarColor(COLORREF colour) {
+    KrlWindowRecord* record = RecordOf(this);
+    if (record == nullptr) {
+        return CLR_DEFAULT;
+    }
+    COLORREF previous = record->bar_colour;
+    record->bar_colour = colour;
+    krlwin::Changed(m_hWnd, KrlWindowChange::Selection);
+    return previous;
+}
+COLORREF CProgressCtrl::GetBarColor() const {
+    KrlWindowRecord* record = RecordOf(this);
+    return record != nullptr ? record->bar_colour : CLR_DEFAULT;
+}
+
+HBITMAP CStatic::SetBitmap(HBITMAP bitmap) {
+    KrlWindowRecord* record = RecordOf(this);
+    if (record == nullptr) {
+        return nullptr;
+    }
+    auto previous = static_cast<HBITMAP>(record->image);
+    record->image = bitmap;
+    krlwin::Changed(m_hWnd, KrlWindowChange::Icon);
+    return previous;
+}
+HBITMAP CStatic::GetBitmap() const {
+    KrlWindowRecord* record = RecordOf(this);
+    return record != nullptr ? static_cast<HBITMAP>(record->image) : nullptr;
+}
+
 void CSliderCtrl::SetRange(int minimum, int maximum, BOOL /*redraw*/) {
     if (KrlWindowRecord* record = RecordOf(this)) {
         record->range_min = minimum;
@@ -432,6 +462,19 @@ CImageList* CListCtrl::SetImageList(CImageList* images, int /*kind*/) {
     record->image_list = images;
     krlwin::Changed(m_hWnd, KrlWindowChange::Items);
     return previous;
+}
+BOOL CListCtrl::SortItems(PFNLVCOMPARE compare, DWORD_PTR sort_data) {
+    KrlWindowRecord* record = RecordOf(this);
+    if (record == nullptr || compare == nullptr) {
+        return FALSE;
+    }
+    std::stable_sort(record->lines.begin(), record->lines.end(),
+                     [&](const KrlListLine& a, const KrlListLine& b) {
+                         return compare(static_cast<LPARAM>(a.data), static_cast<LPARAM>(b.data),
+                                        static_cast<LPARAM>(sort_data)) < 0;
+                     });
+    krlwin::Changed(m_hWnd, KrlWindowChange::Items);
+    return TRUE;
 }
 BOOL CListCtrl::EnsureVisible(int index, BOOL /*partial*/) {
     return ValidIndex(RecordOf(this), index) ? TRUE : FALSE;

@@ -126,7 +126,7 @@ void DDX_Radio(CDataExchange* exchange, int id, int& value) {
         if (record->id == id) {
             in_group = true;
         } else if (in_group &&
-                   (record->kind != KrlWindowKind::RadioButton || (record->style & 0x00020000u))) {
+                   (record->kind != KrlWindowKind::RadioButton || (record->style & WS_GROUP))) {
             break;  // WS_GROUP starts the next group
         }
         if (!in_group) {

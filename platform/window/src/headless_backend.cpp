@@ -1,7 +1,10 @@
 // The headless back end.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
+#include "win32/text.h"
+#include "window/file_dialog.h"
 #include "window/headless.h"
 #include "window/menu.h"
 #include "window/menu_record.h"
@@ -124,6 +127,10 @@ bool KrlHeadlessBackend::FileDialog(KrlFileDialogRequest& request) {
     }
     request.chosen = std::move(file_answers_.front());
     file_answers_.pop_front();
+    if ((request.flags & OFN_FILEMUSTEXIST) != 0 &&
+        !std::filesystem::exists(std::filesystem::path(Utf16ToUtf8(request.chosen)))) {
+        request.chosen.clear();
+    }
     return !request.chosen.empty();
 }
 

@@ -85,6 +85,7 @@ INT_PTR CFileDialog::DoModal() {
     request.title = m_ofn.lpstrTitle != nullptr ? m_ofn.lpstrTitle : u"";
     request.filter = m_ofn.lpstrFilter != nullptr ? filter_ : std::u16string();
     request.initial_name = path_.str();
+    request.flags = m_ofn.Flags;
     // The package passes "*.txt" and "*.prf": the extension is what follows the last '.'.
     std::u16string extension = m_ofn.lpstrDefExt != nullptr ? m_ofn.lpstrDefExt : u"";
     size_t dot = extension.rfind(u'.');

@@ -1,4 +1,6 @@
 // The user's actions as the back ends report them: record changes and posted notifications.
+#include <vector>
+
 #include "window/backend.h"
 #include "window/controls.h"
 #include "window/property_sheet.h"
@@ -15,14 +17,14 @@ void NotifyParent(const KrlWindowRecord& control, UINT code) {
 }
 
 // WM_NOTIFY carries a pointer, so it is sent, with the record on this stack.
-void SendNotify(const KrlWindowRecord& control, UINT code, int item) {
+void SendNotify(const KrlWindowRecord& control, UINT code, int item, int column = 0) {
     if (control.parent == nullptr) {
         return;
     }
     if (control.kind == KrlWindowKind::ListView) {
         NMLISTVIEW change{{control.hwnd, static_cast<UINT_PTR>(control.id), code},
                           item,
-                          0,
+                          column,
                           LVIS_SELECTED,
                           0,
                           0x8 /* LVIF_STATE */,
@@ -49,7 +51,25 @@ void KrlUserClicks(HWND control) {
         krlwin::Changed(control, KrlWindowChange::Selection);
     } else if (record->kind == KrlWindowKind::RadioButton) {
         if (KrlWindowRecord* parent = KrlFindWindowRecord(record->parent)) {
+            // Only the radio buttons of the clicked one's group (from a WS_GROUP control to the
+            // next) lose their check.
+            std::vector<HWND> group;
+            bool clicked_group = false;
             for (HWND sibling : parent->children) {
+                KrlWindowRecord* other = KrlFindWindowRecord(sibling);
+                if (other == nullptr) {
+                    continue;
+                }
+                if ((other->style & WS_GROUP) != 0) {
+                    if (clicked_group) {
+                        break;
+                    }
+                    group.clear();
+                }
+                group.push_back(sibling);
+                clicked_group = clicked_group || sibling == control;
+            }
+            for (HWND sibling : group) {
                 KrlWindowRecord* other = KrlFindWindowRecord(sibling);
                 if (other != nullptr && other->kind == KrlWindowKind::RadioButton &&
                     other->check != 0) {
@@ -107,6 +127,14 @@ void KrlUserDoubleClicks(HWND control, int index) {
     } else if ((record->style & LBS_NOTIFY) != 0) {
         NotifyParent(*record, LBN_DBLCLK);
     }
+}
+
+void KrlUserClicksColumn(HWND list_view, int column) {
+    KrlWindowRecord* record = KrlFindWindowRecord(list_view);
+    if (record == nullptr || !record->enabled || record->kind != KrlWindowKind::ListView) {
+        return;
+    }
+    SendNotify(*record, LVN_COLUMNCLICK, -1, column);
 }
 
 void KrlUserTypes(HWND edit, const std::u16string& text) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -145,6 +146,21 @@ TEST_F(Resources, FileDialogAnswerGetsTheDefaultExtension) {
     EXPECT_EQ(std::u16string(u"Text files (*.txt)\0*.txt\0\0", 27), Ui().file_dialogs[0].filter);
     Ui().AnswerFileDialog(u"");
     EXPECT_EQ(IDCANCEL, save.DoModal());
+    EXPECT_EQ(OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST,
+              Ui().file_dialogs[0].flags);
+}
+
+TEST_F(Resources, FileThatMustExistCannotBeANewName) {
+    CFileDialog open(TRUE, u"*.prf", nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST,
+                     u"Config files (*.prf)|*.prf||");
+    Ui().AnswerFileDialog(u"/nonexistent-folder/new.prf");
+    EXPECT_EQ(IDCANCEL, open.DoModal());
+    std::string existing = "/tmp/krl-file-dialog-" + std::to_string(getpid()) + ".prf";
+    std::fclose(std::fopen(existing.c_str(), "w"));
+    Ui().AnswerFileDialog(Utf8ToUtf16(existing));
+    EXPECT_EQ(IDOK, open.DoModal());
+    EXPECT_EQ(Utf8ToUtf16(existing), open.GetPathName().str());
+    std::remove(existing.c_str());
 }
 
 }  // namespace

@@ -13,8 +13,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The settings a client gives the access point.
-std::vector<BYTE> NewSettings() {
+// The settings a client gives the access point; with `mac`, that address after the key. A client
+// over UPnP has no scan entry to take an address from.
+std::vector<BYTE> NewSettings(const BYTE* mac = nullptr) {
     std::vector<BYTE> settings;
     const BYTE wpa2Psk[2] = {0x00, 0x20};
     const BYTE aes[2] = {0x00, 0x08};
@@ -24,6 +25,8 @@ std::vector<BYTE> NewSettings() {
     PutTlv(settings, 0x1003, wpa2Psk);
     PutTlv(settings, 0x100F, aes);
     PutTlv(settings, 0x1027, ByteSpan(reinterpret_cast<const BYTE*>(key), sizeof key - 1));
+    if (mac)
+        PutTlv(settings, 0x1020, ByteSpan(mac, 6));
     return settings;
 }
 
@@ -31,7 +34,8 @@ std::vector<BYTE> NewSettings() {
 enum class Client {
     Keeps,        // leaves the settings as they are
     Empties,      // sets none: the run only reads
-    SetsNew,      // sets NewSettings
+    SetsNew,      // sets NewSettings without an address
+    SetsNewOwn,   // sets NewSettings with an address of its own choice
     PresetKeeps,  // set NewSettings before the run, then leaves them
 };
 
@@ -39,15 +43,18 @@ enum class Client {
 enum class Seen {
     None,
     ApSettings,
-    NewSettings
+    NewWithApMac,   // NewSettings with the address the access point's M1 named
+    NewWithOwnMac,  // NewSettings with the client's own address choice
 };
 
 std::vector<BYTE> SettingsOf(Seen seen) {
     switch (seen) {
     case Seen::ApSettings:
         return ScriptedAccessPoint::Settings();
-    case Seen::NewSettings:
-        return NewSettings();
+    case Seen::NewWithApMac:
+        return NewSettings(kApMac);
+    case Seen::NewWithOwnMac:
+        return NewSettings(kOtherApMac);
     default:
         return {};
     }
@@ -69,6 +76,8 @@ public:
                 Supplicant()->SetCredentials(nullptr, 0);
             if (client == Client::SetsNew)
                 SetCredentials(NewSettings());
+            if (client == Client::SetsNewOwn)
+                SetCredentials(NewSettings(kOtherApMac));
         });
     }
 
@@ -131,7 +140,19 @@ const ConfigApRow kRows[] = {
      {240, 242, 5, 8, 10, 12, 13},
      1,
      Seen::ApSettings,
-     Seen::NewSettings,
+     Seen::NewWithApMac,
+     {}},
+    // An address the client chose stays as it is.
+    {"KeepsTheClientsAddress",
+     ApScript::MainPath,
+     kPin,
+     true,
+     Client::SetsNewOwn,
+     {SuppResult_WillSucceed, SuppResult_Success},
+     {240, 242, 5, 8, 10, 12, 13},
+     1,
+     Seen::ApSettings,
+     Seen::NewWithOwnMac,
      {}},
     // M8 gives the access point its own settings back, without its secret nonce or an old Key Wrap
     // Authenticator.
@@ -156,7 +177,7 @@ const ConfigApRow kRows[] = {
      {240, 242, 5, 8, 10, 12, 13},
      1,
      Seen::None,
-     Seen::NewSettings,
+     Seen::NewWithApMac,
      {}},
     {"WrongPinRefusedAtM4",
      ApScript::MainPath,
@@ -223,7 +244,7 @@ const ConfigApRow kRows[] = {
      {240, 242, 5, 5, 8, 10, 12, 12, 13, 13},
      1,
      Seen::ApSettings,
-     Seen::NewSettings,
+     Seen::NewWithApMac,
      {}},
 };
 

@@ -268,8 +268,70 @@ struct WC_API WcRadioSample {
     uint32_t infrastructure = 1;  // 0 ad hoc
     uint32_t authentication = 0;  // NDIS authentication mode
     uint32_t encryption = 0;      // NDIS encryption status
+    int32_t noiseFloor = 0;       // dBm; 0 when the driver does not tell
+    uint32_t txRateKbps = 0;      // the negotiated rate, while associated
+    uint32_t rxRateKbps = 0;      // the last received frame's, 0 before the first
+    uint32_t qos = 0;             // nonzero: the association uses WMM
     bool operator==(const WcRadioSample&) const = default;
 };
+
+// Wireless modes of a network (WcBSSID::wirelessMode), the values the utility names by text
+// (1 802.11a, 4 802.11b, 8 802.11g, 4096 802.11an, 8192 802.11gn).
+inline constexpr uint32_t WC_WIRELESS_MODE_11A = 1;
+inline constexpr uint32_t WC_WIRELESS_MODE_11B = 4;
+inline constexpr uint32_t WC_WIRELESS_MODE_11G = 8;
+inline constexpr uint32_t WC_WIRELESS_MODE_11N_5 = 4096;
+inline constexpr uint32_t WC_WIRELESS_MODE_11N_24 = 8192;
+// WcBSSID::htFlags: the network announces 802.11n (its HT capabilities element).
+inline constexpr uint32_t WC_BSSID_HT = 0x80000;
+
+// A network of the last scan.
+struct WC_API WcBSSID {
+    WuMacAddress macAddress;
+    std::u16string ssid;
+    uint32_t privacy = 0;
+    int32_t signal = 0;           // dBm
+    uint32_t infrastructure = 1;  // 0 ad hoc
+    int32_t xr = 0;               // no XR networks
+    uint32_t super = 0;           // no Super networks
+    uint32_t wirelessMode = 0;    // one WC_WIRELESS_MODE_*
+    uint32_t channel = 0;
+    double frequency = 0;  // GHz
+    uint32_t htFlags = 0;
+    uint32_t htValue = 0;  // the HT capability information field with bit 0x10000, when 802.11n
+    uint32_t qos = 0;      // nonzero: the network announces WMM
+    bool operator==(const WcBSSID&) const = default;
+};
+
+// The driver's counters, 64-bit each, by index: 0 frames sent, 1 multicast, 2 broadcast and
+// 3 unicast frames sent, 4 bytes sent, 5 frames not sent, 6 frames sent after retries, 7 frames
+// dropped after every retry, 8 RTS frames, 9 acknowledgements missed, 10 RTS frames unanswered,
+// 11 CRC errors, 12 frames received, 13 multicast, 14 broadcast and 15 unicast frames received,
+// 16 bytes received, 17 beacons received, 18 decryption errors, 19 duplicate frames, 20 CTS
+// frames, 21 authentication rejects, 22 association rejects, 23 frames received with errors.
+struct WC_API WcDriverStatistics {
+    std::array<uint64_t, 24> counters{};
+};
+static_assert(sizeof(WcDriverStatistics) == 192);
+
+// The second statistics record (248 bytes).
+struct WC_API WcDriverStatisticData2 {
+    uint32_t rateMismatches = 0;
+    uint32_t apMismatches = 0;
+    uint32_t associationTimeouts = 0;
+    uint32_t authenticationTimeouts = 0;
+    uint64_t ckipMicErrors = 0;  // no CKIP: always 0
+    uint64_t ckipMicOk = 0;
+    uint64_t micErrors = 0;  // TKIP and CCMP
+    uint64_t micOk = 0;
+    uint8_t reserved[200] = {};
+};
+static_assert(sizeof(WcDriverStatisticData2) == 248);
+
+// 802.11 regulatory domains (GetRegulatoryDomain).
+inline constexpr uint32_t WC_REGULATORY_DOMAIN_FCC = 0x10;
+inline constexpr uint32_t WC_REGULATORY_DOMAIN_ETSI = 0x30;
+inline constexpr uint32_t WC_REGULATORY_DOMAIN_MKK = 0x40;
 
 class WC_API WcAdapterDriver {
 public:
@@ -282,15 +344,26 @@ public:
     virtual WcStatus GetSSID(std::u16string* ssid) = 0;
     virtual WcStatus RefreshBSSISList() = 0;
     virtual WcStatus GetDeviceInfo(WcDeviceInfo* info) = 0;
+    // The two letters of the country whose regulation the radio follows; WC_STATUS_NOT_SUPPORTED
+    // when the driver sets none.
     virtual WcStatus GetCountry(std::u16string* country) = 0;
     virtual WcStatus GetAuthAlgorithm(uint32_t* algorithm) = 0;
     virtual WcStatus GetRadioState(int32_t* state) = 0;
     virtual WcStatus SetRadioState(int32_t state) = 0;
+    // WC_STATUS_SUCCESS when the driver does WMM (GetRadioSample tells whether the association
+    // uses it), WC_STATUS_NOT_SUPPORTED otherwise.
     virtual WcStatus GetQosSupport() = 0;
     // 0 to 4 bars for an RSSI in dBm.
     virtual uint32_t SignalStrength(int32_t rssi) = 0;
     // After the operations the callers name: one reading of the radio's state.
     virtual WcStatus GetRadioSample(WcRadioSample* sample) = 0;
+    // The networks of the last scan (RefreshBSSISList starts one).
+    virtual WcStatus GetBssidList(std::vector<WcBSSID>* list) = 0;
+    // The counters as the driver reports them now, totals since the adapter arrived.
+    virtual WcStatus GetStatistics(WcDriverStatistics* statistics) = 0;
+    virtual WcStatus GetStatisticsData2(WcDriverStatisticData2* data) = 0;
+    // WC_STATUS_NOT_SUPPORTED when the driver sets no country.
+    virtual WcStatus GetRegulatoryDomain(uint32_t* domain) = 0;
 
 protected:
     ~WcAdapterDriver() = default;
@@ -487,6 +560,9 @@ public:
     virtual WcStatus CreateDiagnostics(WcDiagnostics** diagnostics) = 0;
     virtual WcStatus OpenDiagnostics(WcAdapter* adapter, WcProfileManager* profiles,
                                      WcDiagnostics** diagnostics) = 0;
+    // On the capability flags (offset 0x18 of the record): nonzero when the adapter can use a
+    // passphrase profile (WPA-PSK or WPA2-PSK among its authentication modes).
+    virtual int SupportsProfileSecurity(uint32_t capabilityFlags) = 0;
 
 protected:
     ~WcUtility() = default;

@@ -41,7 +41,10 @@ struct AccessPointConfig {
     Bytes key;
     bool infrastructure = true;  // false: an independent (ad hoc) network
     Bytes rates;                 // up to 16 rate bytes; empty: the band's usual set
-    Bytes elements;  // information elements after the generated SSID, rates and channel elements
+    bool wmm = false;            // announces WMM (a generated WMM information element)
+    bool ht = false;             // does 802.11n (a generated HT capabilities element)
+    // Information elements after the generated SSID, rates, channel, HT and WMM elements.
+    Bytes elements;
     bool operator==(const AccessPointConfig&) const = default;
 };
 
@@ -60,6 +63,14 @@ struct RadioConfig {
     bool band24 = true;
     bool band5 = true;
     bool ht = false;
+    // Whether the radio does WMM (the maker's driver answers its QoS OID only then).
+    bool wmm = false;
+    int32_t noiseFloor = -95;  // dBm
+    // The country whose regulation applies (two upper-case letters); empty: none is set, every
+    // channel is used and the regulatory OID is not answered.
+    std::string country;
+    // Frames longer than this many bytes are sent after an RTS/CTS exchange; 2347 and above: never.
+    uint32_t rtsThreshold = 2347;
     std::vector<AccessPointConfig> accessPoints;
     // The native wireless service's automatic configuration of this adapter's interface.
     bool autoConfig = true;

@@ -15,7 +15,27 @@ namespace driver {
 
 // General OIDs.
 inline constexpr uint32_t OID_GEN_SUPPORTED_LIST = 0x00010101;
+inline constexpr uint32_t OID_GEN_LINK_SPEED = 0x00010107;  // u32, units of 100 bit/s
 inline constexpr uint32_t OID_GEN_MEDIA_CONNECT_STATUS = 0x00010114;
+
+// General statistics OIDs: u64 counters.
+inline constexpr uint32_t OID_GEN_XMIT_OK = 0x00020101;
+inline constexpr uint32_t OID_GEN_RCV_OK = 0x00020102;
+inline constexpr uint32_t OID_GEN_XMIT_ERROR = 0x00020103;
+inline constexpr uint32_t OID_GEN_RCV_ERROR = 0x00020104;
+inline constexpr uint32_t OID_GEN_DIRECTED_BYTES_XMIT = 0x00020201;
+inline constexpr uint32_t OID_GEN_DIRECTED_FRAMES_XMIT = 0x00020202;
+inline constexpr uint32_t OID_GEN_MULTICAST_BYTES_XMIT = 0x00020203;
+inline constexpr uint32_t OID_GEN_MULTICAST_FRAMES_XMIT = 0x00020204;
+inline constexpr uint32_t OID_GEN_BROADCAST_BYTES_XMIT = 0x00020205;
+inline constexpr uint32_t OID_GEN_BROADCAST_FRAMES_XMIT = 0x00020206;
+inline constexpr uint32_t OID_GEN_DIRECTED_BYTES_RCV = 0x00020207;
+inline constexpr uint32_t OID_GEN_DIRECTED_FRAMES_RCV = 0x00020208;
+inline constexpr uint32_t OID_GEN_MULTICAST_BYTES_RCV = 0x00020209;
+inline constexpr uint32_t OID_GEN_MULTICAST_FRAMES_RCV = 0x0002020A;
+inline constexpr uint32_t OID_GEN_BROADCAST_BYTES_RCV = 0x0002020B;
+inline constexpr uint32_t OID_GEN_BROADCAST_FRAMES_RCV = 0x0002020C;
+inline constexpr uint32_t OID_GEN_RCV_CRC_ERROR = 0x0002020D;
 
 // 802.11 OIDs.
 inline constexpr uint32_t OID_802_11_BSSID = 0x0D010101;
@@ -29,6 +49,7 @@ inline constexpr uint32_t OID_802_11_CAPABILITY = 0x0D010122;
 inline constexpr uint32_t OID_802_11_NETWORK_TYPES_SUPPORTED = 0x0D010203;
 inline constexpr uint32_t OID_802_11_RSSI = 0x0D010206;
 inline constexpr uint32_t OID_802_11_BSSID_LIST = 0x0D010217;
+inline constexpr uint32_t OID_802_11_STATISTICS = 0x0D020212;
 
 // The maker's private OIDs: driver identification (query), start of a scan (set, no data), and
 // the Simple Configuration elements the station announces in its probe requests (set).
@@ -41,6 +62,30 @@ inline constexpr uint32_t OID_VENDOR_NETWORK_KEY = 0xFF210010;
 inline constexpr size_t kMaxNetworkKey = 64;
 // Whether the radio does 802.11n (query): u32 1 or 0.
 inline constexpr uint32_t OID_VENDOR_HT_CAPABILITY = 0xFF210011;
+// The regulatory setting: query and set. Two ASCII upper-case letters of the country, two zero
+// bytes, then (query only) the u32 regulatory domain. Not answered while no country is set.
+inline constexpr uint32_t OID_VENDOR_REGULATORY = 0xFF210012;
+inline constexpr size_t kRegulatorySize = 8;
+// The noise floor (query): i32 dBm.
+inline constexpr uint32_t OID_VENDOR_NOISE_FLOOR = 0xFF210013;
+// The rate of the last data frame received since the association (query): u32 in units of
+// 500 kbit/s, 0 before the first. Not answered while not associated.
+inline constexpr uint32_t OID_VENDOR_RECEIVE_RATE = 0xFF210014;
+// Whether the association uses WMM (query): u32 1 or 0. Answered only by a radio with WMM.
+inline constexpr uint32_t OID_VENDOR_QOS = 0xFF210015;
+// The link's management counters (query): u64 beacons received, then u32 authentication
+// rejects, association rejects, access point mismatches, rate mismatches, association time-outs
+// and authentication time-outs.
+inline constexpr uint32_t OID_VENDOR_LINK_STATISTICS = 0xFF210016;
+inline constexpr size_t kLinkStatisticsSize = 32;
+// The Linux interface a bridged adapter stands for (query): its name, a zero byte, then the name
+// of its network namespace (empty for the driver's own). Not answered by simulated adapters.
+inline constexpr uint32_t OID_VENDOR_LINUX_INTERFACE = 0xFF210017;
+
+// 802.11 regulatory domains (the values of dot11RegDomainsSupported).
+inline constexpr uint32_t kRegulatoryDomainFcc = 0x10;
+inline constexpr uint32_t kRegulatoryDomainEtsi = 0x30;
+inline constexpr uint32_t kRegulatoryDomainMkk = 0x40;
 
 // The media-specific indication of a refused key: NDIS_802_11_STATUS_INDICATION (u32 status type
 // 0, authentication) followed by NDIS_802_11_AUTHENTICATION_REQUEST (u32 Length 16, the
@@ -128,6 +173,45 @@ struct AuthEncryption {
 inline constexpr uint32_t kCapabilityVersion = 2;
 Bytes EncodeCapability(uint32_t pmkids, std::span<const AuthEncryption> pairs);
 
+// NDIS_802_11_STATISTICS: u32 Length (200), 4 bytes of alignment, then 24 u64 counters in
+// this order.
+enum class Statistic : size_t {
+    TransmittedFragments,
+    MulticastTransmittedFrames,
+    Failed,
+    Retries,
+    MultipleRetries,
+    RtsSuccesses,
+    RtsFailures,
+    AckFailures,
+    FrameDuplicates,
+    ReceivedFragments,
+    MulticastReceivedFrames,
+    FcsErrors,
+    TkipLocalMicFailures,
+    TkipIcvErrors,
+    TkipCounterMeasures,
+    TkipReplays,
+    CcmpFormatErrors,
+    CcmpReplays,
+    CcmpDecryptErrors,
+    FourWayHandshakeFailures,
+    WepUndecryptable,
+    WepIcvErrors,
+    DecryptSuccesses,
+    DecryptFailures,
+};
+inline constexpr size_t kStatisticsCount = 24;
+inline constexpr size_t kStatisticsSize = 8 + 8 * kStatisticsCount;
+using Statistics = std::array<uint64_t, kStatisticsCount>;
+Bytes EncodeStatistics(const Statistics& counters);
+// The counters of a record of at least kStatisticsSize bytes.
+std::optional<Statistics> DecodeStatistics(ByteView record);
+
+void PutU64(Bytes& out, uint64_t value);
+// A u64 counter answer: 8 bytes, or 4 from a driver that counts in 32 bits.
+std::optional<uint64_t> DecodeCounter(ByteView data);
+
 // NDIS_802_11_NETWORK_TYPE_LIST: u32 NumberOfItems, then the u32 types.
 Bytes EncodeNetworkTypeList(std::span<const uint32_t> types);
 
@@ -149,11 +233,18 @@ Bytes EncodeAuthenticationIndication(const std::array<uint8_t, 6>& bssid, uint32
 inline constexpr uint8_t kIeSsid = 0;
 inline constexpr uint8_t kIeSupportedRates = 1;
 inline constexpr uint8_t kIeDsParameterSet = 3;
+inline constexpr uint8_t kIeHtCapabilities = 45;
 inline constexpr uint8_t kIeExtendedRates = 50;
+inline constexpr uint8_t kIeVendorSpecific = 221;
+// The WMM information or parameter element: vendor-specific, OUI 00:50:F2, OUI type 2.
+inline constexpr uint8_t kWmmOui[] = {0x00, 0x50, 0xF2, 0x02};
 inline constexpr size_t kIeMaxData = 255;
 // Appends one element; data longer than 255 bytes is cut.
 void PutElement(Bytes& out, uint8_t id, ByteView data);
 // Whether `elements` is a sequence of whole elements.
 bool AreWholeElements(ByteView elements);
+// The data of the first element with `id` (for a vendor-specific element, the first whose data
+// begins with `prefix`); none when there is none or the sequence breaks off before it.
+std::optional<ByteView> FindElement(ByteView elements, uint8_t id, ByteView prefix = {});
 
 }  // namespace driver

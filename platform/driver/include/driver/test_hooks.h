@@ -66,6 +66,26 @@ KRL_DRIVER_API bool PutAccessPoint(std::u16string_view adapter,
 // radio has no such access point.
 KRL_DRIVER_API bool LoseAccessPoint(std::u16string_view adapter, const MacAddress& bssid);
 
+// A burst of data frames the radio carries over its association (README, "Simulated filter
+// driver": how the signal decides what gets through); the counters and the receive rate follow.
+enum class Direction {
+    Transmit,
+    Receive
+};
+enum class Addressing {
+    Unicast,
+    Multicast,
+    Broadcast
+};
+struct Traffic {
+    Direction direction = Direction::Transmit;
+    Addressing addressing = Addressing::Unicast;
+    uint32_t frames = 1;
+    uint32_t frameBytes = 1500;
+};
+// False for an adapter without a radio.
+KRL_DRIVER_API bool CarryTraffic(std::u16string_view adapter, const Traffic& traffic);
+
 struct RadioStatus {
     std::optional<MacAddress> associatedBssid;
     uint32_t scans = 0;  // scans started since the adapter arrived

@@ -63,8 +63,9 @@ struct IUPnPService : IDispatch {
     // receives a SAFEARRAY of VARIANT with the out-arguments in order; `result` is VT_EMPTY.
     virtual HRESULT InvokeAction(BSTR action, VARIANT in, VARIANT* out, VARIANT* result) = 0;
     virtual HRESULT get_ServiceTypeIdentifier(BSTR* type) = 0;
-    // Subscribes to the service's events when this is the first callback and returns once the
-    // initial event has been delivered (at most 2 s). The callback is referenced until removed.
+    // Subscribes to the service's events when it has no subscription yet (or its last one died)
+    // and then returns once the initial event has been delivered (at most 2 s). The callback is
+    // referenced until removed.
     virtual HRESULT AddCallback(IUnknown* callback) = 0;
     virtual HRESULT get_Id(BSTR* id) = 0;
     virtual HRESULT get_LastTransportStatus(LONG* status) = 0;
@@ -77,8 +78,8 @@ KRL_DECLARE_INTERFACE(IUPnPService, IDispatch, "A295019C-DC65-47DD-90DC-7FE918A1
 // Answered by the control point's services (QueryInterface on an IUPnPService).
 struct IKrlUpnpServiceCallbacks : IUnknown {
     // Withdraws a callback given to AddCallback: returns once no delivery to it is in progress
-    // (at once when called from inside one) and releases it; the last one ends the subscription.
-    // S_FALSE when it was not registered.
+    // (at once when called from inside one) and releases it. The subscription stays for the next
+    // callback; it ends when the service is released. S_FALSE when it was not registered.
     virtual HRESULT RemoveCallback(IUnknown* callback) = 0;
 
 protected:

@@ -60,3 +60,8 @@ BOOL GetOverlappedResult(HANDLE file, LPOVERLAPPED overlapped, LPDWORD bytes_tra
 // Cancels the I/O that the calling thread started on the handle and that is still pending: each
 // completes with ERROR_OPERATION_ABORTED, its event set, before CancelIo returns.
 BOOL CancelIo(HANDLE file);
+
+// Cancels the pending I/O on the handle that was started with `overlapped`, by whichever thread,
+// or all of the handle's pending I/O when `overlapped` is null; each completes as with CancelIo.
+// FALSE with ERROR_NOT_FOUND when nothing matching is pending.
+BOOL CancelIoEx(HANDLE file, LPOVERLAPPED overlapped);

@@ -183,6 +183,35 @@ TEST_F(DeviceRequest, CancelIoAbortsTheCallersPendingIo) {
     EXPECT_FALSE(held->Complete(ERROR_SUCCESS, {}));  // the driver's late completion is refused
 }
 
+TEST_F(DeviceRequest, CancelIoExAbortsTheRecordsIoFromAnyThread) {
+    BYTE frame[20] = {};
+    EXPECT_FALSE(WriteFile(device_, frame, sizeof frame, nullptr, &overlapped_));
+    auto write = driver_.Next();
+    OVERLAPPED other_record{};
+    BYTE buffer[8];
+    EXPECT_FALSE(ReadFile(device_, buffer, sizeof buffer, nullptr, &other_record));
+    auto read = driver_.Next();
+    ASSERT_TRUE(write && read);
+
+    // Another thread cancels the write by its record; the read stays pending.
+    std::thread other([&] { EXPECT_TRUE(CancelIoEx(device_, &overlapped_)); });
+    other.join();
+    EXPECT_TRUE(write->IsCompleted());
+    EXPECT_FALSE(read->IsCompleted());
+    EXPECT_TRUE(Signalled(event_));
+    DWORD bytes = 7;
+    EXPECT_FALSE(GetOverlappedResult(device_, &overlapped_, &bytes, FALSE));
+    EXPECT_EQ(GetLastError(), ERROR_OPERATION_ABORTED);
+
+    // Nothing of that record is pending any more; null cancels the rest.
+    EXPECT_FALSE(CancelIoEx(device_, &overlapped_));
+    EXPECT_EQ(GetLastError(), ERROR_NOT_FOUND);
+    EXPECT_TRUE(CancelIoEx(device_, nullptr));
+    EXPECT_TRUE(read->IsCompleted());
+    EXPECT_FALSE(CancelIoEx(device_, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_NOT_FOUND);
+}
+
 TEST_F(DeviceRequest, LastCloseAbortsPendingIoAlsoOfBlockedCallers) {
     BYTE buffer[8];
     EXPECT_FALSE(ReadFile(device_, buffer, sizeof buffer, nullptr, &overlapped_));
@@ -231,6 +260,8 @@ TEST_F(DeviceRequest, RefusedHandlesAndArguments) {
          [&] { return GetOverlappedResult(event_, &overlapped_, &bytes, FALSE); },
          ERROR_INVALID_HANDLE},
         {"cancel on an event handle", [&] { return CancelIo(event_); }, ERROR_INVALID_HANDLE},
+        {"cancel of a record on an event handle", [&] { return CancelIoEx(event_, &overlapped_); },
+         ERROR_INVALID_HANDLE},
         {"record whose event is no event",
          [&] { return ReadFile(device_, buffer, 4, &bytes, &notAnEvent); }, ERROR_INVALID_HANDLE},
         {"null input with a size",

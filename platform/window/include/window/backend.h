@@ -33,6 +33,7 @@ struct KrlFileDialogRequest {
     std::u16string filter;  // pairs of texts ended by 0
     std::u16string initial_name;
     std::u16string default_extension;
+    DWORD flags = 0;        // OFN_ flags: OFN_FILEMUSTEXIST, OFN_OVERWRITEPROMPT
     std::u16string chosen;  // the answer
 };
 
@@ -75,6 +76,7 @@ bool KrlInstallWindowBackend(IKrlWindowBackend* backend);
 void KrlUserClicks(HWND control);              // button, check box, radio button
 void KrlUserSelects(HWND control, int index);  // list box, combo box, list view row, tab
 void KrlUserDoubleClicks(HWND control, int index);
+void KrlUserClicksColumn(HWND list_view, int column);      // a list view's column header
 void KrlUserTypes(HWND edit, const std::u16string& text);  // the edit's whole new text
 // A key (VK_ code) with KRL_KEY_CONTROL / KRL_KEY_SHIFT; posted to the focused window of the
 // process, else to `window`.

@@ -10,7 +10,16 @@
 
 class CImageList;
 
-class CStatic : public CWnd {};
+// The default colour of a progress bar (the system's highlight).
+constexpr COLORREF CLR_DEFAULT = 0xFF000000u;
+
+// A static control; with a bitmap it is a picture, drawn by the layer in place of its text.
+class CStatic : public CWnd {
+public:
+    // The control keeps the handle (the caller still owns it); answers the previous one.
+    HBITMAP SetBitmap(HBITMAP bitmap);
+    HBITMAP GetBitmap() const;
+};
 
 class CButton : public CWnd {
 public:
@@ -66,6 +75,10 @@ public:
     void SetRange(short lower, short upper);
     int SetPos(int position);
     int GetPos() const;
+    // The bar's colour, drawn by the layer on every back end (CLR_DEFAULT: the system's
+    // highlight); answers the previous colour.
+    COLORREF SetBarColor(COLORREF colour);
+    COLORREF GetBarColor() const;
 };
 
 class CSliderCtrl : public CWnd {
@@ -90,6 +103,8 @@ struct NMLISTVIEW {
     POINT ptAction;
     LPARAM lParam;
 };
+// Compares two items by their item data: negative, 0 or positive.
+using PFNLVCOMPARE = int (*)(LPARAM first, LPARAM second, LPARAM sort_data);
 class CListCtrl : public CWnd {
 public:
     int InsertColumn(int column, LPCWSTR heading, int format = 0, int width = -1);
@@ -110,4 +125,6 @@ public:
     int GetItemImage(int index) const;
     CImageList* SetImageList(CImageList* images, int kind);
     BOOL EnsureVisible(int index, BOOL partial);
+    // Orders the items by `compare`; items that compare equal keep their order.
+    BOOL SortItems(PFNLVCOMPARE compare, DWORD_PTR sort_data);
 };

@@ -67,8 +67,10 @@ public:
     // Forgets the script, what was shown and the tray icons (between tests).
     void Reset();
     void AnswerMessageBox(int answer);
-    void AnswerFileDialog(std::u16string path);  // empty: the user cancels
-    void AnswerPopupMenu(UINT command);          // 0: the user dismisses the menu
+    // Empty: the user cancels. With OFN_FILEMUSTEXIST a file that does not exist cannot be chosen,
+    // so the user cancels.
+    void AnswerFileDialog(std::u16string path);
+    void AnswerPopupMenu(UINT command);  // 0: the user dismisses the menu
     void AddIdleStep(std::function<void()> step);
     void AdvanceClock(uint64_t milliseconds);
     void SetSysColor(int index, COLORREF colour);

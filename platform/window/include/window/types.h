@@ -204,6 +204,7 @@ constexpr UINT EN_CHANGE = 0x0300;
 constexpr UINT NM_CLICK = static_cast<UINT>(-2);
 constexpr UINT NM_DBLCLK = static_cast<UINT>(-3);
 constexpr UINT LVN_ITEMCHANGED = static_cast<UINT>(-101);
+constexpr UINT LVN_COLUMNCLICK = static_cast<UINT>(-108);
 constexpr UINT PSN_SETACTIVE = static_cast<UINT>(-200);
 constexpr UINT PSN_KILLACTIVE = static_cast<UINT>(-201);
 constexpr UINT PSN_APPLY = static_cast<UINT>(-202);
@@ -229,6 +230,7 @@ constexpr DWORD WS_BORDER = 0x00800000u;
 constexpr DWORD WS_VSCROLL = 0x00200000u;
 constexpr DWORD WS_HSCROLL = 0x00100000u;
 constexpr DWORD WS_SYSMENU = 0x00080000u;
+constexpr DWORD WS_GROUP = 0x00020000u;
 constexpr DWORD WS_TABSTOP = 0x00010000u;
 
 // Button styles.

@@ -64,9 +64,11 @@ struct KrlWindowRecord {
     std::vector<KrlListLine> lines;            // list box, combo box, list view rows
     std::vector<std::u16string> column_names;  // list view
     std::vector<int> column_widths;
-    int selection = -1;  // list and combo box; active page of a tab strip
-    int check = 0;       // buttons
-    int position = 0;    // progress, slider
+    int selection = -1;                 // list and combo box; active page of a tab strip
+    int check = 0;                      // buttons
+    int position = 0;                   // progress, slider
+    COLORREF bar_colour = 0xFF000000u;  // progress: the bar's colour (CLR_DEFAULT: the system's)
+    HANDLE image = nullptr;             // static: the picture shown (an HBITMAP of the layer)
     int range_min = 0, range_max = 100;
     int horizontal_extent = 0;    // list box
     int text_limit = 0;           // edit

@@ -7,6 +7,8 @@
 // The layer's headers first: the toolkit's headers define TRUE and FALSE as macros.
 #include "window/wx_backend.h"
 #include "window/backend.h"
+#include "window/controls.h"
+#include "window/file_dialog.h"
 #include "window/image.h"
 #include "window/menu.h"
 #include "window/menu_record.h"
@@ -21,11 +23,11 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/evtloop.h>
 #include <wx/filedlg.h>
 #include <wx/frame.h>
-#include <wx/gauge.h>
 #include <wx/listbox.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
@@ -167,6 +169,41 @@ private:
     HWND list_;
 };
 
+// A progress bar drawn by the layer: the toolkit's gauge has no bar colour, and the pages colour
+// their signal bar. The filled part takes the record's colour (CLR_DEFAULT: the highlight).
+class ProgressBar : public wxPanel {
+public:
+    ProgressBar(wxWindow* parent, HWND bar, wxPoint at, wxSize size)
+        : wxPanel(parent, wxID_ANY, at, size, wxBORDER_SUNKEN), bar_(bar) {
+        SetBackgroundStyle(wxBG_STYLE_PAINT);
+        Bind(wxEVT_PAINT, [this](wxPaintEvent&) { Paint(); });
+    }
+
+private:
+    void Paint() {
+        wxPaintDC dc(this);
+        wxSize size = GetClientSize();
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW)));
+        dc.DrawRectangle(0, 0, size.x, size.y);
+        KrlWindowRecord* record = KrlFindWindowRecord(bar_);
+        if (record == nullptr || record->range_max <= record->range_min) {
+            return;
+        }
+        int filled =
+            static_cast<int>(static_cast<int64_t>(size.x) * (record->position - record->range_min) /
+                             (record->range_max - record->range_min));
+        COLORREF colour = record->bar_colour;
+        wxColour fill = colour == CLR_DEFAULT
+                            ? wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT)
+                            : wxColour(GetRValue(colour), GetGValue(colour), GetBValue(colour));
+        dc.SetBrush(wxBrush(fill));
+        dc.DrawRectangle(0, 0, filled, size.y);
+    }
+
+    HWND bar_;
+};
+
 struct TrayIcon {
     std::unique_ptr<wxTaskBarIcon> icon;
     HWND owner;
@@ -267,7 +304,9 @@ public:
         wxFileDialog dialog(
             Native(request.owner), KrlToWx(request.title), wxEmptyString,
             KrlToWx(request.initial_name), wildcard,
-            request.open ? wxFD_OPEN | wxFD_FILE_MUST_EXIST : wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+            (request.open ? wxFD_OPEN : wxFD_SAVE) |
+                ((request.flags & OFN_FILEMUSTEXIST) != 0 ? wxFD_FILE_MUST_EXIST : 0) |
+                ((request.flags & OFN_OVERWRITEPROMPT) != 0 ? wxFD_OVERWRITE_PROMPT : 0));
         if (dialog.ShowModal() != wxID_OK) {
             return false;
         }
@@ -540,12 +579,17 @@ private:
             view->Bind(wxEVT_LIST_ITEM_SELECTED, [hwnd](wxListEvent& event) {
                 KrlUserSelects(hwnd, static_cast<int>(event.GetIndex()));
             });
+            view->Bind(wxEVT_LIST_ITEM_ACTIVATED, [hwnd](wxListEvent& event) {
+                KrlUserDoubleClicks(hwnd, static_cast<int>(event.GetIndex()));
+            });
+            view->Bind(wxEVT_LIST_COL_CLICK, [hwnd](wxListEvent& event) {
+                KrlUserClicksColumn(hwnd, event.GetColumn());
+            });
             FillItems(record, view);
             return view;
         }
         case KrlWindowKind::Progress:
-            return new wxGauge(parent, wxID_ANY, std::max(1, record.range_max - record.range_min),
-                               at, size);
+            return new ProgressBar(parent, hwnd, at, size);
         case KrlWindowKind::Slider:
             return new wxSlider(parent, wxID_ANY, record.position, record.range_min,
                                 std::max(record.range_min + 1, record.range_max), at, size);
@@ -679,8 +723,8 @@ private:
             list->SetSelection(record.selection);
         } else if (auto* choice = dynamic_cast<wxChoice*>(native)) {
             choice->SetSelection(record.selection);
-        } else if (auto* gauge = dynamic_cast<wxGauge*>(native)) {
-            gauge->SetValue(record.position - record.range_min);
+        } else if (auto* bar = dynamic_cast<ProgressBar*>(native)) {
+            bar->Refresh();
         } else if (auto* slider = dynamic_cast<wxSlider*>(native)) {
             slider->SetValue(record.position);
         } else if (auto* owner_drawn = dynamic_cast<OwnerDrawList*>(native)) {

@@ -1,0 +1,117 @@
+// VnPageContext: what the main sheet's pages and their dialogs need of the utility's
+// client-library layer: the shared objects of the current adapter (each may be null: no adapter,
+// or a library call failed), the policy values, and the wrappers that trace a failed call. The
+// program's layer implements it; the pages' tests implement it over the real client library.
+// User-interface thread only.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "clientcore/clientcore.h"
+#include "guicore/guicore.h"
+#include "vn_app_config.h"  // the policy indexes of GetPolicy
+
+// The driver's second statistics record, as far as the pages read it.
+struct VnStatistics2 {
+    uint32_t dataRateMismatches = 0;
+    uint32_t apMismatches = 0;
+    uint32_t associationTimeouts = 0;
+    uint32_t authenticationTimeouts = 0;
+    uint64_t ckipMicErrors = 0;
+    uint64_t ckipMicOk = 0;
+    uint64_t standardMicErrors = 0;
+    uint64_t standardMicOk = 0;
+};
+using VnCounters = std::array<uint64_t, 24>;
+
+// What the available-networks dialog asks of the profile page: edit a profile that does not fit
+// (the reason, 1 or 2, is the editor's start page), create one for a network, or both.
+struct VnNetworkRequest {
+    bool modify = false;
+    WcProfile* modifyProfile = nullptr;
+    int modifyReason = 0;
+    bool create = false;
+    std::u16string createSsid;
+    uint32_t createInfrastructure = 1;  // 1 infrastructure, 0 ad hoc
+};
+
+// The adapter monitor's reads that guicore's monitor does not offer yet. Each answers
+// WG_STATUS_FAILURE (the pages then show what they show for a failed read) until the monitor
+// answers it; a layer may answer them sooner.
+class VnMonitorReads {
+public:
+    virtual ~VnMonitorReads() = default;
+    virtual WgStatus GetNoiseFloor(int* /*noise*/) { return WG_STATUS_FAILURE; }
+    virtual WgStatus GetWirelessMode(std::u16string* /*text*/) { return WG_STATUS_FAILURE; }
+    virtual WgStatus GetAPName(std::u16string* /*text*/) { return WG_STATUS_FAILURE; }
+    virtual WgStatus GetAPIPAddress(std::u16string* /*text*/) { return WG_STATUS_FAILURE; }
+    virtual WgStatus GetUpTime(std::u16string* /*text*/) { return WG_STATUS_FAILURE; }
+    virtual WgStatus GetCKIP(std::u16string* /*text*/) { return WG_STATUS_FAILURE; }
+    virtual WgStatus GetQosInfo(int* /*qos*/) { return WG_STATUS_FAILURE; }
+    virtual WgStatus GetTxRate(std::u16string* /*text*/) { return WG_STATUS_FAILURE; }
+    virtual WgStatus GetRxRate(std::u16string* /*text*/) { return WG_STATUS_FAILURE; }
+    virtual WgStatus GetExtChannel(std::u16string* /*text*/) { return WG_STATUS_FAILURE; }
+    virtual WgStatus GetExtFrequency(std::u16string* /*text*/) { return WG_STATUS_FAILURE; }
+    virtual WgStatus GetChannelWidthInfo(int* /*width*/) { return WG_STATUS_FAILURE; }
+    virtual WgStatus GetMIMOPowerSaveMode(int* /*mode*/) { return WG_STATUS_FAILURE; }
+    virtual WgStatus GetIsCckmEnabled(int* /*enabled*/) { return WG_STATUS_FAILURE; }
+    virtual WgStatus GetIsMfpEnabled(int* /*enabled*/) { return WG_STATUS_FAILURE; }
+    virtual WgStatus GetTransmitPower(std::u16string* /*text*/) { return WG_STATUS_FAILURE; }
+    virtual WgStatus GetRegulatoryDomain(uint32_t* /*domain*/) { return WG_STATUS_FAILURE; }
+    virtual WgStatus GetDriverStatistics(VnCounters* /*counters*/) { return WG_STATUS_FAILURE; }
+    virtual WgStatus GetDriverStatisticsData2(VnStatistics2* /*record*/) {
+        return WG_STATUS_FAILURE;
+    }
+};
+
+class VnPageContext : public VnMonitorReads {
+public:
+    // The library's objects.
+    virtual Clientcore* Root() = 0;
+    virtual WcProfileManager* ProfileManager() = 0;
+    virtual WcUtility* Utility() = 0;
+    virtual WcAdapter* Adapter() = 0;
+    virtual WcAdapterDriver* Driver() = 0;
+    virtual WcAdapterConfig* Config() = 0;
+    virtual WgAdapterMonitor* Monitor() = 0;
+
+    // Policies and settings.
+    virtual DWORD GetPolicy(int index) = 0;
+    virtual DWORD GetVendor() = 0;
+    virtual DWORD GetActiveSuppType() = 0;
+    // Stores the wired-LAN rule (policy 13 and the user's "DisableOnLAN"); answers the value.
+    virtual DWORD SetDisableOnLAN(DWORD value) = 0;
+
+    // Wrappers: nonzero for success; a failure writes its trace line.
+    virtual BOOL GetActiveProfileName(std::u16string* name) = 0;
+    virtual BOOL GetActiveProfile(WcProfile** profile) = 0;
+    virtual BOOL SetActiveProfile(WcProfile* profile, int mode) = 0;
+    virtual BOOL ClearCachedCredentials(WcProfile* profile) = 0;
+    virtual BOOL GetIPAddress(std::u16string* text) = 0;
+    virtual BOOL GetCountry(std::u16string* country) = 0;
+    virtual BOOL GetRadioState(int32_t* state) = 0;
+    virtual BOOL GetAuthAlgorithm(uint32_t* algorithm) = 0;
+    virtual BOOL GetDeviceInfo(WcDeviceInfo* info) = 0;
+    virtual BOOL SignalStrength(int32_t rssi, uint32_t* level) = 0;
+    virtual BOOL GetQosSupport() = 0;
+    virtual BOOL IsDriverUp() = 0;
+    // The active profile's position in the profile manager's walk, -1 when none.
+    virtual int GetActiveProfileIndex() = 0;
+    // 1 without an adapter or with its radio off, else 0.
+    virtual int IsAdapterNotReady() = 0;
+    virtual BOOL HasExtendedCapability() = 0;
+
+    // Profile checks and lookups: -1 no profile, 0 fits, 1 security type not valid with the
+    // driver, 2 wireless mode not valid here; a country code's name.
+    virtual int CheckProfileCompatibility(WcProfile* profile, WcAdapter* adapter) = 0;
+    virtual std::u16string GetCountryName(const std::u16string& code) = 0;
+
+    // One line of the utility's trace.
+    virtual void TraceLine(const std::u16string& line) = 0;
+
+    // Runs the available-networks dialog and answers what the user asked of the profile page;
+    // nothing is asked while the dialog is not part of the program.
+    virtual void RunAvailableNetworks(VnNetworkRequest* /*request*/) {}
+};

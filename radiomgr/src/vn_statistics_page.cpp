@@ -1,0 +1,104 @@
+#include "vn_statistics_page.h"
+
+#include "statistics_page_ids.h"
+#include "vn_advanced_statistics_dlg.h"
+#include "vn_counter_texts.h"
+#include "vn_dialog_support.h"
+#include "win32/handles.h"
+#include "win32/process.h"
+
+using namespace statistics_page;
+
+namespace {
+
+constexpr VnTextTableEntry kTexts[] = {
+    {kVnTextTableCaption, 2390},
+    {1025, 2391},
+    {1163, 2392},
+    {1165, 2393},
+    {1167, 2394},
+    {1169, 2395},
+    {1026, 2400},
+    {1171, 2392},
+    {1173, 2393},
+    {1178, 2394},
+    {1180, 2395},
+    {1162, 2397},
+    {1144, 2398},
+    {1182, 2399},
+    {1222, 2520},
+    {0, 0},
+};
+
+constexpr DWORD kHelp[] = {
+    1163, 0x60421, 1164, 0x60421, 1165, 0x60422, 1166, 0x60422, 1167, 0x60423,
+    1168, 0x60423, 1169, 0x60424, 1170, 0x60424, 1171, 0x60426, 1172, 0x60426,
+    1173, 0x60427, 1177, 0x60427, 1178, 0x60428, 1179, 0x60428, 1180, 0x60429,
+    1181, 0x60429, 1144, 0x6042B, 1162, 0x6042D, 1182, 0x60534, 0,    0,
+};
+
+// The page's value controls and the counter each shows.
+constexpr std::pair<int, int> kCounters[] = {
+    {1164, 1}, {1166, 2}, {1168, 3}, {1170, 4}, {1172, 13}, {1177, 14}, {1179, 15}, {1181, 16},
+};
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(VnStatisticsPage, VnAppPropPage)
+ON_BN_CLICKED(kAdvancedStatistics, &VnStatisticsPage::OnAdvancedStatistics)
+ON_BN_CLICKED(kClientManagedTest, &VnStatisticsPage::OnClientManagedTest)
+ON_WM_HELPINFO()
+END_MESSAGE_MAP()
+
+VnStatisticsPage::VnStatisticsPage(VnPageContext& context)
+    : VnAppPropPage(kDialog, 0), context_(context) {}
+
+BOOL VnStatisticsPage::OnInitDialog() {
+    VnSetDialogItemTexts(this, kTexts);
+    return CPropertyPage::OnInitDialog();
+}
+
+void VnStatisticsPage::DoDataExchange(CDataExchange* exchange) {
+    CPropertyPage::DoDataExchange(exchange);
+    for (auto [control, counter] : kCounters) {
+        DDX_Counter64(exchange, control, counters_[static_cast<size_t>(counter)]);
+    }
+}
+
+void VnStatisticsPage::PeriodicRefresh() {
+    if (context_.Monitor() != nullptr &&
+        context_.GetDriverStatistics(&counters_) != WG_STATUS_SUCCESS) {
+        counters_.fill(0);
+    }
+    const BOOL ready = context_.IsAdapterNotReady() == 0;
+    GetDlgItem(kAdvancedStatistics)->EnableWindow(ready);
+    GetDlgItem(kAdapterInformation)->EnableWindow(ready);
+    UpdateData(FALSE);
+}
+
+void VnStatisticsPage::OnAdvancedStatistics() {
+    WgMonitorState state;
+    if (WgAdapterMonitor* monitor = context_.Monitor()) {
+        monitor->GetMonitorState(&state);
+    }
+    VnAdvancedStatisticsDlg dialog(context_, nullptr);
+    dialog.refresh_interval_ = state.GetRefreshInterval();
+    dialog.DoModal();
+}
+
+void VnStatisticsPage::OnClientManagedTest() {
+    // The diagnostics program may be missing; its start is not reported.
+    std::u16string command = u"ruvuvoz.exe";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                       &startup, &process)) {
+        CloseHandle(process.hProcess);
+        CloseHandle(process.hThread);
+    }
+}
+
+BOOL VnStatisticsPage::OnHelpInfo(HELPINFO* info) {
+    return VnShowControlHelp(info, kHelp);
+}
