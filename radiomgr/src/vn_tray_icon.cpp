@@ -1,6 +1,7 @@
 #include "vn_tray_icon.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "tray_ids.h"
 #include "vn_tray_menu_list.h"
@@ -34,8 +35,10 @@ uint32_t QueryShellVersion() {
 VnTrayIcon::VnTrayIcon(UINT id) : id_(id), shell_version_(QueryShellVersion()) {
     record_.cbSize = shell_version_ >= kVnShellVersion5 ? kVersion5RecordSize : kFirstRecordSize;
     record_.uID = id;
-    CString tip;
-    tip.LoadString(id);
+    // The first tip is the program's own string: the language library's string of that number
+    // is a profile page's label.
+    WCHAR tip[kTipUnits + 1] = {};
+    LoadStringW(AfxGetInstanceHandle(), id, tip, static_cast<int>(std::size(tip)));
     SetTip(tip);
 }
 
@@ -133,7 +136,9 @@ LRESULT VnTrayIcon::ShowMenu(bool double_click) {
     ::SetForegroundWindow(owner_);
     POINT at{};
     GetCursorPos(&at);
+    shown_menu_ = *popup;
     ::TrackPopupMenu(*popup, TPM_LEFTALIGN | TPM_RIGHTBUTTON, at.x, at.y, 0, owner_, nullptr);
+    shown_menu_ = nullptr;
     PostMessageW(owner_, WM_NULL, 0, 0);
     return 1;
 }

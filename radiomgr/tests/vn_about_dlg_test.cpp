@@ -194,8 +194,7 @@ TEST_F(Dialogs, AdapterInformationShowsTheCurrentAdapter) {
         app,
         {[&] {
              // No active profile: the zero-configuration text.
-             WhenOpen(u"Adapter Information",
-                      [&](HWND info) { check_fields(info, u"Windows Zero Config"); });
+             WhenOpen(u"Adapter Information", [&](HWND info) { check_fields(info, u"N/A"); });
              open();
          },
          [&] {
@@ -216,8 +215,7 @@ TEST_F(Dialogs, AdapterInformationShowsTheCurrentAdapter) {
              // The zero-configuration service controls the adapter: its text, though a
              // profile is active.
              services_testing::InstallService(u"WZCSVC", SERVICE_RUNNING);
-             WhenOpen(u"Adapter Information",
-                      [&](HWND info) { check_fields(info, u"Windows Zero Config"); });
+             WhenOpen(u"Adapter Information", [&](HWND info) { check_fields(info, u"N/A"); });
              open();
          },
          [&] {

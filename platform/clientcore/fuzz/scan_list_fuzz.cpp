@@ -1,7 +1,9 @@
 // The scan-list reader on any answer of the driver: it never reads outside the bytes and gives
-// no more records than the answer's count.
+// no more records than the answer's count; the element search never reads outside a record's
+// elements.
 #include <cstdlib>
 
+#include "driver/bssid_list.h"
 #include "driver/ndis_wlan.h"
 #include "scan_list.h"
 
@@ -12,9 +14,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         abort();
     }
     for (const clientcore::ScanEntry& entry : entries) {
-        if (entry.ssid.size() > driver::kSsidMaxLength) {
+        if (entry.ssid.size() > driver::kSsidMaxLength ||
+            entry.rates.size() > driver::kSupportedRatesSize) {
             abort();
         }
+        driver::FindElement(entry.elements, driver::kIeHtCapabilities);
+        driver::FindElement(entry.elements, driver::kIeVendorSpecific, driver::kWmmOui);
     }
     return 0;
 }

@@ -34,6 +34,12 @@ std::vector<uint8_t> BytesOf(const sockaddr* address) {
     return {};
 }
 
+// An IPv6 link-local address, which every interface has and no one reaches from elsewhere.
+bool IsLinkLocalV6(const sockaddr* address) {
+    return address->sa_family == AF_INET6 &&
+           IN6_IS_ADDR_LINKLOCAL(&reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr);
+}
+
 // The gateway of the IPv4 default route through `interface`, from the calling thread's namespace
 // (/proc/thread-self/net/route: hexadecimal fields in the host's byte order).
 WuIp6Address DefaultGateway(const std::string& interface) {
@@ -66,17 +72,18 @@ std::optional<InterfaceAddresses> ReadHere(const std::string& interface) {
         return std::nullopt;
     }
     InterfaceAddresses found;
+    bool v4Found = false;
     for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
-        if (entry->ifa_addr == nullptr || interface != entry->ifa_name) {
+        if (entry->ifa_addr == nullptr || interface != entry->ifa_name || v4Found ||
+            IsLinkLocalV6(entry->ifa_addr)) {
             continue;
         }
         const bool v4 = entry->ifa_addr->sa_family == AF_INET;
-        const bool better = found.address.IsEmpty() ||
-                            (v4 && found.address.ToString().find(u':') != std::u16string::npos);
         std::vector<uint8_t> bytes = BytesOf(entry->ifa_addr);
-        if (better && !bytes.empty()) {
+        if (!bytes.empty() && (v4 || found.address.IsEmpty())) {
             found.address = WuIp6Address(bytes);
             found.mask = WuIp6Address(BytesOf(entry->ifa_netmask));
+            v4Found = v4;
         }
     }
     freeifaddrs(list);

@@ -1,7 +1,8 @@
 // The IP information of the Linux interface a bridged adapter stands for, read when it is asked
-// for: the interface's first IPv4 address (else its first IPv6 one) with its mask, and the IPv4
-// default route's gateway through the interface. An interface in another network namespace is
-// read by a helper thread inside that namespace, so no other thread of the process moves.
+// for: the interface's first IPv4 address (else its first IPv6 one that is not link-local) with
+// its mask, and the IPv4 default route's gateway through the interface. An interface in another
+// network namespace is read by a helper thread inside that namespace, so no other thread of the
+// process moves.
 #pragma once
 
 #include <optional>

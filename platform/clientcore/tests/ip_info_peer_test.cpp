@@ -39,8 +39,14 @@ TEST_F(IpInfoPeer, AddressMaskAndGatewayFollowTheInterface) {
         std::u16string address, mask, gateway;
     };
     const Step steps[] = {
-        {"no address yet", {}, WC_STATUS_NOT_FOUND, u"", u"", u""},
-        {"an IPv4 address",
+        {"no address but the link-local one", {}, WC_STATUS_NOT_FOUND, u"", u"", u""},
+        {"an IPv6 address",
+         {{"addr", "add", "fd00:118::2/64", "dev", station, "nodad"}},
+         WC_STATUS_SUCCESS,
+         u"fd00:118::2",
+         u"ffff:ffff:ffff:ffff::",
+         u""},
+        {"an IPv4 address goes first",
          {{"addr", "add", "10.118.7.2/24", "dev", station}},
          WC_STATUS_SUCCESS,
          u"10.118.7.2",

@@ -21,6 +21,9 @@ constexpr uint32_t kOids[] = {
     driver::OID_802_11_BSSID_LIST,
     driver::OID_GEN_SUPPORTED_LIST,
     driver::OID_802_11_CAPABILITY,
+    driver::OID_VENDOR_REGULATORY,
+    driver::OID_802_11_STATISTICS,
+    driver::OID_GEN_LINK_SPEED,
 };
 
 driver::AdapterConfig FuzzAdapter() {

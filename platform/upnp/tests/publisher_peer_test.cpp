@@ -4,6 +4,7 @@
 // or too long headers, another UDN), a SOAP answer with too many nodes, and a NOTIFY with a SID
 // nobody subscribed.
 #include <chrono>
+#include <thread>
 
 #include "peer_fixture.h"
 #include "upnp/variant_arguments.h"
@@ -145,6 +146,40 @@ TEST_F(PublisherUpnp, RefusedRenewalIsReportedAsTheServiceDying) {
     ASSERT_EQ(service->AddCallback(static_cast<IUPnPServiceCallback*>(next.Get())), S_OK);
     EXPECT_GE(publisher_->Requests("SUBSCRIBE"), 3u);  // the first, its refused renewal, this one
     EXPECT_EQ(Statuses(next->Events()), std::vector<int>{1});
+}
+
+// A renewal that is not answered before the grant runs out leaves the subscription gone at the
+// device: the next callback makes a new one, and the late refusal of the old renewal does not
+// end it.
+TEST_F(PublisherUpnp, GrantRunOutUnrenewedIsReplacedByTheNextCallback) {
+    upnptest::PublisherScript script;
+    script.early_events = {{0, Status(1)}};
+    script.granted_seconds = 2;
+    script.hold_renewals = true;
+    ComPtr<RecordingCallback> first = RecordingCallback::Create();
+    ComPtr<IUPnPService> service = Subscribed(script, first.Get());
+    ASSERT_TRUE(service);
+    const auto granted_until = std::chrono::steady_clock::now() + 2s;
+    ASSERT_TRUE(publisher_->WaitForRequests("SUBSCRIBE", 2, 3s));  // the renewal, held
+    // The grant's end is the event here: nothing at the device marks it.
+    std::this_thread::sleep_until(granted_until + 100ms);
+
+    ComPtr<RecordingCallback> second = RecordingCallback::Create();
+    ASSERT_EQ(service->AddCallback(static_cast<IUPnPServiceCallback*>(second.Get())), S_OK);
+    EXPECT_EQ(publisher_->Requests("SUBSCRIBE"), 3u);
+    EXPECT_EQ(Statuses(second->Events()), std::vector<int>{1});
+
+    // The old renewal is refused now; the renewal thread gets to the new subscription after it.
+    publisher_->ReleaseRenewals();
+    ASSERT_TRUE(publisher_->WaitForRequests("SUBSCRIBE", 4, 5s));
+    EXPECT_EQ(publisher_->Notify(1, Status(2)), 200);
+    EXPECT_TRUE(second->WaitFor(
+        [](const std::vector<Event>& events, bool) { return Statuses(events).size() == 2; }, 5s));
+    const auto died = [](const std::vector<Event>&, bool died) {
+        return died;
+    };
+    EXPECT_FALSE(first->WaitFor(died, 0ms));
+    EXPECT_FALSE(second->WaitFor(died, 0ms));
 }
 
 // Each device is found by its UDN unless its description breaks a rule.

@@ -463,6 +463,19 @@ CImageList* CListCtrl::SetImageList(CImageList* images, int /*kind*/) {
     krlwin::Changed(m_hWnd, KrlWindowChange::Items);
     return previous;
 }
+BOOL CListCtrl::SortItems(PFNLVCOMPARE compare, DWORD_PTR sort_data) {
+    KrlWindowRecord* record = RecordOf(this);
+    if (record == nullptr || compare == nullptr) {
+        return FALSE;
+    }
+    std::stable_sort(record->lines.begin(), record->lines.end(),
+                     [&](const KrlListLine& a, const KrlListLine& b) {
+                         return compare(static_cast<LPARAM>(a.data), static_cast<LPARAM>(b.data),
+                                        static_cast<LPARAM>(sort_data)) < 0;
+                     });
+    krlwin::Changed(m_hWnd, KrlWindowChange::Items);
+    return TRUE;
+}
 BOOL CListCtrl::EnsureVisible(int index, BOOL /*partial*/) {
     return ValidIndex(RecordOf(this), index) ? TRUE : FALSE;
 }

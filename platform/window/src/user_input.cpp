@@ -17,14 +17,14 @@ void NotifyParent(const KrlWindowRecord& control, UINT code) {
 }
 
 // WM_NOTIFY carries a pointer, so it is sent, with the record on this stack.
-void SendNotify(const KrlWindowRecord& control, UINT code, int item) {
+void SendNotify(const KrlWindowRecord& control, UINT code, int item, int column = 0) {
     if (control.parent == nullptr) {
         return;
     }
     if (control.kind == KrlWindowKind::ListView) {
         NMLISTVIEW change{{control.hwnd, static_cast<UINT_PTR>(control.id), code},
                           item,
-                          0,
+                          column,
                           LVIS_SELECTED,
                           0,
                           0x8 /* LVIF_STATE */,
@@ -127,6 +127,14 @@ void KrlUserDoubleClicks(HWND control, int index) {
     } else if ((record->style & LBS_NOTIFY) != 0) {
         NotifyParent(*record, LBN_DBLCLK);
     }
+}
+
+void KrlUserClicksColumn(HWND list_view, int column) {
+    KrlWindowRecord* record = KrlFindWindowRecord(list_view);
+    if (record == nullptr || !record->enabled || record->kind != KrlWindowKind::ListView) {
+        return;
+    }
+    SendNotify(*record, LVN_COLUMNCLICK, -1, column);
 }
 
 void KrlUserTypes(HWND edit, const std::u16string& text) {

@@ -275,12 +275,13 @@ struct WC_API WcRadioSample {
     bool operator==(const WcRadioSample&) const = default;
 };
 
-// Wireless modes of a network (WcBSSID::wirelessMode).
-inline constexpr uint32_t WC_WIRELESS_MODE_11B = 1;
-inline constexpr uint32_t WC_WIRELESS_MODE_11G = 2;
-inline constexpr uint32_t WC_WIRELESS_MODE_11A = 4;
-inline constexpr uint32_t WC_WIRELESS_MODE_11N_24 = 8;
-inline constexpr uint32_t WC_WIRELESS_MODE_11N_5 = 16;
+// Wireless modes of a network (WcBSSID::wirelessMode), the values the utility names by text
+// (1 802.11a, 4 802.11b, 8 802.11g, 4096 802.11an, 8192 802.11gn).
+inline constexpr uint32_t WC_WIRELESS_MODE_11A = 1;
+inline constexpr uint32_t WC_WIRELESS_MODE_11B = 4;
+inline constexpr uint32_t WC_WIRELESS_MODE_11G = 8;
+inline constexpr uint32_t WC_WIRELESS_MODE_11N_5 = 4096;
+inline constexpr uint32_t WC_WIRELESS_MODE_11N_24 = 8192;
 // WcBSSID::htFlags: the network announces 802.11n (its HT capabilities element).
 inline constexpr uint32_t WC_BSSID_HT = 0x80000;
 

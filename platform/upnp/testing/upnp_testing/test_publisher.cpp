@@ -155,6 +155,7 @@ TestPublisher::TestPublisher(const std::string& address, PublisherScript script)
 }
 
 TestPublisher::~TestPublisher() {
+    ReleaseRenewals();  // MHD_stop_daemon waits for the connections' threads
     if (ssdp_thread_.joinable()) {
         const uint64_t one = 1;
         [[maybe_unused]] ssize_t written = write(ssdp_wake_, &one, sizeof one);
@@ -196,6 +197,14 @@ void TestPublisher::SsdpLoop() {
         sendto(ssdp_socket_, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&source),
                length);
     }
+}
+
+void TestPublisher::ReleaseRenewals() {
+    {
+        std::lock_guard<std::mutex> lock(state_lock_);
+        renewals_released_ = true;
+    }
+    state_changed_.notify_all();
 }
 
 void TestPublisher::Record(const std::string& method) {
@@ -249,7 +258,9 @@ unsigned TestPublisher::OnSubscribe(MHD_Connection* connection,
     const std::string timeout = "Second-" + std::to_string(script_.granted_seconds);
     const std::string renewed = Header(connection, "SID");
     if (!renewed.empty()) {
-        std::lock_guard<std::mutex> lock(state_lock_);
+        std::unique_lock<std::mutex> lock(state_lock_);
+        if (script_.hold_renewals)
+            state_changed_.wait(lock, [&] { return renewals_released_; });
         if (script_.refuse_renewals || renewed != sid_)
             return MHD_HTTP_PRECONDITION_FAILED;
         headers->emplace_back("SID", sid_);

@@ -76,6 +76,7 @@ bool KrlInstallWindowBackend(IKrlWindowBackend* backend);
 void KrlUserClicks(HWND control);              // button, check box, radio button
 void KrlUserSelects(HWND control, int index);  // list box, combo box, list view row, tab
 void KrlUserDoubleClicks(HWND control, int index);
+void KrlUserClicksColumn(HWND list_view, int column);      // a list view's column header
 void KrlUserTypes(HWND edit, const std::u16string& text);  // the edit's whole new text
 // A key (VK_ code) with KRL_KEY_CONTROL / KRL_KEY_SHIFT; posted to the focused window of the
 // process, else to `window`.

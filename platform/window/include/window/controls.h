@@ -103,6 +103,8 @@ struct NMLISTVIEW {
     POINT ptAction;
     LPARAM lParam;
 };
+// Compares two items by their item data: negative, 0 or positive.
+using PFNLVCOMPARE = int (*)(LPARAM first, LPARAM second, LPARAM sort_data);
 class CListCtrl : public CWnd {
 public:
     int InsertColumn(int column, LPCWSTR heading, int format = 0, int width = -1);
@@ -123,4 +125,6 @@ public:
     int GetItemImage(int index) const;
     CImageList* SetImageList(CImageList* images, int kind);
     BOOL EnsureVisible(int index, BOOL partial);
+    // Orders the items by `compare`; items that compare equal keep their order.
+    BOOL SortItems(PFNLVCOMPARE compare, DWORD_PTR sort_data);
 };

@@ -204,6 +204,7 @@ constexpr UINT EN_CHANGE = 0x0300;
 constexpr UINT NM_CLICK = static_cast<UINT>(-2);
 constexpr UINT NM_DBLCLK = static_cast<UINT>(-3);
 constexpr UINT LVN_ITEMCHANGED = static_cast<UINT>(-101);
+constexpr UINT LVN_COLUMNCLICK = static_cast<UINT>(-108);
 constexpr UINT PSN_SETACTIVE = static_cast<UINT>(-200);
 constexpr UINT PSN_KILLACTIVE = static_cast<UINT>(-201);
 constexpr UINT PSN_APPLY = static_cast<UINT>(-202);

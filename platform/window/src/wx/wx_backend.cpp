@@ -579,6 +579,12 @@ private:
             view->Bind(wxEVT_LIST_ITEM_SELECTED, [hwnd](wxListEvent& event) {
                 KrlUserSelects(hwnd, static_cast<int>(event.GetIndex()));
             });
+            view->Bind(wxEVT_LIST_ITEM_ACTIVATED, [hwnd](wxListEvent& event) {
+                KrlUserDoubleClicks(hwnd, static_cast<int>(event.GetIndex()));
+            });
+            view->Bind(wxEVT_LIST_COL_CLICK, [hwnd](wxListEvent& event) {
+                KrlUserClicksColumn(hwnd, event.GetColumn());
+            });
             FillItems(record, view);
             return view;
         }
