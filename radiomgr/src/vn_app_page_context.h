@@ -39,4 +39,5 @@ public:
     int CheckProfileCompatibility(WcProfile* profile, WcAdapter* adapter) override;
     std::u16string GetCountryName(const std::u16string& code) override;
     void TraceLine(const std::u16string& line) override;
+    void RunAvailableNetworks(VnNetworkRequest* request) override;
 };
