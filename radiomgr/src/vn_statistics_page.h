@@ -19,6 +19,7 @@ public:
 
 private:
     void OnAdvancedStatistics();
+    void OnAdapterInformation();
     void OnClientManagedTest();
     BOOL OnHelpInfo(HELPINFO* info);
 
