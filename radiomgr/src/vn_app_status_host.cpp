@@ -3,8 +3,9 @@
 #include "vn_app_config.h"
 
 VnClientStatusHost VnAppStatusHost::Current() const {
-    return config_ != nullptr ? VnClientStatusHost(config_->GetAdapter(), config_->GetMonitor())
-                              : VnClientStatusHost(nullptr, nullptr);
+    return config_ != nullptr ? VnClientStatusHost(config_->GetUtility(), config_->GetAdapter(),
+                                                   config_->GetMonitor())
+                              : VnClientStatusHost(nullptr, nullptr, nullptr);
 }
 
 bool VnAppStatusHost::HasAdapter() {
