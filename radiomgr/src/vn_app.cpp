@@ -4,7 +4,9 @@
 
 #include "app_ids.h"
 #include "vn_app_prop_sheet.h"
+#include "vn_app_status_host.h"
 #include "vn_command_line_info.h"
+#include "vn_connection_status_dlg.h"
 #include "win32/handles.h"
 #include "win32/module.h"
 #include "win32/process.h"
@@ -124,7 +126,7 @@ BOOL VnApp::InitInstance() {
 }
 
 int VnApp::ExitInstance() {
-    connection_status_.reset();
+    CloseConnectionStatus();
     if (language_library_ != nullptr) {
         if (AfxGetResourceHandle() == language_library_) {
             AfxSetResourceHandle(nullptr);
@@ -217,22 +219,19 @@ bool VnApp::StartProcess(const CString& command_line) {
 
 void VnApp::ShowConnectionStatus() {
     if (connection_status_ == nullptr) {
-        auto dialog = std::make_unique<CDialog>(IDD_CONNECTION_STATUS, nullptr);
-        if (!dialog->Create(IDD_CONNECTION_STATUS, nullptr)) {
-            return;
-        }
-        connection_status_ = std::move(dialog);
-        connection_status_->ShowWindow(SW_SHOW);
+        status_host_ = std::make_unique<VnAppStatusHost>(config_.get());
+        connection_status_ = std::make_unique<VnConnectionStatus>(*status_host_);
     }
-    connection_status_->SetForegroundWindow();
+    connection_status_->Show();
 }
 
 void VnApp::RefreshConnectionStatus() {
-    if (connection_status_ != nullptr && connection_status_->m_hWnd != nullptr) {
-        connection_status_->Invalidate();
+    if (connection_status_ != nullptr && connection_status_->Window() != nullptr) {
+        connection_status_->Window()->UpdateAdapterPicture();
     }
 }
 
 void VnApp::CloseConnectionStatus() {
     connection_status_.reset();
+    status_host_.reset();
 }

@@ -54,6 +54,7 @@ ON_COMMAND(32771, &VnAppPropSheet::OnToggleRadio)
 ON_COMMAND(32777, &VnAppPropSheet::OnReauthenticate)
 ON_COMMAND(32773, &VnAppPropSheet::OnRunDiagnostics)
 ON_COMMAND(32784, &VnAppPropSheet::OnAbout)
+ON_COMMAND(32785, &VnAppPropSheet::OnShowConnectionStatus)
 ON_COMMAND(32774, &VnAppPropSheet::OnHelpContents)
 ON_COMMAND(32776, &VnAppPropSheet::OnExit)
 ON_COMMAND(32778, &VnAppPropSheet::OnTrayLaunchAppCommand)
@@ -341,6 +342,12 @@ void VnAppPropSheet::OnRunDiagnostics() {
     if (app != nullptr) {
         VnApp::StartProcess(
             KrlQuoteArgument((app->GetProgramFolder(false) + u"ruvuvoz.exe").str()));
+    }
+}
+
+void VnAppPropSheet::OnShowConnectionStatus() {
+    if (VnApp* app = VnGetApp(); app != nullptr) {
+        app->ShowConnectionStatus();
     }
 }
 

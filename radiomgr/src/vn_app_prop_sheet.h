@@ -121,6 +121,7 @@ protected:
     void OnReauthenticate();
     void OnRunDiagnostics();
     void OnAbout();
+    void OnShowConnectionStatus();
     void OnHelpContents();
     void OnExit();
     void OnActionManualLeapLogin();

@@ -1,10 +1,15 @@
 // The main sheet's core on the headless back end: hiding and closing, the exit through owned
 // dialogs, the radio switch, help contexts, the session's end and the history's append.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <thread>
 
 #include "driver/test_hooks.h"
 #include "vn_app_prop_sheet.h"
 #include "vn_app_runner.h"
+#include "win32/text.h"
 #include "window/help_log.h"
 #include "window_testing/headless_fixture.h"
 
@@ -167,6 +172,40 @@ TEST_F(Sheet, HelpSessionEndAndUpdateRequests) {
               }}));
     EXPECT_TRUE(still_running);
     app.ExitInstance();
+}
+
+TEST_F(Sheet, TheDiagnosticsProgramIsStartedFromTheProgramsFolder) {
+    // A program folder of the test's own, with the language library linked into it, the
+    // diagnostics program there and a decoy of that name on the search path.
+    const std::string folder = vn_testing::Environment::Folder() + "/program";
+    const std::string decoys = vn_testing::Environment::Folder() + "/decoys";
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_directories(decoys);
+    std::filesystem::create_symlink(std::string(VN_LANGPACK_FOLDER) + "/liblangpack.so",
+                                    folder + "/liblangpack.so");
+    const auto write_program = [](const std::string& path, const std::string& marker) {
+        std::ofstream(path) << "#!/bin/sh\ntouch '" << marker << "'\n";
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    };
+    const std::string ran = vn_testing::Environment::Folder() + "/diagnostics-ran";
+    const std::string decoy_ran = vn_testing::Environment::Folder() + "/decoy-ran";
+    write_program(folder + "/ruvuvoz.exe", ran);
+    write_program(decoys + "/ruvuvoz.exe", decoy_ran);
+    setenv("PATH", (decoys + ":" + getenv("PATH")).c_str(), 1);
+
+    VnAppLibraries libraries = vn_testing::TestLibraries();
+    libraries.program_folder = Utf8ToUtf16(folder);
+    VnApp app(libraries);
+    ASSERT_TRUE(
+        vn_testing::RunApp(app, {[&] {
+                               Main().SendMessage(WM_COMMAND, 32773, 0);
+                               for (int i = 0; i < 200 && !std::filesystem::exists(ran); ++i) {
+                                   std::this_thread::sleep_for(std::chrono::milliseconds(25));
+                               }
+                           }}));
+    app.ExitInstance();
+    EXPECT_TRUE(std::filesystem::exists(ran));
+    EXPECT_FALSE(std::filesystem::exists(decoy_ran));
 }
 
 TEST(History, LinesAreAppendedWithABreakBetweenThem) {

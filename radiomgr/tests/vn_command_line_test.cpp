@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <regex>
+#include <cctype>
 
 #include "driver/test_hooks.h"
 #include "vn_app_prop_sheet.h"
@@ -36,6 +36,34 @@ void SetOrDelete(HKEY root, const std::u16string& path, const std::u16string& na
     } else {
         key.SetValue(name, static_cast<DWORD>(value));
     }
+}
+
+// The length of the trace prefix "H:MM:SS.mmm [    TTTT] " at the start of `line`, 0 when
+// there is none.
+size_t TracePrefix(const std::string& line) {
+    size_t at = 0;
+    const auto digits = [&](size_t least, size_t most) {
+        size_t count = 0;
+        while (at < line.size() && std::isdigit(static_cast<unsigned char>(line[at])) &&
+               count < most) {
+            ++at;
+            ++count;
+        }
+        return count >= least;
+    };
+    const auto literal = [&](char c) {
+        return at < line.size() && line[at++] == c;
+    };
+    if (!digits(1, 2) || !literal(':') || !digits(2, 2) || !literal(':') || !digits(2, 2) ||
+        !literal('.') || !digits(3, 3) || !literal(' ') || !literal('[')) {
+        return 0;
+    }
+    for (int i = 0; i < 8; ++i, ++at) {
+        if (at >= line.size() || !(line[at] == ' ' || std::isxdigit(line[at]))) {
+            return 0;
+        }
+    }
+    return literal(']') && literal(' ') ? at : 0;
 }
 
 class CommandLine : public Headless {
@@ -126,14 +154,15 @@ TEST_F(CommandLine, TraceLinesCarryTimeAndThreadAndAreCutToTheirBuffer) {
     VnTraceLine(u"not written\n");
 
     const std::string trace = ReadTrace();
-    const std::string prefix = R"(\d{1,2}:\d{2}:\d{2}\.\d{3} \[[ 0-9A-F]{8}\] )";
-    std::smatch match;
-    ASSERT_TRUE(std::regex_search(trace, match, std::regex("^" + prefix + "rate 100%d\n")))
-        << trace.substr(0, 80);
+    const size_t first = TracePrefix(trace);
+    ASSERT_NE(first, 0u) << trace.substr(0, 80);
     const size_t second = trace.find('\n') + 1;
+    EXPECT_EQ(trace.substr(first, second - first), "rate 100%d\n");
     const std::string cut = trace.substr(second);
-    ASSERT_TRUE(std::regex_search(cut, std::regex("^" + prefix + "a+ \\.\\.\\.\n$")));
-    EXPECT_EQ(cut.size(), 1023u + 5u) << "the buffer's 1023 units and the cut mark";
+    const size_t cut_prefix = TracePrefix(cut);
+    ASSERT_NE(cut_prefix, 0u);
+    EXPECT_EQ(cut.substr(cut_prefix), std::string(1023 - cut_prefix, 'a') + " ...\n")
+        << "the buffer's 1023 units and the cut mark";
     EXPECT_EQ(trace.find("not written"), std::string::npos);
 
     struct stat status {};

@@ -356,6 +356,14 @@ TEST_F(KrProfile, AFailedStoreKeepsAnExistingZptAndDropsOnlyANewOne) {
             EXPECT_TRUE(HasValue(u"pskkey")) << "the key stays until a profile holds it";
             EXPECT_NE(ReadTrace().find("Failed to create Kestrelio profile, STORAGE_ERROR_WRITE"),
                       std::string::npos);
+
+            // The same store refuses the default profile: reported, and none is left unnamed.
+            int before = 0;
+            ASSERT_EQ(store.GetProfileCount(&before), WC_STATUS_SUCCESS);
+            EXPECT_EQ(app.GetConfig()->CreateDefaultProfile(), 0);
+            int after = 0;
+            ASSERT_EQ(store.GetProfileCount(&after), WC_STATUS_SUCCESS);
+            EXPECT_EQ(after, before);
         }}));
     app.ExitInstance();
 }
