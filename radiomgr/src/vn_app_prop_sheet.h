@@ -9,6 +9,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "vn_app_prop_page.h"
@@ -38,6 +39,12 @@ protected:
 // Appends `line` to a multi-line edit control: a line break first when the control holds text,
 // the view scrolled to the end. Only the new text is handed to the control.
 void VnAppendEditLine(CEdit& edit, const CString& line);
+
+// Whether a radio state counts as off: switched off in software, in hardware, or both.
+bool VnRadioIsOff(int32_t state);
+// The state the radio switch asks for after reading `state` (`read` false: the read failed, and
+// nothing is switched): on for a radio that is off, off for one that is on.
+std::optional<int32_t> VnRadioSwitchTarget(bool read, int32_t state);
 
 // The history text of an adapter status event (type, lParam), empty when the type has none.
 CString VnHistoryText(UINT type, LPARAM lparam);

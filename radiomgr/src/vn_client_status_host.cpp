@@ -2,6 +2,7 @@
 #include "vn_client_status_host.h"
 
 #include "vn_client_software.h"
+#include "vn_link_status_page.h"
 
 namespace {
 
@@ -73,4 +74,15 @@ int VnClientStatusHost::RadioTest() {
                     monitor_->GetRadioEnableStatus(&state) == WG_STATUS_SUCCESS &&
                     state == WC_RADIO_ON;
     return on ? 0 : 1;
+}
+
+// The Current Status page's picture of the adapter.
+UINT VnClientStatusHost::AdapterBitmap() {
+    WcAdapterDriver* driver = nullptr;
+    WcDeviceInfo info;
+    if (adapter_ == nullptr || adapter_->GetAdapterDriver(&driver, 0) != WC_STATUS_SUCCESS ||
+        driver == nullptr || driver->GetDeviceInfo(&info) != WC_STATUS_SUCCESS) {
+        return 0;
+    }
+    return static_cast<UINT>(VnAdapterPictureId(utility_, adapter_, info));
 }

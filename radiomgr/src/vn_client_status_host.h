@@ -6,12 +6,9 @@
 
 class VnClientStatusHost : public VnConnectionStatusHost {
 public:
-    // The adapter's picture in the program's resources.
-    static constexpr UINT kAdapterBitmap = 170;
-
     // Any of them may be null; they stay the caller's.
-    VnClientStatusHost(WcAdapter* adapter, WgAdapterMonitor* monitor)
-        : adapter_(adapter), monitor_(monitor) {}
+    VnClientStatusHost(WcUtility* utility, WcAdapter* adapter, WgAdapterMonitor* monitor)
+        : utility_(utility), adapter_(adapter), monitor_(monitor) {}
 
     bool HasAdapter() override { return adapter_ != nullptr; }
     bool HasMonitor() override { return monitor_ != nullptr; }
@@ -22,11 +19,12 @@ public:
     bool GetIPAddress(CString& address) override;
     uint32_t ActiveClientSoftware() override;
     int RadioTest() override;
-    UINT AdapterBitmap() override { return kAdapterBitmap; }
+    UINT AdapterBitmap() override;
 
 private:
     WcAdapterConfig* Config();
 
+    WcUtility* const utility_;
     WcAdapter* const adapter_;
     WgAdapterMonitor* const monitor_;
 };

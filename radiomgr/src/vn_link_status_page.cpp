@@ -247,12 +247,15 @@ void VnLinkStatusPage::UpdateRadioStatus() {
 }
 
 int VnLinkStatusPage::AdapterPictureId() {
-    WcUtility* utility = context_.Utility();
-    WcCapabilities caps;
     WcDeviceInfo info;
-    if (utility == nullptr ||
-        utility->GetCapabilities(context_.Adapter(), &caps) != WC_STATUS_SUCCESS ||
-        !context_.GetDeviceInfo(&info)) {
+    return context_.GetDeviceInfo(&info)
+               ? VnAdapterPictureId(context_.Utility(), context_.Adapter(), info)
+               : 0;
+}
+
+int VnAdapterPictureId(WcUtility* utility, WcAdapter* adapter, const WcDeviceInfo& info) {
+    WcCapabilities caps;
+    if (utility == nullptr || utility->GetCapabilities(adapter, &caps) != WC_STATUS_SUCCESS) {
         return 0;
     }
     if (utility->IsCapabilityN(caps) != 0) {

@@ -4,7 +4,6 @@
 #include "page_context_fixture.h"
 #include "status_page_ids.h"
 #include "vn_advanced_status_dlg.h"
-#include "vn_load_string.h"
 #include "window/image.h"
 
 namespace {
@@ -43,7 +42,7 @@ TEST_F(LinkStatusPage, FieldsFollowTheRadiosAssociation) {
     Show(page);
     EXPECT_EQ(Text(page, kLinkStatus), u"Not Associated");
     EXPECT_EQ(Text(page, kSignalText), u"No Signal");
-    EXPECT_EQ(Text(page, kProfileName), VnLoadString(kNotApplicable).str()) << "no active profile";
+    EXPECT_EQ(Text(page, kProfileName), u"N/A") << "no active profile";
     EXPECT_EQ(Text(page, kServerAuth), u"");
     EXPECT_TRUE(Enabled(page, kAdvanced));
     EXPECT_FALSE(Visible(page, kRadioLabel));

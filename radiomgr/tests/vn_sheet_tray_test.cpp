@@ -2,6 +2,7 @@
 // driver: the icon choice, the tray menu's states and profile submenu, and the timer's work on a
 // driven clock (title, icon, the zero-configuration check with its prompt, the administrator
 // configuration and the PAC files).
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -325,6 +326,49 @@ TEST_F(Sheet, TimerRefreshesTitleAndIconAndPromptsForZeroConfigurationOnce) {
              WgZeroConfig(u"WZCSVC").IsEnabled(config.GetAdapter(), &zero_config);
              EXPECT_EQ(zero_config, 0);
          }});
+}
+
+TEST_F(Sheet, TheTrayCommandSwitchesTheWiredLanRule) {
+    static void* lanwatch = dlopen(LANWATCH_LIBRARY, RTLD_NOW);
+    ASSERT_NE(lanwatch, nullptr) << dlerror();
+    auto register_server = reinterpret_cast<HRESULT (*)()>(dlsym(lanwatch, "DllRegisterServer"));
+    ASSERT_EQ(register_server(), S_OK);
+    services_testing::InstallService(u"WZCSVC", SERVICE_RUNNING, SERVICE_ALL_ACCESS);
+    vn_testing::SetDword(HKEY_CURRENT_USER, g_szSWRegPath, u"InitTqz", 0);
+    vn_testing::SetDword(HKEY_CURRENT_USER, g_szSWRegPath, u"NoZeroConfigMsg", 1);
+    Run({[](VnAppPropSheet& sheet, VnAppConfig& config) {
+        EXPECT_FALSE(sheet.GetLanMonitor()->IsActive());
+        int32_t radio = -1;
+        ASSERT_TRUE(config.GetRadioState(config.GetAdapter(), radio));
+        ASSERT_EQ(radio, WC_RADIO_ON);
+        // On: zero configuration controls the adapter, so the user is told; the rule watches.
+        Ui().AnswerMessageBox(IDOK);
+        sheet.SendMessage(WM_COMMAND, ID_TRAY_DISABLE_ON_LAN, 0);
+        EXPECT_EQ(config.GetPolicy(VN_POLICY_DISABLE_ON_LAN), 1);
+        EXPECT_TRUE(sheet.GetLanMonitor()->IsActive());
+        ASSERT_EQ(Ui().message_boxes.size(), 1u);
+        EXPECT_EQ(
+            Ui().message_boxes[0].text,
+            u"This Device is controlled by the Windows Wireless Configuration Service. It may "
+            u"overriden to disable Wireless LAN when LAN is available.");
+        auto popup = PreparedPopup(sheet);
+        const std::vector<std::u16string> items = Items(popup->menu);
+        EXPECT_NE(std::find(items.begin(), items.end(), u"[x] Disable WLAN if LAN is Connected"),
+                  items.end());
+        // Off: no message, the watch ends, and the radio is on again whether or not this host's
+        // wired link made the rule switch it off.
+        sheet.SendMessage(WM_COMMAND, ID_TRAY_DISABLE_ON_LAN, 0);
+        EXPECT_EQ(config.GetPolicy(VN_POLICY_DISABLE_ON_LAN), 0);
+        EXPECT_FALSE(sheet.GetLanMonitor()->IsActive());
+        EXPECT_EQ(Ui().message_boxes.size(), 1u);
+        EXPECT_TRUE(config.GetRadioState(config.GetAdapter(), radio));
+        EXPECT_EQ(radio, WC_RADIO_ON);
+        DWORD stored = 9;
+        WgRegKey key;
+        ASSERT_TRUE(key.OpenKeyForQueryOnly(HKEY_CURRENT_USER, g_szSWRegPath));
+        key.GetValue(u"DisableOnLAN", &stored);
+        EXPECT_EQ(stored, 0u);
+    }});
 }
 
 // The administrator's files beside the program: a temporary program folder with the language
