@@ -75,4 +75,44 @@ TEST_F(SheetPages, TheHistoryPageKeepsTheAdapterEvents) {
     app.ExitInstance();
 }
 
+// While the Diagnostics page's network-managed test runs, the adapter events go to it, not to the
+// history; once it has closed, the history keeps them again.
+TEST_F(SheetPages, TheNetworkTestTakesTheAdapterEventsWhileItRuns) {
+    vn_testing::SetDword(HKEY_LOCAL_MACHINE, g_szSWRegPath, u"DisplayHistory", 1);
+    VnApp app(vn_testing::TestLibraries());
+    const UINT event = VnAdapterStatusEventMessage();
+    auto history = [] {
+        return vn_testing::ItemText(Main().GetPage(Main().GetPageCount() - 1)->m_hWnd, 1215);
+    };
+    // The one dialog open beside the sheet.
+    auto test_dialog = [] {
+        for (HWND window : KrlTopLevelWindows()) {
+            if (window != Main().m_hWnd && Record(window).kind == KrlWindowKind::Dialog) {
+                return window;
+            }
+        }
+        return static_cast<HWND>(nullptr);
+    };
+    bool test_open = false;
+    std::u16string during, after;
+    ASSERT_TRUE(vn_testing::RunApp(
+        app, {[&] {
+            CPropertyPage* diagnostics = Main().GetPage(2);
+            Main().SetActivePage(2);
+            Ui().AddIdleStep([&] {
+                test_open = test_dialog() != nullptr;
+                Main().SendMessage(event, 4, reinterpret_cast<LPARAM>(u"during the test"));
+                during = history();
+                SendMessageW(test_dialog(), WM_COMMAND, IDCANCEL, 0);
+            });
+            diagnostics->SendMessage(WM_COMMAND, MAKEWPARAM(1222, BN_CLICKED), 0);
+            Main().SendMessage(event, 4, reinterpret_cast<LPARAM>(u"after the test"));
+            after = history();
+        }}));
+    EXPECT_TRUE(test_open);
+    EXPECT_EQ(during, u"");
+    EXPECT_EQ(after, u"after the test");
+    app.ExitInstance();
+}
+
 }  // namespace
