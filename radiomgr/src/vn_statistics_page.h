@@ -21,6 +21,8 @@ private:
     void OnAdvancedStatistics();
     void OnAdapterInformation();
     void OnClientManagedTest();
+    // The network-managed test, modal; the sheet hands it the adapter events while it runs.
+    void OnNetworkManagedTest();
     BOOL OnHelpInfo(HELPINFO* info);
 
     VnPageContext& context_;
