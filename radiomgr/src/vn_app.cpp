@@ -122,7 +122,9 @@ BOOL VnApp::InitInstance() {
 }
 
 int VnApp::ExitInstance() {
+    CloseConnectionStatus();
     connection_status_.reset();
+    status_host_.reset();
     if (language_library_ != nullptr) {
         if (AfxGetResourceHandle() == language_library_) {
             AfxSetResourceHandle(nullptr);
@@ -213,24 +215,28 @@ bool VnApp::StartProcess(const CString& command_line) {
     return true;
 }
 
+// The one Connection Status window, over the current adapter of the client-library layer.
 void VnApp::ShowConnectionStatus() {
     if (connection_status_ == nullptr) {
-        auto dialog = std::make_unique<CDialog>(IDD_CONNECTION_STATUS, nullptr);
-        if (!dialog->Create(IDD_CONNECTION_STATUS, nullptr)) {
-            return;
-        }
-        connection_status_ = std::move(dialog);
-        connection_status_->ShowWindow(SW_SHOW);
+        status_host_ = std::make_unique<VnClientStatusHost>([this] {
+            VnAppConfig* config = config_.get();
+            return config != nullptr ? VnStatusObjects{config->GetUtility(), config->GetAdapter(),
+                                                       config->GetMonitor()}
+                                     : VnStatusObjects{};
+        });
+        connection_status_ = std::make_unique<VnConnectionStatus>(*status_host_);
     }
-    connection_status_->SetForegroundWindow();
+    connection_status_->Show();
 }
 
 void VnApp::RefreshConnectionStatus() {
-    if (connection_status_ != nullptr && connection_status_->m_hWnd != nullptr) {
-        connection_status_->Invalidate();
+    if (connection_status_ != nullptr) {
+        connection_status_->Refresh();
     }
 }
 
 void VnApp::CloseConnectionStatus() {
-    connection_status_.reset();
+    if (connection_status_ != nullptr) {
+        connection_status_->Close();
+    }
 }

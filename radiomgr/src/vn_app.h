@@ -9,6 +9,7 @@
 #include "clientcore/clientcore.h"
 #include "guicore/guicore.h"
 #include "vn_app_config.h"
+#include "vn_client_status_host.h"
 #include "vn_trace.h"
 #include "window/afxwin.h"
 
@@ -78,7 +79,8 @@ private:
     HANDLE instance_event_ = nullptr;
     HMODULE language_library_ = nullptr;
     HMODULE own_language_module_ = nullptr;
-    std::unique_ptr<CDialog> connection_status_;
+    std::unique_ptr<VnClientStatusHost> status_host_;
+    std::unique_ptr<VnConnectionStatus> connection_status_;
     Clientcore* clientcore_ = nullptr;
     WgApi* guicore_ = nullptr;
     std::unique_ptr<VnAppConfig> config_;

@@ -47,6 +47,7 @@ constexpr std::pair<int, int> kCounters[] = {
 BEGIN_MESSAGE_MAP(VnStatisticsPage, VnAppPropPage)
 ON_BN_CLICKED(kAdvancedStatistics, &VnStatisticsPage::OnAdvancedStatistics)
 ON_BN_CLICKED(kClientManagedTest, &VnStatisticsPage::OnClientManagedTest)
+ON_BN_CLICKED(kNetworkManagedTest, &VnStatisticsPage::OnNetworkManagedTest)
 ON_WM_HELPINFO()
 END_MESSAGE_MAP()
 
