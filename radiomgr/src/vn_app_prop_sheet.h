@@ -66,6 +66,8 @@ public:
     void OnTrayLaunchApp();
     // The client software choice after a launch; the offer's result (1 when the vendor is 2).
     int OfferClientSelection(int ask);
+    // The client software choice (with the start-up box when `show_check_box`), one at a time.
+    void ShowClientSelect(int show_check_box);
     // The active page's periodic refresh.
     void RefreshActivePage();
 
@@ -140,6 +142,14 @@ protected:
     LRESULT OnLaunchApp(WPARAM wparam, LPARAM lparam);
     LRESULT OnAdapterStatusEvent(WPARAM type, LPARAM lparam);
     LRESULT OnKRSucessBroadcast(WPARAM wparam, LPARAM lparam);
+
+    // The dialogs of the Options menu (vn_app_prop_sheet_dialogs.cpp): scan list columns, display
+    // settings, client software choice and its switch.
+    void OnScanListSettings();
+    void OnDisplaySettings();
+    void OnSelectClientSoftware();
+    void OnSelectClientFromMenu(UINT id);
+    void SwitchClientSoftware(uint32_t type);
 
     // The radio switch, its messages and its wait.
     CString ToggleRadio();

@@ -4,6 +4,7 @@
 #include "page_context_fixture.h"
 #include "status_page_ids.h"
 #include "vn_advanced_status_dlg.h"
+#include "vn_load_string.h"
 #include "window/image.h"
 
 namespace {
