@@ -10,6 +10,7 @@
 #include "vn_app_prop_sheet.h"
 #include "vn_app_runner.h"
 #include "vn_child.h"
+#include "vn_second_start.h"
 #include "window_testing/headless_fixture.h"
 #include "window_testing/x_session.h"
 
@@ -20,21 +21,6 @@ using vn_testing::ReadTrace;
 using window_testing::RunUiUntil;
 
 // ---- Helper modes of the children ----
-
-// A later start of the utility (the arguments are its command line): 0 when it stopped as a
-// second instance.
-int SecondStart(int argc, char** argv) {
-    KrlHeadless().idle_limit = std::chrono::milliseconds(5000);
-    VnApp app(vn_testing::TestLibraries());
-    std::vector<char*> arguments{argv[0]};
-    arguments.insert(arguments.end(), argv + 2, argv + argc);
-    // Main runs InitInstance, and with it running the sheet were this the first instance.
-    return CWinApp::Main(static_cast<int>(arguments.size()), arguments.data()) == 0 &&
-                   app.m_pMainWnd == nullptr &&
-                   ReadTrace().find("already running") != std::string::npos
-               ? 0
-               : 2;
-}
 
 // Waits for a byte, claims the instance, writes '1' (claimed) or '0', then holds until its input
 // ends.
@@ -88,19 +74,19 @@ TEST_F(Instance, ALaterStartShowsTheRunningSheetOfThisProgramOnly) {
             ASSERT_FALSE(Sheet().IsWindowVisible());
 
             // Another program's window of the same title is no instance of this one.
-            Child other(other_program, {"--vn-second-start"});
+            Child other(other_program, {vn_testing::kSecondStart});
             ASSERT_TRUE(other.Started());
             EXPECT_EQ(other.Wait(), 0);
             EXPECT_EQ(Count(ReadTrace(), "VnApp instance found. Launch App"), 0u);
 
             // A start with -nogui ends silently.
-            Child silent(program, {"--vn-second-start", "-nogui"});
+            Child silent(program, {vn_testing::kSecondStart, "-nogui"});
             EXPECT_EQ(silent.Wait(), 0);
             std::string trace = ReadTrace();
             EXPECT_EQ(Count(trace, "VnApp::InitInstance() VnApp instance already running\n"), 2u);
             EXPECT_EQ(Count(trace, "Finding existing VnApp instance"), 1u) << "the other program";
 
-            Child later(program, {"--vn-second-start"});
+            Child later(program, {vn_testing::kSecondStart});
             EXPECT_EQ(later.Wait(), 0);
             EXPECT_EQ(Count(ReadTrace(), "VnApp instance found. Launch App"), 1u);
             ASSERT_TRUE(RunUiUntil([] { return Sheet().IsWindowVisible() != FALSE; }, 10000));
@@ -144,8 +130,8 @@ TEST_F(Instance, StartsAtTheSameMomentLeaveExactlyOneRunning) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && std::string(argv[1]) == "--vn-second-start") {
-        return SecondStart(argc, argv);
+    if (argc > 1 && std::string(argv[1]) == vn_testing::kSecondStart) {
+        return vn_testing::SecondStart(argc, argv);
     }
     if (argc > 1 && std::string(argv[1]) == "--vn-claim") {
         return Claim();

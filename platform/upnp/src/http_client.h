@@ -1,5 +1,5 @@
-// One HTTP exchange with a device through libcurl: plain http only, no redirects, no proxy,
-// connect and whole-exchange timeouts, the answer's headers and body bounded.
+// HTTP exchanges with a device through libcurl: plain http only, no redirects, no proxy, connect
+// and whole-exchange timeouts, the answer's headers and body bounded.
 #pragma once
 
 #include <curl/curl.h>
