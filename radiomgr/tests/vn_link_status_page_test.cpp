@@ -84,7 +84,7 @@ TEST_F(LinkStatusPage, SignalBarTakesTheLevelsPositionAndColour) {
     }
 }
 
-TEST_F(LinkStatusPage, RadioOffAndNoAdapter) {
+TEST_F(LinkStatusPage, RadioOffNoMonitorAndNoAdapter) {
     {
         VnLinkStatusPage page(context_);
         ASSERT_EQ(context_.Driver()->SetRadioState(WC_RADIO_SW_DISABLED), WC_STATUS_SUCCESS);
@@ -93,6 +93,15 @@ TEST_F(LinkStatusPage, RadioOffAndNoAdapter) {
         EXPECT_EQ(Text(page, kRadioStatus), u"Software Disabled");
         EXPECT_TRUE(Visible(page, kRadioLabel));
         EXPECT_FALSE(Enabled(page, kAdvanced));
+    }
+    {
+        // Without a monitor there is no RSSI: the bar stays empty.
+        NextCase();
+        VnLinkStatusPage page(context_);
+        context_.no_monitor = true;
+        Show(page);
+        EXPECT_EQ(Bar(page).GetPos(), 0);
+        EXPECT_EQ(Text(page, kSignalText), u"No Signal");
     }
     NextCase();
     VnLinkStatusPage page(context_);
