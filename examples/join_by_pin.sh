@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# join_by_pin.sh [BUILD_DIR] [--pin | --push-button | --read-ap | --set-ap]: joins hostapd's network
-# through the setup API, or, as registrar with hostapd's access-point PIN, reads hostapd's
-# settings (--read-ap) or gives it a new network (--set-ap, then shown by hostapd_cli get_config).
+# join_by_pin.sh [BUILD_DIR] [--pin | --push-button | --read-ap | --set-ap | --upnp]: joins
+# hostapd's network through the setup API, or, as registrar with hostapd's access-point PIN, reads
+# hostapd's settings (--read-ap) or gives it a new network (--set-ap, then shown by hostapd_cli
+# get_config); --upnp does both through hostapd's UPnP device instead of the air: it lists the
+# access points' devices, takes hostapd's UDN from the list, reads hostapd's settings, sets a new
+# network and reads it back.
 #
 # It makes a private network namespace (with `unshare -rn`, so that it also works for a user
 # without root where the kernel allows unprivileged user namespaces), a veth pair inside it and a
@@ -16,7 +19,7 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 usage() {
-    echo "usage: join_by_pin.sh [BUILD_DIR] [--pin|--push-button|--read-ap|--set-ap]" >&2
+    echo "usage: join_by_pin.sh [BUILD_DIR] [--pin|--push-button|--read-ap|--set-ap|--upnp]" >&2
     exit 2
 }
 build=$here/../build/plain mode=--pin
@@ -27,7 +30,7 @@ case $# in
     *) usage ;;
 esac
 case $mode in
-    --pin|--push-button|--read-ap|--set-ap) ;;
+    --pin|--push-button|--read-ap|--set-ap|--upnp) ;;
     *) usage ;;
 esac
 [[ -x $build/examples/join_network/krl_join ]] || { echo "join_by_pin.sh: build the tree first ($build)" >&2; exit 2; }
@@ -62,7 +65,17 @@ station_mac=02:4b:52:00:00:02
 ip link set lo up
 peer_namespace ap_ns
 peer_veth krl-sta "" krl-ap "$ap_ns" "" "$ap_mac"
-peer_hostapd_conf "$scratch/hostapd.conf" krl-ap "$ssid" "$passphrase" \
+# Over UPnP hostapd serves its device on IPv4, SSDP's multicast routed over the veth.
+upnp_lines=()
+if [[ $mode == --upnp ]]; then
+    peer_in "" ip addr add 10.75.0.2/24 dev krl-sta
+    peer_in "$ap_ns" ip addr add 10.75.0.1/24 dev krl-ap
+    peer_in "" ip route add 239.0.0.0/8 dev krl-sta
+    peer_in "$ap_ns" ip route add 239.0.0.0/8 dev krl-ap
+    upnp_lines=("upnp_iface=krl-ap" "friendly_name=Demo AP UPnP")
+    export KRL_UPNP_INTERFACE=krl-sta
+fi
+peer_hostapd_conf "$scratch/hostapd.conf" krl-ap "$ssid" "$passphrase" "${upnp_lines[@]}" \
     "ap_pin=$pin" \
     "uuid=4b524c00-0000-4000-8000-000000000001" \
     "device_name=Demo AP" \
@@ -108,8 +121,10 @@ export KRL_DRIVER_CONFIG=$scratch/driver.conf
 export KRL_DRIVER_LIBRARY=$build/platform/driver/libsimdriver.so
 export KRL_WLAN_STORE=$scratch/wlan
 # Installing the setup API and the native wireless profile store (the setup API's server also
-# registers itself when it is loaded).
-for server in "$build/pairapi/libpairapi.so" "$build/exporters/wlanexport/libwlanexport.so"; do
+# registers itself when it is loaded), and over UPnP the control point.
+servers=("$build/pairapi/libpairapi.so" "$build/exporters/wlanexport/libwlanexport.so")
+[[ $mode == --upnp ]] && servers+=("$build/platform/upnp/libupnp.so")
+for server in "${servers[@]}"; do
     python3 -c 'import ctypes, sys; sys.exit(ctypes.CDLL(sys.argv[1]).DllRegisterServer() & 0xFFFFFFFF != 0)' \
         "$server"
 done
@@ -131,12 +146,33 @@ client() {
     peer_pids+=($!)
     wait $!
 }
+# hostapd applies new settings after the exchange: waits until it runs with SSID $1 (or fails
+# after 5 s), then shows its SSID and state.
+ssid_is() { ctl get_config | grep -q "^ssid=$1\$"; }
+show_new_ssid() {
+    peer_wait_for 5 ssid_is "$1" || echo "join_by_pin.sh: hostapd does not run with \"$1\"" >&2
+    ctl get_config | grep -E '^(ssid|wps_state)='
+    ssid_is "$1"
+}
+
+# hostapd's settings through its UPnP device, found by listing the devices: read, set, read back.
+through_upnp() {
+    local udn new_ssid=KrlDemoUpnp
+    client --list-upnp >"$scratch/devices"
+    cat "$scratch/devices"
+    udn=$(sed -n 's/^upnp device \(uuid:[^ ]*\) "Demo AP UPnP"$/\1/p' "$scratch/devices")
+    [[ -n $udn ]] || { echo "join_by_pin.sh: hostapd's UPnP device did not answer" >&2; return 1; }
+    client --upnp "$udn" --read-ap "$pin"
+    client --upnp "$udn" --set-ap "$pin" --ssid "$new_ssid" --key upnp-demo-Passphrase
+    show_new_ssid "$new_ssid"
+    client --upnp "$udn" --read-ap "$pin"
+}
 case $mode in
     --push-button) client --push-button --store wlan && show_profile ;;
+    --upnp) through_upnp ;;
     --read-ap) client --read-ap "$pin" --store wlan && show_profile ;;
     --set-ap)
         client --set-ap "$pin" --ssid KrlDemoNew --key new-demo-Passphrase
-        for _ in $(seq 100); do ctl get_config | grep -q '^ssid=KrlDemoNew$' && break; sleep 0.05; done
-        ctl get_config | grep -E '^(ssid|wps_state)=' ;;
+        show_new_ssid KrlDemoNew ;;
     *) client --pin "$pin" --store wlan && show_profile ;;
 esac

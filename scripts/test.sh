@@ -55,7 +55,7 @@ if build build/plain -DKRL_BUILD_BENCHMARKS=ON "${werror[@]}"; then
   # The README's main job, each mode, as the README gives it; then once as the ordinary user
   # KRL_CI_USER (CI makes one), which needs unprivileged user namespaces.
   echo "== main job"
-  for mode in --pin --push-button --read-ap --set-ap; do
+  for mode in --pin --push-button --read-ap --set-ap --upnp; do
     main_job "${mode#--}" bash scripts/demo.sh "$mode"
   done
   if [ -n "${KRL_CI_USER:-}" ]; then

@@ -24,7 +24,6 @@ constexpr UINT IDI_APPLICATION_ICON = 8050;
 constexpr UINT IDS_APPLICATION_TITLE = 8100;
 constexpr UINT IDS_SHEET_CAPTION = 8102;
 constexpr UINT IDR_MAIN_MENU = 129;
-constexpr UINT IDD_CONNECTION_STATUS = 140;
 
 // Adapter status events: the first text of each type's row, the unknown text and the time.
 constexpr UINT IDS_EVENT_ADAPTER_STATUS = 33308;

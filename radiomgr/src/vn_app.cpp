@@ -4,7 +4,9 @@
 
 #include "app_ids.h"
 #include "vn_app_prop_sheet.h"
+#include "vn_client_status_host.h"
 #include "vn_command_line_info.h"
+#include "vn_connection_status_dlg.h"
 #include "win32/handles.h"
 #include "win32/module.h"
 #include "win32/process.h"
@@ -38,11 +40,13 @@ void VnApp::ReadDebugMode(DWORD& mode) {
 
 BOOL VnApp::InitInstance() {
     AfxEnableControlContainer();
-    // The help file beside the program, named after it.
+    // The help file in the program's folder, named after the program.
     WCHAR program[4096] = {};
     const DWORD length = GetModuleFileNameW(nullptr, program, 4096);
     if (length > 0 && length < 4096) {
-        SetHelpFile((std::u16string(program, length) + u".hlp").c_str());
+        const std::u16string path(program, length);
+        const size_t slash = path.find_last_of(u"/\\");
+        SetHelpFile((GetProgramFolder(false).str() + path.substr(slash + 1) + u".hlp").c_str());
     }
     DWORD debug_mode = 0;
     ReadDebugMode(debug_mode);
@@ -122,7 +126,9 @@ BOOL VnApp::InitInstance() {
 }
 
 int VnApp::ExitInstance() {
+    CloseConnectionStatus();
     connection_status_.reset();
+    status_host_.reset();
     if (language_library_ != nullptr) {
         if (AfxGetResourceHandle() == language_library_) {
             AfxSetResourceHandle(nullptr);
@@ -213,24 +219,28 @@ bool VnApp::StartProcess(const CString& command_line) {
     return true;
 }
 
+// The one Connection Status window, over the current adapter of the client-library layer.
 void VnApp::ShowConnectionStatus() {
     if (connection_status_ == nullptr) {
-        auto dialog = std::make_unique<CDialog>(IDD_CONNECTION_STATUS, nullptr);
-        if (!dialog->Create(IDD_CONNECTION_STATUS, nullptr)) {
-            return;
-        }
-        connection_status_ = std::move(dialog);
-        connection_status_->ShowWindow(SW_SHOW);
+        status_host_ = std::make_unique<VnClientStatusHost>([this] {
+            VnAppConfig* config = config_.get();
+            return config != nullptr ? VnStatusObjects{config->GetUtility(), config->GetAdapter(),
+                                                       config->GetMonitor()}
+                                     : VnStatusObjects{};
+        });
+        connection_status_ = std::make_unique<VnConnectionStatus>(*status_host_);
     }
-    connection_status_->SetForegroundWindow();
+    connection_status_->Show();
 }
 
 void VnApp::RefreshConnectionStatus() {
-    if (connection_status_ != nullptr && connection_status_->m_hWnd != nullptr) {
-        connection_status_->Invalidate();
+    if (connection_status_ != nullptr) {
+        connection_status_->Refresh();
     }
 }
 
 void VnApp::CloseConnectionStatus() {
-    connection_status_.reset();
+    if (connection_status_ != nullptr) {
+        connection_status_->Close();
+    }
 }

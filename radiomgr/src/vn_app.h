@@ -9,6 +9,7 @@
 #include "clientcore/clientcore.h"
 #include "guicore/guicore.h"
 #include "vn_app_config.h"
+#include "vn_client_status_host.h"
 #include "vn_trace.h"
 #include "window/afxwin.h"
 
@@ -26,6 +27,8 @@ inline constexpr char16_t kVnSettingsKey[] = u"SOFTWARE\\Veltrix\\Tqz\\Settings\
 inline constexpr char16_t kVnInstanceEvent[] = u"VlxVnAppRunning";
 
 class VnAppPropSheet;
+class VnClientStatusHost;
+class VnConnectionStatus;
 
 class VnApp : public CWinApp {
 public:
@@ -53,6 +56,8 @@ public:
     // The setup application's credential as the profile "ZPT", made the active profile (below).
     int ActivateKRProfile();
 
+    // The Connection Status window: created or brought to the front; its adapter picture chosen
+    // again; closed.
     void ShowConnectionStatus();
     void RefreshConnectionStatus();
     void CloseConnectionStatus();
@@ -78,7 +83,8 @@ private:
     HANDLE instance_event_ = nullptr;
     HMODULE language_library_ = nullptr;
     HMODULE own_language_module_ = nullptr;
-    std::unique_ptr<CDialog> connection_status_;
+    std::unique_ptr<VnClientStatusHost> status_host_;
+    std::unique_ptr<VnConnectionStatus> connection_status_;
     Clientcore* clientcore_ = nullptr;
     WgApi* guicore_ = nullptr;
     std::unique_ptr<VnAppConfig> config_;

@@ -1,20 +1,26 @@
 // The connection status window's host over the client library and the adapter's monitor.
 #pragma once
 
+#include <functional>
+
 #include "guicore/guicore.h"
 #include "vn_connection_status_dlg.h"
 
+// The objects the host reads, asked for at every read (the current adapter may change while the
+// window is open); any of them may be null.
+struct VnStatusObjects {
+    WcUtility* utility = nullptr;
+    WcAdapter* adapter = nullptr;
+    WgAdapterMonitor* monitor = nullptr;
+};
+
 class VnClientStatusHost : public VnConnectionStatusHost {
 public:
-    // The adapter's picture in the program's resources.
-    static constexpr UINT kAdapterBitmap = 170;
+    explicit VnClientStatusHost(std::function<VnStatusObjects()> objects)
+        : objects_(std::move(objects)) {}
 
-    // Any of them may be null; they stay the caller's.
-    VnClientStatusHost(WcAdapter* adapter, WgAdapterMonitor* monitor)
-        : adapter_(adapter), monitor_(monitor) {}
-
-    bool HasAdapter() override { return adapter_ != nullptr; }
-    bool HasMonitor() override { return monitor_ != nullptr; }
+    bool HasAdapter() override { return objects_().adapter != nullptr; }
+    bool HasMonitor() override { return objects_().monitor != nullptr; }
     VnMonitorTexts ReadMonitor() override;
     bool ZeroConfigEnabled() override;
     bool IsAPSActive(int* active) override;
@@ -22,11 +28,10 @@ public:
     bool GetIPAddress(CString& address) override;
     uint32_t ActiveClientSoftware() override;
     int RadioTest() override;
-    UINT AdapterBitmap() override { return kAdapterBitmap; }
+    UINT AdapterBitmap() override;
 
 private:
     WcAdapterConfig* Config();
 
-    WcAdapter* const adapter_;
-    WgAdapterMonitor* const monitor_;
+    const std::function<VnStatusObjects()> objects_;
 };

@@ -3,18 +3,16 @@
 // names). User-interface thread only.
 #pragma once
 
+#include "vn_dialog_texts.h"
 #include "window/afxwin.h"
 
-// A text table entry: control -2 is the window itself (its caption); a table ends with control 0.
-struct VnTextTableEntry {
-    int control;
-    UINT string;
-};
-inline constexpr int kVnTextTableCaption = -2;
-
-// Each entry's string replaces the text of its control (or of the window for -2); a string that
-// does not load, or a control that does not exist, changes nothing.
-void VnSetDialogItemTexts(CWnd* window, const VnTextTableEntry* table);
+// Text tables are the shared dialog routines' (vn_dialog_texts.h), under the names the dialogs
+// use.
+using VnTextTableEntry = VnDialogItemText;
+inline constexpr int kVnTextTableCaption = VN_DIALOG_ITSELF;
+inline void VnSetDialogItemTexts(CWnd* window, const VnTextTableEntry* table) {
+    SetDialogItemTexts(window, table);
+}
 
 // WM_HELP: a help request about a control window calls WinHelp with the control's window, the
 // application's help file, HELP_WM_HELP and the help table (pairs of control id and context id,

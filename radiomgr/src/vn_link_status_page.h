@@ -7,6 +7,10 @@
 #include "vn_page_context.h"
 #include "window/afxwin.h"
 
+// The adapter's picture (a bitmap id of the language library) by its capabilities and device
+// information; 0 when they cannot be read.
+int VnAdapterPictureId(WcUtility* utility, WcAdapter* adapter, const WcDeviceInfo& info);
+
 class VnLinkStatusPage : public VnAppPropPage {
 public:
     explicit VnLinkStatusPage(VnPageContext& context);

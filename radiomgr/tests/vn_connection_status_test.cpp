@@ -33,7 +33,9 @@ protected:
         quick.SetRefreshInterval(10);
         monitor_->SetMonitorState(quick);
         monitor_->StartMonitoring();
-        host_ = std::make_unique<TestHost>(radio_.Adapter(), monitor_);
+        host_ = std::make_unique<TestHost>([this] {
+            return VnStatusObjects{radio_.Root()->GetUtility(0), radio_.Adapter(), monitor_};
+        });
         radio_.Adapter()->GetAdapterConfig(&config_, 0);
         config_->EnableAPS(0);
     }
@@ -106,7 +108,8 @@ TEST_F(ConnectionStatus, OneWindowAtATimeRefreshedEveryFourSeconds) {
     EXPECT_EQ(Field(IDC_STATUS_SSID), u"Cafe");
     EXPECT_FALSE(Field(IDC_STATUS_LINK_QUALITY).empty());
     EXPECT_FALSE(Record(::GetDlgItem(first, IDC_STATUS_PICTURE)).visible);
-    EXPECT_EQ(status_->Window()->PictureId(), VnClientStatusHost::kAdapterBitmap);
+    EXPECT_EQ(status_->Window()->PictureId(), host_->AdapterBitmap());
+    EXPECT_NE(status_->Window()->PictureId(), 0u) << "the Current Status page's picture";
 
     // A second request only raises the window.
     SetForegroundWindow(nullptr);
@@ -153,7 +156,7 @@ TEST_F(ConnectionStatus, ControlByAnotherClientHidesTheProfile) {
     KrlUserCloses(status_->Window()->m_hWnd);
     Pump();
 
-    TestHost none(nullptr, nullptr);
+    TestHost none([] { return VnStatusObjects{}; });
     VnConnectionStatus without(none);
     without.Show();
     ASSERT_NE(without.Window(), nullptr);

@@ -5,6 +5,9 @@
 // run in turn within each round against one hostapd, so that both see the same load. Needs root.
 //
 // Counters: ours_ms and er_ms are the medians of each side's rounds; ratio is ours_ms / er_ms.
+// Reading also counts ours_settings_ms, the median time to our report of the settings (M7):
+// wpa_supplicant reports them at that point and sends its closing WSC_NACK afterwards, while our
+// run reports its result once its own WSC_NACK has been answered.
 // Each round's own setup (a fresh run object, the events cleared) is outside the measured time.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
@@ -40,7 +43,7 @@ constexpr char kApPin[] = "12345670";
 constexpr char kUuid[] = "87654321-9abc-def0-1234-56789abcdef0";  // the HostapdPeer's uuid
 constexpr char kNewSsid[] = "KrlUpnpNet";
 constexpr char kNewPassphrase[] = "upnp-Passphrase-0419";
-constexpr int kRounds = 20;
+constexpr int kRounds = 100;
 const BYTE kOwnMac[6] = {0x02, 0x5A, 0x00, 0x00, 0x19, 0x02};
 
 std::string Hex(const std::string& text) {
@@ -87,9 +90,13 @@ public:
     // Why the bed is not ready; empty once it is.
     const std::string& Error() const { return error_; }
 
-    // Our access-point configuration from StartProtocol to its result (in ms), or a negative
-    // value when it did not succeed.
-    double OurRun(bool configure) {
+    // Our access-point configuration from StartProtocol to its result and to its report of the
+    // access point's settings (in ms); a negative result when it did not succeed.
+    struct OurTimes {
+        double result_ms = -1;
+        double settings_ms = -1;
+    };
+    OurTimes OurRun(bool configure) {
         wsctest::RunRecorder recorder;
         wsctest::RecordingClient client(recorder);
         CSupplicantMain* root = new CSupplicantMain();
@@ -103,9 +110,11 @@ public:
         info.UpnpDevice = device_.Get();
         run->SetEnrolleeInfo(&info);
         const std::vector<BYTE> settings = NewSettings();
+        Clock::time_point reported;
         recorder.SetHook([&](const wsctest::RecordedEvent& event) {
             if (event.kind != SuppEvent_UpdateCredentials)
                 return;
+            reported = Clock::now();
             if (configure)
                 run->SetCredentials(settings.data(), static_cast<UINT>(settings.size()));
             else
@@ -118,7 +127,9 @@ public:
         run->StopProtocol();
         run->Release();
         root->Release();
-        return result == SuppResult_Success ? Milliseconds(end - start).count() : -1;
+        if (result != SuppResult_Success)
+            return OurTimes();
+        return {Milliseconds(end - start).count(), Milliseconds(reported - start).count()};
     }
 
     // wpa_supplicant's external registrar from the command to its result event (in ms), or a
@@ -205,22 +216,25 @@ double Median(std::vector<double> values) {
 
 // Rounds of our run, then the external registrar's; the iteration time is ours.
 void Rounds(benchmark::State& state, TestBed& bed, bool configure) {
-    std::vector<double> ours, theirs;
+    std::vector<double> ours, ours_settings, theirs;
     for (auto _ : state) {
-        const double our_ms = bed.OurRun(configure);
+        const TestBed::OurTimes our = bed.OurRun(configure);
         const double er_ms = bed.ErRun(configure);
-        if (our_ms < 0 || er_ms < 0) {
-            state.SkipWithError(our_ms < 0 ? "our run did not succeed"
-                                           : "the external registrar's run did not succeed");
+        if (our.result_ms < 0 || er_ms < 0) {
+            state.SkipWithError(our.result_ms < 0 ? "our run did not succeed"
+                                                  : "the external registrar's run did not succeed");
             return;
         }
-        state.SetIterationTime(our_ms / 1000);
-        ours.push_back(our_ms);
+        state.SetIterationTime(our.result_ms / 1000);
+        ours.push_back(our.result_ms);
+        ours_settings.push_back(our.settings_ms);
         theirs.push_back(er_ms);
     }
     state.counters["ours_ms"] = Median(ours);
     state.counters["er_ms"] = Median(theirs);
     state.counters["ratio"] = Median(ours) / Median(theirs);
+    if (!configure)
+        state.counters["ours_settings_ms"] = Median(ours_settings);
 }
 
 }  // namespace

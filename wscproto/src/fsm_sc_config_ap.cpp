@@ -23,26 +23,6 @@ ScBytes ApSettingsOf(ByteSpan plain) {
     return settings;
 }
 
-// An access point takes new settings only with its own MAC address among them (hostapd refuses
-// them without). A client over UPnP has no scan entry to take the address from: settings without
-// one get the address the access point's M1 named, after the network key as in a credential.
-void AddMacWhenMissing(ScBytes& settings, const BYTE (&mac)[SC_MAC_LEN]) {
-    TlvWalker walker(settings);
-    TlvView tlv;
-    size_t at = settings.size();
-    while (walker.Next(tlv)) {
-        if (tlv.type == KrlAttr_MACAddress)
-            return;
-        if (tlv.type == KrlAttr_NetworkKey)
-            at = tlv.offset + tlv.TotalLength();
-    }
-    const BYTE header[SC_TLV_HEADER_LEN] = {KrlAttr_MACAddress >> 8, KrlAttr_MACAddress & 0xFF, 0,
-                                            SC_MAC_LEN};
-    auto position = settings.insert(settings.begin() + static_cast<std::ptrdiff_t>(at),
-                                    std::begin(header), std::end(header));
-    settings.insert(position + sizeof header, std::begin(mac), std::end(mac));
-}
-
 }  // namespace
 
 CFsmScEap::ExchangeStateNames CFsmScConfigAp::kStateNames = {
@@ -178,7 +158,6 @@ void CFsmScConfigAp::OnM7(CScMessage& message) {
         SetPendingResult(SuppResult_Success);
         return EndWithNack(message, SC_CONFIG_ERROR_SESSION_TIMEOUT);
     }
-    AddMacWhenMissing(device_.Credentials, peer_.MacAddress);
     SetAnswer(net_io_.SendM8(EapIdentifier(message), device_, own_, peer_));
     EnterState(StateM6Complete, true);
 }

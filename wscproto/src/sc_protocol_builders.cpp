@@ -4,6 +4,7 @@
 #include "sc_attribute_writer.h"
 #include "sc_keys.h"
 #include "sc_protocol.h"
+#include "settings_mac.h"
 
 void CScProtocol::SetTracer(ITracer* tracer) {
     tracer_ = tracer ? tracer : &silent_;
@@ -234,7 +235,8 @@ HRESULT CScProtocol::CreateMessageM8(const ScDeviceInfo& device, ScKeyState& own
     CScMessagePtr message = CScMessage::Create(ScMsg_M8);
     CScAttributeWriter writer(*message);
     writer.Header().Bytes(KrlAttr_EnrolleeNonce, peer.Nonce);
-    CScMessagePtr settings = CScMessage::Create(ScMsg_Scratch, device.Credentials);
+    CScMessagePtr settings =
+        CScMessage::Create(ScMsg_Scratch, SettingsWithMac(device.Credentials, peer.MacAddress));
     const bool sealed = writer.Ok() && AppendSettings(*message, *settings, device, own);
     AppendExtensions(ScMsg_M8, false, *message, device);
     const bool built = sealed && AppendAuthenticator(*message, own, ScMsg_M7);

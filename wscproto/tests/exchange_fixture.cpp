@@ -9,6 +9,8 @@ const char* const kCredentialOne =
     "7061737331323334"
     " 1020 0006 021122334401";
 const char* const kCredentialTwo = "100E 000D 1026 0001 02 1045 0004 5A505432";
+const char* const kCredentialTwoSent =
+    "100E 0017 1026 0001 02 1045 0004 5A505432 1020 0006 021122334401";
 const char* const kVendorAttribute = "1049 0006 00372A 000120";
 
 void ExchangeTest::Restart() {

@@ -12,6 +12,8 @@
 // Two credentials around a vendor attribute, as a registrar sets them.
 extern const char* const kCredentialOne;
 extern const char* const kCredentialTwo;
+// kCredentialTwo as M8 carries it: with the enrollee's MAC Address, which it lacked.
+extern const char* const kCredentialTwoSent;
 extern const char* const kVendorAttribute;
 
 struct ScParty {

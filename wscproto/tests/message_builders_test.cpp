@@ -115,9 +115,9 @@ TEST_F(ExchangeTest, M8EndsWithTheAuthenticatorAndCarriesTheCredentialsEncrypted
                                         KrlAttr_EncryptedSettings, KrlAttr_Authenticator};
     EXPECT_EQ(Types(m8->Body()), expected);
     const ScBytes& plain = m8->PlainSettings();
-    EXPECT_EQ(ToHex(ByteSpan(plain).first(registrar.device.Credentials.size())),
-              ToHex(registrar.device.Credentials));
-    EXPECT_EQ(ToHex(m8->Body()).find(ToHex(registrar.device.Credentials)), std::string::npos);
+    const ScBytes sent = Hex(std::string(kCredentialOne) + kVendorAttribute + kCredentialTwoSent);
+    EXPECT_EQ(ToHex(ByteSpan(plain).first(sent.size())), ToHex(sent));
+    EXPECT_EQ(ToHex(m8->Body()).find(ToHex(sent)), std::string::npos);
     EXPECT_FALSE(registrar.own.ChainSlot(ScMsg_M8));
 }
 

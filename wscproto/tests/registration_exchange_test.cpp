@@ -8,9 +8,10 @@ namespace {
 
 TEST_F(ExchangeTest, RightPinHandsTheCredentialsToTheEnrollee) {
     ASSERT_EQ(RunUntil(ScMsg_M8), S_OK) << tracer.All();
-    // Both Credential attributes, whole and back to back; the vendor attribute between them is not.
+    // Both Credential attributes, whole and back to back, the second with the enrollee's
+    // address; the vendor attribute between them is not.
     EXPECT_EQ(ToHex(enrollee.device.Credentials),
-              ToHex(Hex(std::string(kCredentialOne) + kCredentialTwo)));
+              ToHex(Hex(std::string(kCredentialOne) + kCredentialTwoSent)));
     EXPECT_EQ(ToHex(enrollee.own.AuthKey), ToHex(registrar.own.AuthKey));
     EXPECT_EQ(ToHex(enrollee.own.KeyWrapKey), ToHex(registrar.own.KeyWrapKey));
     for (DWORD type = ScMsg_M1; type <= ScMsg_M7; ++type) {

@@ -1,9 +1,11 @@
 // The control point against the tests' own publisher, for what hostapd cannot be made to do: a
 // first NOTIFY before the SUBSCRIBE's answer and SEQs out of order, a subscription kept from one
-// callback to the next, a short grant renewed and a refused renewal reported, descriptions that break a rule (on another host, oversized, too many
-// or too long headers, another UDN), a SOAP answer with too many nodes, and a NOTIFY with a SID
-// nobody subscribed.
+// callback to the next, a short grant renewed, a refused renewal reported and a held one
+// outlived, descriptions that break a rule (on another host, oversized, too many or too long
+// headers, another UDN), a service's exchanges on the connection the device keeps open, a SOAP
+// answer with too many nodes, and a NOTIFY with a SID nobody subscribed.
 #include <chrono>
+#include <thread>
 
 #include "peer_fixture.h"
 #include "upnp/variant_arguments.h"
@@ -147,6 +149,40 @@ TEST_F(PublisherUpnp, RefusedRenewalIsReportedAsTheServiceDying) {
     EXPECT_EQ(Statuses(next->Events()), std::vector<int>{1});
 }
 
+// A renewal that is not answered before the grant runs out leaves the subscription gone at the
+// device: the next callback makes a new one, and the late refusal of the old renewal does not
+// end it.
+TEST_F(PublisherUpnp, GrantRunOutUnrenewedIsReplacedByTheNextCallback) {
+    upnptest::PublisherScript script;
+    script.early_events = {{0, Status(1)}};
+    script.granted_seconds = 2;
+    script.hold_renewals = true;
+    ComPtr<RecordingCallback> first = RecordingCallback::Create();
+    ComPtr<IUPnPService> service = Subscribed(script, first.Get());
+    ASSERT_TRUE(service);
+    const auto granted_until = std::chrono::steady_clock::now() + 2s;
+    ASSERT_TRUE(publisher_->WaitForRequests("SUBSCRIBE", 2, 3s));  // the renewal, held
+    // The grant's end is the event here: nothing at the device marks it.
+    std::this_thread::sleep_until(granted_until + 100ms);
+
+    ComPtr<RecordingCallback> second = RecordingCallback::Create();
+    ASSERT_EQ(service->AddCallback(static_cast<IUPnPServiceCallback*>(second.Get())), S_OK);
+    EXPECT_EQ(publisher_->Requests("SUBSCRIBE"), 3u);
+    EXPECT_EQ(Statuses(second->Events()), std::vector<int>{1});
+
+    // The old renewal is refused now; the renewal thread gets to the new subscription after it.
+    publisher_->ReleaseRenewals();
+    ASSERT_TRUE(publisher_->WaitForRequests("SUBSCRIBE", 4, 5s));
+    EXPECT_EQ(publisher_->Notify(1, Status(2)), 200);
+    EXPECT_TRUE(second->WaitFor(
+        [](const std::vector<Event>& events, bool) { return Statuses(events).size() == 2; }, 5s));
+    const auto died = [](const std::vector<Event>&, bool died) {
+        return died;
+    };
+    EXPECT_FALSE(first->WaitFor(died, 0ms));
+    EXPECT_FALSE(second->WaitFor(died, 0ms));
+}
+
 // Each device is found by its UDN unless its description breaks a rule.
 TEST_F(PublisherUpnp, DescriptionsBreakingARuleAreRefused) {
     struct Case {
@@ -181,6 +217,25 @@ TEST_F(PublisherUpnp, DescriptionsBreakingARuleAreRefused) {
         EXPECT_EQ(publisher_->Requests("GET"), c.fetches) << c.what;
         publisher_.reset();
     }
+}
+
+// A device that keeps its connection open gets a service's next exchanges on it.
+TEST_F(PublisherUpnp, ActionsReuseTheConnectionTheDeviceKeepsOpen) {
+    Publish({});
+    ComPtr<IUPnPService> service = Service();
+    ASSERT_TRUE(service);
+    const size_t before = publisher_->Connections();
+    ComVariant in;
+    ASSERT_EQ(upnp::MakeOutArguments({ComVariant()}, in.Ptr()), S_OK);
+    for (int i = 0; i < 3; ++i) {
+        ComVariant out, result;
+        EXPECT_EQ(service->InvokeAction(ComBstr(u"GetDeviceInfo").Get(), in.Get(), out.Ptr(),
+                                        result.Ptr()),
+                  S_OK);
+    }
+    // The SCPD and the three actions, on one connection.
+    EXPECT_EQ(publisher_->Requests("POST"), 3u);
+    EXPECT_EQ(publisher_->Connections() - before, 1u);
 }
 
 TEST_F(PublisherUpnp, SoapAnswerWithTooManyNodesIsRefused) {

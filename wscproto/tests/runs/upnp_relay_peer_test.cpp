@@ -3,6 +3,7 @@
 // wired station): EAPOL from the enrollee's veth goes out as WLANEvents on the fake service, and
 // PutWLANResponse comes back in as EAPOL. Two enrollees, one after the other, each with a new run.
 #include "enrollee_setup.h"
+#include "frame_sink.h"
 #include "packet_channel.h"
 #include "peer_run.h"
 #include "scripted_registrar.h"
@@ -12,37 +13,12 @@
 
 #include "peer_testing/wpa_supplicant_peer.h"
 
-#include <functional>
-
 namespace wsctest {
 namespace {
 
 using namespace std::chrono_literals;
 
 constexpr char kPin[] = "12345670";
-
-// The run side that only takes frames, each handed on.
-class FrameSink : public ISupplicant {
-public:
-    explicit FrameSink(std::function<void(const BYTE*, UINT)> deliver) : deliver_(deliver) {}
-    HRESULT QueryInterface(const GUID&, void**) override { return E_NOTIMPL; }
-    ULONG AddRef() override { return 1; }
-    ULONG Release() override { return 1; }
-    INT SetListener(ISupplicantListener*) override { return 0; }
-    INT SetEnrolleeInfo(const EnrolleeInfo*) override { return 0; }
-    INT StartProtocol() override { return 0; }
-    INT StopProtocol() override { return 0; }
-    INT SetCredentials(const BYTE*, UINT) override { return 0; }
-    INT PacketReceived(const BYTE* frame, UINT length) override {
-        deliver_(frame, length);
-        return 0;
-    }
-    INT LinkEvent(SuppLink, const void*, UINT) override { return 0; }
-    INT SetMessageExtension(INT, bool, const BYTE*, UINT) override { return 0; }
-
-private:
-    std::function<void(const BYTE*, UINT)> deliver_;
-};
 
 class UpnpRelayPeer : public PeerTest {};
 

@@ -111,6 +111,11 @@ void OnCompleted(void*, MHD_Connection*, void** request_state, MHD_RequestTermin
     delete static_cast<Upload*>(*request_state);
 }
 
+void OnConnection(void* context, MHD_Connection*, void**, MHD_ConnectionNotificationCode code) {
+    if (code == MHD_CONNECTION_NOTIFY_STARTED)
+        static_cast<TestPublisher*>(context)->OnConnectionStarted();
+}
+
 }  // namespace
 
 std::string PropertySet(const std::string& name, const std::string& value) {
@@ -127,7 +132,8 @@ TestPublisher::TestPublisher(const std::string& address, PublisherScript script)
     // control point's own check can refuse it.
     daemon_ = MHD_start_daemon(MHD_USE_THREAD_PER_CONNECTION | MHD_USE_INTERNAL_POLLING_THREAD, 0,
                                nullptr, nullptr, &OnHttp, this, MHD_OPTION_NOTIFY_COMPLETED,
-                               &OnCompleted, nullptr, MHD_OPTION_END);
+                               &OnCompleted, nullptr, MHD_OPTION_NOTIFY_CONNECTION, &OnConnection,
+                               this, MHD_OPTION_END);
     if (!daemon_)
         return;
     port_ = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_BIND_PORT)->port;
@@ -155,6 +161,7 @@ TestPublisher::TestPublisher(const std::string& address, PublisherScript script)
 }
 
 TestPublisher::~TestPublisher() {
+    ReleaseRenewals();  // MHD_stop_daemon waits for the connections' threads
     if (ssdp_thread_.joinable()) {
         const uint64_t one = 1;
         [[maybe_unused]] ssize_t written = write(ssdp_wake_, &one, sizeof one);
@@ -198,12 +205,30 @@ void TestPublisher::SsdpLoop() {
     }
 }
 
+void TestPublisher::ReleaseRenewals() {
+    {
+        std::lock_guard<std::mutex> lock(state_lock_);
+        renewals_released_ = true;
+    }
+    state_changed_.notify_all();
+}
+
 void TestPublisher::Record(const std::string& method) {
     {
         std::lock_guard<std::mutex> lock(state_lock_);
         ++requests_[method];
     }
     state_changed_.notify_all();
+}
+
+void TestPublisher::OnConnectionStarted() {
+    std::lock_guard<std::mutex> lock(state_lock_);
+    ++connections_;
+}
+
+size_t TestPublisher::Connections() const {
+    std::lock_guard<std::mutex> lock(state_lock_);
+    return connections_;
 }
 
 size_t TestPublisher::Requests(const std::string& method) const {
@@ -249,7 +274,9 @@ unsigned TestPublisher::OnSubscribe(MHD_Connection* connection,
     const std::string timeout = "Second-" + std::to_string(script_.granted_seconds);
     const std::string renewed = Header(connection, "SID");
     if (!renewed.empty()) {
-        std::lock_guard<std::mutex> lock(state_lock_);
+        std::unique_lock<std::mutex> lock(state_lock_);
+        if (script_.hold_renewals)
+            state_changed_.wait(lock, [&] { return renewals_released_; });
         if (script_.refuse_renewals || renewed != sid_)
             return MHD_HTTP_PRECONDITION_FAILED;
         headers->emplace_back("SID", sid_);

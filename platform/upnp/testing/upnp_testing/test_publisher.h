@@ -29,6 +29,9 @@ struct PublisherScript {
     std::vector<std::pair<std::string, std::string>> answer_headers;  // added to every answer
     unsigned granted_seconds = 1800;
     bool refuse_renewals = false;
+    // Renewals stay unanswered until ReleaseRenewals (or the publisher goes), then are answered
+    // as usual (refused unless they name the subscription that is current by then).
+    bool hold_renewals = false;
     // NOTIFYs (SEQ, body) sent to a new subscriber before its SUBSCRIBE is answered.
     std::vector<std::pair<uint32_t, std::string>> early_events;
 };
@@ -48,15 +51,20 @@ public:
     size_t Requests(const std::string& method) const;
     bool WaitForRequests(const std::string& method, size_t count,
                          std::chrono::milliseconds limit) const;
+    // The TCP connections accepted so far (it keeps them open between requests).
+    size_t Connections() const;
     // Sends a NOTIFY to the subscriber (with `sid`, or the subscription's own) from the
     // publisher's namespace; the answer's
     // HTTP status, or -1 when there is no subscriber or no answer.
     int Notify(uint32_t seq, const std::string& body, const std::string& sid = std::string());
+    // Lets the renewals held (hold_renewals) and those to come be answered.
+    void ReleaseRenewals();
 
     // The HTTP side (called from the daemon's threads).
     unsigned OnRequest(MHD_Connection* connection, const std::string& method,
                        const std::string& path, std::string* body,
                        std::vector<std::pair<std::string, std::string>>* headers);
+    void OnConnectionStarted();
 
 private:
     void SsdpLoop();
@@ -78,6 +86,8 @@ private:
     mutable std::mutex state_lock_;  // guards the request counts and the subscription
     mutable std::condition_variable state_changed_;
     std::map<std::string, size_t> requests_;
+    size_t connections_ = 0;
+    bool renewals_released_ = false;
     std::string sid_;
     std::string callback_host_;
     uint16_t callback_port_ = 0;
