@@ -55,6 +55,8 @@ ON_COMMAND(32777, &VnAppPropSheet::OnReauthenticate)
 ON_COMMAND(32773, &VnAppPropSheet::OnRunDiagnostics)
 ON_COMMAND(32784, &VnAppPropSheet::OnAbout)
 ON_COMMAND(32785, &VnAppPropSheet::OnShowConnectionStatus)
+ON_COMMAND(33304, &VnAppPropSheet::OnSelectClientSoftware)
+ON_COMMAND_RANGE(33306, 33307, &VnAppPropSheet::OnSelectClientFromMenu)
 ON_COMMAND(32774, &VnAppPropSheet::OnHelpContents)
 ON_COMMAND(32776, &VnAppPropSheet::OnExit)
 ON_COMMAND(32778, &VnAppPropSheet::OnTrayLaunchAppCommand)
@@ -203,7 +205,11 @@ int VnAppPropSheet::OfferClientSelection(int ask) {
     if (ask == 0) {
         return vendor_ == 2 ? 1 : 0;
     }
-    return vendor_ == 2 && offer != 0 ? 1 : 0;
+    if (vendor_ == 2 && offer != 0) {
+        ShowClientSelect(1);
+        return 1;
+    }
+    return 0;
 }
 
 void VnAppPropSheet::RefreshActivePage() {

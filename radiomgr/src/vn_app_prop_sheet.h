@@ -66,6 +66,9 @@ public:
     void OnTrayLaunchApp();
     // The client software choice after a launch; the offer's result (1 when the vendor is 2).
     int OfferClientSelection(int ask);
+    // The choice dialog (one at a time), and the switch to the chosen software.
+    void ShowClientSelect(int show_check_box);
+    void SwitchClientSoftware(uint32_t type);
     // The active page's periodic refresh.
     void RefreshActivePage();
 
@@ -122,6 +125,8 @@ protected:
     void OnRunDiagnostics();
     void OnAbout();
     void OnShowConnectionStatus();
+    void OnSelectClientSoftware();
+    void OnSelectClientFromMenu(UINT id);
     void OnHelpContents();
     void OnExit();
     void OnActionManualLeapLogin();
@@ -181,6 +186,7 @@ protected:
     int tick_counter_ = 0;
     int vendor_ = 0;
     bool show_at_start_ = true;
+    bool client_select_open_ = false;  // guards against a second choice dialog
     WcProfile* active_profile_ = nullptr;
     CWnd* event_target_ = nullptr;
     VnHistoryLog* history_ = nullptr;
