@@ -246,12 +246,15 @@ void VnAdvancedStatusDlg::RefreshAdvancedStatus() {
     if (rssi_status != WG_STATUS_NOT_READY) {
         if (state.GetDbm() != 0) {
             SetDialogItemText(this, kAdvQualityLabel, kNoiseLabel);
+            // An RSSI not read counts as none above the floor.
+            const bool read = rssi_status == WG_STATUS_SUCCESS;
             quality_.Format(VnLoadString(kDbmFormat), -noise);
-            strength_.Format(VnLoadString(kDbmFormat), rssi);
+            strength_.Format(VnLoadString(kDbmFormat), read ? rssi : -noise);
         } else {
             SetDialogItemText(this, kAdvQualityLabel, kQualityLabel);
             quality_.Format(VnLoadString(kPercentFormat), quality);
-            strength_.Format(VnLoadString(kPercentFormat), RssiToPercent(rssi + noise));
+            strength_.Format(VnLoadString(kPercentFormat),
+                             rssi_status == WG_STATUS_SUCCESS ? RssiToPercent(rssi + noise) : 0);
         }
     }
 

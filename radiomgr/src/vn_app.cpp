@@ -4,7 +4,7 @@
 
 #include "app_ids.h"
 #include "vn_app_prop_sheet.h"
-#include "vn_app_status_host.h"
+#include "vn_client_status_host.h"
 #include "vn_command_line_info.h"
 #include "vn_connection_status_dlg.h"
 #include "win32/handles.h"
@@ -127,6 +127,8 @@ BOOL VnApp::InitInstance() {
 
 int VnApp::ExitInstance() {
     CloseConnectionStatus();
+    connection_status_.reset();
+    status_host_.reset();
     if (language_library_ != nullptr) {
         if (AfxGetResourceHandle() == language_library_) {
             AfxSetResourceHandle(nullptr);
@@ -217,21 +219,28 @@ bool VnApp::StartProcess(const CString& command_line) {
     return true;
 }
 
+// The one Connection Status window, over the current adapter of the client-library layer.
 void VnApp::ShowConnectionStatus() {
     if (connection_status_ == nullptr) {
-        status_host_ = std::make_unique<VnAppStatusHost>(config_.get());
+        status_host_ = std::make_unique<VnClientStatusHost>([this] {
+            VnAppConfig* config = config_.get();
+            return config != nullptr ? VnStatusObjects{config->GetUtility(), config->GetAdapter(),
+                                                       config->GetMonitor()}
+                                     : VnStatusObjects{};
+        });
         connection_status_ = std::make_unique<VnConnectionStatus>(*status_host_);
     }
     connection_status_->Show();
 }
 
 void VnApp::RefreshConnectionStatus() {
-    if (connection_status_ != nullptr && connection_status_->Window() != nullptr) {
-        connection_status_->Window()->UpdateAdapterPicture();
+    if (connection_status_ != nullptr) {
+        connection_status_->Refresh();
     }
 }
 
 void VnApp::CloseConnectionStatus() {
-    connection_status_.reset();
-    status_host_.reset();
+    if (connection_status_ != nullptr) {
+        connection_status_->Close();
+    }
 }

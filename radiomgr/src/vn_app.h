@@ -9,6 +9,7 @@
 #include "clientcore/clientcore.h"
 #include "guicore/guicore.h"
 #include "vn_app_config.h"
+#include "vn_client_status_host.h"
 #include "vn_trace.h"
 #include "window/afxwin.h"
 
@@ -26,7 +27,7 @@ inline constexpr char16_t kVnSettingsKey[] = u"SOFTWARE\\Veltrix\\Tqz\\Settings\
 inline constexpr char16_t kVnInstanceEvent[] = u"VlxVnAppRunning";
 
 class VnAppPropSheet;
-class VnAppStatusHost;
+class VnClientStatusHost;
 class VnConnectionStatus;
 
 class VnApp : public CWinApp {
@@ -82,7 +83,7 @@ private:
     HANDLE instance_event_ = nullptr;
     HMODULE language_library_ = nullptr;
     HMODULE own_language_module_ = nullptr;
-    std::unique_ptr<VnAppStatusHost> status_host_;
+    std::unique_ptr<VnClientStatusHost> status_host_;
     std::unique_ptr<VnConnectionStatus> connection_status_;
     Clientcore* clientcore_ = nullptr;
     WgApi* guicore_ = nullptr;

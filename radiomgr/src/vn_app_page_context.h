@@ -39,4 +39,6 @@ public:
     int CheckProfileCompatibility(WcProfile* profile, WcAdapter* adapter) override;
     std::u16string GetCountryName(const std::u16string& code) override;
     void TraceLine(const std::u16string& line) override;
+    // The available-networks dialog (vn_app_page_context_networks.cpp).
+    void RunAvailableNetworks(VnNetworkRequest* request) override;
 };

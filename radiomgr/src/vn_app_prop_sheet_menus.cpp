@@ -8,6 +8,7 @@
 #include "vn_app.h"
 #include "vn_app_config.h"
 #include "vn_app_prop_sheet.h"
+#include "vn_configuration_page.h"
 #include "vn_profile_facts.h"
 #include "vn_profile_helper.h"
 #include "vn_profile_walk.h"
@@ -363,7 +364,8 @@ void VnAppPropSheet::OnToggleAutoSelect() {
     }
 }
 
-// Until the profile page can open its editor, a Yes shows the sheet.
+// On Yes the sheet opens on the profile page, whose editor takes the profile at the page of
+// the check that failed.
 int VnAppPropSheet::ConfirmProfileFits(WcProfile* profile) {
     VnAppConfig* config = VnGetAppConfig();
     if (config == nullptr) {
@@ -382,6 +384,14 @@ int VnAppPropSheet::ConfirmProfileFits(WcProfile* profile) {
         if (GetWindowPlacement(&placement)) {
             placement.showCmd = SW_RESTORE;
             SetWindowPlacement(&placement);
+        }
+        if (profile_page_ != nullptr) {
+            SetActivePage(profile_page_.get());
+            int rssi = 0;
+            if (config->GetMonitor() != nullptr &&
+                config->GetMonitor()->GetRSSI(&rssi) == WG_STATUS_SUCCESS) {
+                profile_page_->EditProfile(profile, result);
+            }
         }
     }
     return result == VnProfileHelper::kFits ? 1 : 0;

@@ -14,8 +14,9 @@ CString Text(WgStatus (WgAdapterMonitor::*getter)(std::u16string*), WgAdapterMon
 }  // namespace
 
 WcAdapterConfig* VnClientStatusHost::Config() {
+    WcAdapter* const adapter = objects_().adapter;
     WcAdapterConfig* config = nullptr;
-    return adapter_ != nullptr && adapter_->GetAdapterConfig(&config, 0) == WC_STATUS_SUCCESS
+    return adapter != nullptr && adapter->GetAdapterConfig(&config, 0) == WC_STATUS_SUCCESS
                ? config
                : nullptr;
 }
@@ -23,17 +24,22 @@ WcAdapterConfig* VnClientStatusHost::Config() {
 // The monitor answers the link, the signal and the network; the access point's name and address
 // and the rates stay empty until it reports them.
 VnMonitorTexts VnClientStatusHost::ReadMonitor() {
+    WgAdapterMonitor* const monitor = objects_().monitor;
     VnMonitorTexts texts;
-    texts.link_status = Text(&WgAdapterMonitor::GetLinkStatus, monitor_);
-    texts.signal_strength = Text(&WgAdapterMonitor::GetSignalStrength, monitor_);
-    texts.network_name = Text(&WgAdapterMonitor::GetNetworkName, monitor_);
+    if (monitor == nullptr) {
+        return texts;
+    }
+    texts.link_status = Text(&WgAdapterMonitor::GetLinkStatus, monitor);
+    texts.signal_strength = Text(&WgAdapterMonitor::GetSignalStrength, monitor);
+    texts.network_name = Text(&WgAdapterMonitor::GetNetworkName, monitor);
     return texts;
 }
 
 bool VnClientStatusHost::ZeroConfigEnabled() {
+    WcAdapter* const adapter = objects_().adapter;
     int enabled = 0;
-    return adapter_ != nullptr &&
-           WgZeroConfig(u"WZCSVC").IsEnabled(adapter_, &enabled) == WG_STATUS_SUCCESS &&
+    return adapter != nullptr &&
+           WgZeroConfig(u"WZCSVC").IsEnabled(adapter, &enabled) == WG_STATUS_SUCCESS &&
            enabled != 0;
 }
 
@@ -53,8 +59,9 @@ bool VnClientStatusHost::GetActiveProfileName(CString& name) {
 }
 
 bool VnClientStatusHost::GetIPAddress(CString& address) {
+    WcAdapter* const adapter = objects_().adapter;
     WcIpInfo* info = nullptr;
-    if (adapter_ == nullptr || adapter_->GetIpInfo(&info) != WC_STATUS_SUCCESS || info == nullptr) {
+    if (adapter == nullptr || adapter->GetIpInfo(&info) != WC_STATUS_SUCCESS || info == nullptr) {
         return false;
     }
     WuIp6Address ip;
@@ -69,20 +76,25 @@ uint32_t VnClientStatusHost::ActiveClientSoftware() {
 }
 
 int VnClientStatusHost::RadioTest() {
+    const VnStatusObjects objects = objects_();
+    WcAdapter* const adapter = objects.adapter;
+    WgAdapterMonitor* const monitor = objects.monitor;
     int state = WC_RADIO_SW_DISABLED;
-    const bool on = adapter_ != nullptr && monitor_ != nullptr &&
-                    monitor_->GetRadioEnableStatus(&state) == WG_STATUS_SUCCESS &&
+    const bool on = adapter != nullptr && monitor != nullptr &&
+                    monitor->GetRadioEnableStatus(&state) == WG_STATUS_SUCCESS &&
                     state == WC_RADIO_ON;
     return on ? 0 : 1;
 }
 
 // The Current Status page's picture of the adapter.
 UINT VnClientStatusHost::AdapterBitmap() {
+    const VnStatusObjects objects = objects_();
+    WcAdapter* const adapter = objects.adapter;
     WcAdapterDriver* driver = nullptr;
     WcDeviceInfo info;
-    if (adapter_ == nullptr || adapter_->GetAdapterDriver(&driver, 0) != WC_STATUS_SUCCESS ||
+    if (adapter == nullptr || adapter->GetAdapterDriver(&driver, 0) != WC_STATUS_SUCCESS ||
         driver == nullptr || driver->GetDeviceInfo(&info) != WC_STATUS_SUCCESS) {
         return 0;
     }
-    return static_cast<UINT>(VnAdapterPictureId(utility_, adapter_, info));
+    return static_cast<UINT>(VnAdapterPictureId(objects.utility, adapter, info));
 }

@@ -1,17 +1,26 @@
 // The connection status window's host over the client library and the adapter's monitor.
 #pragma once
 
+#include <functional>
+
 #include "guicore/guicore.h"
 #include "vn_connection_status_dlg.h"
 
+// The objects the host reads, asked for at every read (the current adapter may change while the
+// window is open); any of them may be null.
+struct VnStatusObjects {
+    WcUtility* utility = nullptr;
+    WcAdapter* adapter = nullptr;
+    WgAdapterMonitor* monitor = nullptr;
+};
+
 class VnClientStatusHost : public VnConnectionStatusHost {
 public:
-    // Any of them may be null; they stay the caller's.
-    VnClientStatusHost(WcUtility* utility, WcAdapter* adapter, WgAdapterMonitor* monitor)
-        : utility_(utility), adapter_(adapter), monitor_(monitor) {}
+    explicit VnClientStatusHost(std::function<VnStatusObjects()> objects)
+        : objects_(std::move(objects)) {}
 
-    bool HasAdapter() override { return adapter_ != nullptr; }
-    bool HasMonitor() override { return monitor_ != nullptr; }
+    bool HasAdapter() override { return objects_().adapter != nullptr; }
+    bool HasMonitor() override { return objects_().monitor != nullptr; }
     VnMonitorTexts ReadMonitor() override;
     bool ZeroConfigEnabled() override;
     bool IsAPSActive(int* active) override;
@@ -24,7 +33,5 @@ public:
 private:
     WcAdapterConfig* Config();
 
-    WcUtility* const utility_;
-    WcAdapter* const adapter_;
-    WgAdapterMonitor* const monitor_;
+    const std::function<VnStatusObjects()> objects_;
 };

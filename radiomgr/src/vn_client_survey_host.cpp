@@ -5,6 +5,7 @@
 
 #include "guicore/guicore.h"
 #include "vn_client_software.h"
+#include "vn_profile_helper.h"
 
 namespace {
 
@@ -125,31 +126,19 @@ uint32_t VnClientSurveyHost::ActiveClientSoftware() {
 }
 
 WcProfile* VnClientSurveyHost::FindProfile(const std::u16string& ssid, uint32_t network_type) {
-    WcProfileManager* profiles = client_ != nullptr ? client_->GetProfileManager(0) : nullptr;
-    if (profiles == nullptr || ssid.empty()) {
-        return nullptr;  // a network without a name matches no profile's unused SSID fields
-    }
     WcProfile* profile = nullptr;
-    for (WcStatus status = profiles->GetFirstProfile(&profile);
-         status == WC_STATUS_SUCCESS && profile != nullptr;
-         status = profiles->GetNextProfile(&profile)) {
-        WcProfileData data;
-        if (profile->GetData(&data) == WC_STATUS_SUCCESS && data.networkType == network_type &&
-            std::find(data.ssids.begin(), data.ssids.end(), ssid) != data.ssids.end()) {
-            return profile;
-        }
-    }
-    return nullptr;
+    // A network without a name matches no profile's unused SSID fields.
+    return !ssid.empty() && Profiles().FindProfileBySsid(&profile, ssid, network_type) != 0
+               ? profile
+               : nullptr;
 }
 
-// The wireless-mode check against the adapter's bands: no band in common is a mode the location
-// does not allow.
 int VnClientSurveyHost::CheckProfile(WcProfile* profile) {
-    WcProfileData data;
-    const WcCapabilities capabilities = GetCapabilities();
-    if (profile == nullptr || profile->GetData(&data) != WC_STATUS_SUCCESS ||
-        capabilities.version == 0) {
-        return 0;
-    }
-    return (capabilities.bands & data.wirelessModes) == 0 ? 2 : 0;
+    const int fit = Profiles().CheckProfileCompatibility(profile, adapter_);
+    return fit == VnProfileHelper::kNoProfile ? VnProfileHelper::kFits : fit;
+}
+
+VnProfileHelper VnClientSurveyHost::Profiles() const {
+    return VnProfileHelper(client_ != nullptr ? client_->GetUtility(0) : nullptr,
+                           client_ != nullptr ? client_->GetProfileManager(0) : nullptr);
 }

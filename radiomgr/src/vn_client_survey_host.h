@@ -2,6 +2,7 @@
 // connection, capabilities and profiles, and the utility's settings in the registry.
 #pragma once
 
+#include "vn_profile_helper.h"
 #include "vn_site_survey_host.h"
 
 class VnClientSurveyHost : public VnSiteSurveyHost {
@@ -31,6 +32,7 @@ public:
     int dbm_ = 0;
 
 private:
+    VnProfileHelper Profiles() const;
     WcAdapterDriver* Driver();
     WcAdapterConfig* Config();
 

@@ -147,3 +147,17 @@ void VnConnectionStatus::Show() {
     }
     dialog_->SetForegroundWindow();
 }
+
+void VnConnectionStatus::Refresh() {
+    if (dialog_ != nullptr && dialog_->m_hWnd != nullptr) {
+        dialog_->UpdateAdapterPicture();
+        dialog_->RefreshConnectionStatus();
+    }
+}
+
+void VnConnectionStatus::Close() {
+    if (dialog_ != nullptr && dialog_->m_hWnd != nullptr) {
+        dialog_->DestroyWindow();  // its owner forgets it as the window goes
+    }
+    dialog_.reset();
+}

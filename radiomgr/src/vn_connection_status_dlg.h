@@ -86,6 +86,10 @@ public:
     void Show();
     // The open window, or null.
     VnConnectionStatusDlg* Window() const { return dialog_.get(); }
+    // After an adapter was removed or inserted: the open window reads everything again.
+    void Refresh();
+    // Destroys the open window and its object.
+    void Close();
 
 private:
     VnConnectionStatusHost& host_;

@@ -194,10 +194,11 @@ void VnLinkStatusPage::UpdateSignalBar() {
     signal_text_ = VnLoadString(kNoSignal);
     uint32_t mode = 2;
     int rssi = 0;
+    bool rssi_read = false;
     WgAdapterMonitor* monitor = context_.Monitor();
     const bool linked = link_status_ != VnLoadString(kNotAssociated);
     if (linked && monitor != nullptr) {
-        monitor->GetRSSI(&rssi);
+        rssi_read = monitor->GetRSSI(&rssi) == WG_STATUS_SUCCESS;
         ReadText(signal_text_, [&](auto* t) { return monitor->GetSignalStrength(t); });
         monitor->GetConnectionMode(&mode);
     }
@@ -219,7 +220,7 @@ void VnLinkStatusPage::UpdateSignalBar() {
         if (linked && context_.Driver() != nullptr && monitor != nullptr) {
             context_.GetNoiseFloor(&noise);
         }
-        signal_bar_.SetPos(RssiToPercent(rssi + noise));
+        signal_bar_.SetPos(rssi_read ? RssiToPercent(rssi + noise) : 0);
     }
 }
 

@@ -4,9 +4,11 @@
 #include "vn_adapter_info_dlg.h"
 #include "vn_advanced_statistics_dlg.h"
 #include "vn_app.h"
+#include "vn_app_prop_sheet.h"
 #include "vn_dialog_support.h"
 #include "vn_dialog_texts.h"
 #include "vn_load_string.h"
+#include "vn_network_test_dlg.h"
 
 using namespace statistics_page;
 
@@ -49,6 +51,7 @@ BEGIN_MESSAGE_MAP(VnStatisticsPage, VnAppPropPage)
 ON_BN_CLICKED(kAdvancedStatistics, &VnStatisticsPage::OnAdvancedStatistics)
 ON_BN_CLICKED(kAdapterInformation, &VnStatisticsPage::OnAdapterInformation)
 ON_BN_CLICKED(kClientManagedTest, &VnStatisticsPage::OnClientManagedTest)
+ON_BN_CLICKED(kNetworkManagedTest, &VnStatisticsPage::OnNetworkManagedTest)
 ON_WM_HELPINFO()
 END_MESSAGE_MAP()
 
@@ -96,6 +99,18 @@ void VnStatisticsPage::OnAdapterInformation() {
 void VnStatisticsPage::OnClientManagedTest() {
     // The diagnostics program may be missing; its start is not reported.
     VnApp::StartProcess(u"ruvuvoz.exe");
+}
+
+void VnStatisticsPage::OnNetworkManagedTest() {
+    VnNetworkTestDlg dialog(context_.Root(), context_.Adapter(), nullptr);
+    auto* sheet = dynamic_cast<VnAppPropSheet*>(GetParent());
+    if (sheet != nullptr) {
+        sheet->SetAdapterEventTarget(&dialog);
+    }
+    dialog.DoModal();
+    if (sheet != nullptr) {
+        sheet->SetAdapterEventTarget(nullptr);
+    }
 }
 
 BOOL VnStatisticsPage::OnHelpInfo(HELPINFO* info) {

@@ -21,6 +21,9 @@ private:
     void OnAdvancedStatistics();
     void OnAdapterInformation();
     void OnClientManagedTest();
+    // The network-managed test, modal; the sheet hands it the adapter events while it is open
+    // (vn_statistics_page_network_test.cpp).
+    void OnNetworkManagedTest();
     BOOL OnHelpInfo(HELPINFO* info);
 
     VnPageContext& context_;

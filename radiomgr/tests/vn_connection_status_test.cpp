@@ -33,8 +33,9 @@ protected:
         quick.SetRefreshInterval(10);
         monitor_->SetMonitorState(quick);
         monitor_->StartMonitoring();
-        host_ =
-            std::make_unique<TestHost>(radio_.Root()->GetUtility(0), radio_.Adapter(), monitor_);
+        host_ = std::make_unique<TestHost>([this] {
+            return VnStatusObjects{radio_.Root()->GetUtility(0), radio_.Adapter(), monitor_};
+        });
         radio_.Adapter()->GetAdapterConfig(&config_, 0);
         config_->EnableAPS(0);
     }
@@ -155,7 +156,7 @@ TEST_F(ConnectionStatus, ControlByAnotherClientHidesTheProfile) {
     KrlUserCloses(status_->Window()->m_hWnd);
     Pump();
 
-    TestHost none(nullptr, nullptr, nullptr);
+    TestHost none([] { return VnStatusObjects{}; });
     VnConnectionStatus without(none);
     without.Show();
     ASSERT_NE(without.Window(), nullptr);

@@ -4,6 +4,7 @@
 #include "page_context_fixture.h"
 #include "status_page_ids.h"
 #include "vn_advanced_status_dlg.h"
+#include "vn_load_string.h"
 #include "window/image.h"
 
 namespace {
@@ -42,7 +43,7 @@ TEST_F(LinkStatusPage, FieldsFollowTheRadiosAssociation) {
     Show(page);
     EXPECT_EQ(Text(page, kLinkStatus), u"Not Associated");
     EXPECT_EQ(Text(page, kSignalText), u"No Signal");
-    EXPECT_EQ(Text(page, kProfileName), u"N/A") << "no active profile";
+    EXPECT_EQ(Text(page, kProfileName), VnLoadString(kNotApplicable).str()) << "no active profile";
     EXPECT_EQ(Text(page, kServerAuth), u"");
     EXPECT_TRUE(Enabled(page, kAdvanced));
     EXPECT_FALSE(Visible(page, kRadioLabel));
@@ -83,7 +84,7 @@ TEST_F(LinkStatusPage, SignalBarTakesTheLevelsPositionAndColour) {
     }
 }
 
-TEST_F(LinkStatusPage, RadioOffAndNoAdapter) {
+TEST_F(LinkStatusPage, RadioOffNoMonitorAndNoAdapter) {
     {
         VnLinkStatusPage page(context_);
         ASSERT_EQ(context_.Driver()->SetRadioState(WC_RADIO_SW_DISABLED), WC_STATUS_SUCCESS);
@@ -92,6 +93,15 @@ TEST_F(LinkStatusPage, RadioOffAndNoAdapter) {
         EXPECT_EQ(Text(page, kRadioStatus), u"Software Disabled");
         EXPECT_TRUE(Visible(page, kRadioLabel));
         EXPECT_FALSE(Enabled(page, kAdvanced));
+    }
+    {
+        // Without a monitor there is no RSSI: the bar stays empty.
+        NextCase();
+        VnLinkStatusPage page(context_);
+        context_.no_monitor = true;
+        Show(page);
+        EXPECT_EQ(Bar(page).GetPos(), 0);
+        EXPECT_EQ(Text(page, kSignalText), u"No Signal");
     }
     NextCase();
     VnLinkStatusPage page(context_);

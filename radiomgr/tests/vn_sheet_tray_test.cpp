@@ -272,6 +272,54 @@ TEST_F(Sheet, ProfileItemsStayInTheirRangeAndActivateTheirProfile) {
     }});
 }
 
+TEST_F(Sheet, AProfileThatDoesNotFitIsActivatedOnlyAfterTheQuestion) {
+    Run({[](VnAppPropSheet& sheet, VnAppConfig& config) {
+             WcProfile* fits = Store(config, u"Fits", u"Home");
+             WcProfile* five = Store(config, u"FiveOnly", u"Home");
+             WcProfileData data;
+             ASSERT_EQ(five->GetData(&data), WC_STATUS_SUCCESS);
+             data.wirelessModes = 0;  // no mode the adapter's bands offer
+             ASSERT_EQ(five->SetData(data), WC_STATUS_SUCCESS);
+             config.SetActiveProfile(config.GetAdapter(), fits, 0);
+             WaitForSample(config);
+             auto popup = PreparedPopup(sheet);
+             const std::vector<CString>& names = sheet.GetProfileNames();
+             const auto item = [&](const char16_t* name) {
+                 return 32900 + static_cast<UINT>(std::find(names.begin(), names.end(), name) -
+                                                  names.begin());
+             };
+             sheet.SetWindowShowState(0);
+             Ui().AnswerMessageBox(IDNO);
+             sheet.OnSelectProfile(item(u"FiveOnly"));
+             ASSERT_EQ(Ui().message_boxes.size(), 1u);
+             EXPECT_EQ(
+                 Ui().message_boxes[0].text,
+                 u"The Wireless Mode in this configuration is not valid in your current location. "
+                 u" Do you want to modify it?");
+             EXPECT_EQ(Ui().message_boxes[0].type, static_cast<UINT>(MB_YESNO));
+             EXPECT_EQ(Active(config), u"Fits");
+             EXPECT_FALSE(sheet.IsWindowVisible());
+             // Yes: still not activated, but the sheet opens on the profile page, whose editor takes
+             // the profile (the next step closes it).
+             Ui().AnswerMessageBox(IDYES);
+             sheet.OnSelectProfile(item(u"FiveOnly"));
+             EXPECT_EQ(Active(config), u"Fits");
+             EXPECT_TRUE(sheet.IsWindowVisible());
+             EXPECT_EQ(sheet.GetActiveIndex(), 1);
+         },
+         [](VnAppPropSheet& sheet, VnAppConfig&) {
+             HWND editor = nullptr;
+             for (HWND window : KrlTopLevelWindows()) {
+                 if (window != sheet.m_hWnd && IsWindowVisible(window)) {
+                     editor = window;
+                 }
+             }
+             ASSERT_NE(editor, nullptr) << "the profile editor";
+             EXPECT_EQ(Record(editor).text, u"Profile Management");
+             ::SendMessageW(editor, WM_COMMAND, IDCANCEL, 0);
+         }});
+}
+
 TEST_F(Sheet, TimerRefreshesTitleAndIconAndPromptsForZeroConfigurationOnce) {
     services_testing::InstallService(u"WZCSVC", SERVICE_RUNNING, SERVICE_ALL_ACCESS);
     // Not the first run, which would switch zero configuration off for this client.
