@@ -66,9 +66,8 @@ public:
     void OnTrayLaunchApp();
     // The client software choice after a launch; the offer's result (1 when the vendor is 2).
     int OfferClientSelection(int ask);
-    // The choice dialog (one at a time), and the switch to the chosen software.
+    // The client software choice (with the start-up box when `show_check_box`), one at a time.
     void ShowClientSelect(int show_check_box);
-    void SwitchClientSoftware(uint32_t type);
     // The active page's periodic refresh.
     void RefreshActivePage();
 
@@ -125,8 +124,6 @@ protected:
     void OnRunDiagnostics();
     void OnAbout();
     void OnShowConnectionStatus();
-    void OnSelectClientSoftware();
-    void OnSelectClientFromMenu(UINT id);
     void OnHelpContents();
     void OnExit();
     void OnActionManualLeapLogin();
@@ -146,10 +143,13 @@ protected:
     LRESULT OnAdapterStatusEvent(WPARAM type, LPARAM lparam);
     LRESULT OnKRSucessBroadcast(WPARAM wparam, LPARAM lparam);
 
-    // The dialogs of the Options menu (vn_app_prop_sheet_dialogs.cpp): scan list columns and
-    // display settings.
+    // The dialogs of the Options menu (vn_app_prop_sheet_dialogs.cpp): scan list columns, display
+    // settings, client software choice and its switch.
     void OnScanListSettings();
     void OnDisplaySettings();
+    void OnSelectClientSoftware();
+    void OnSelectClientFromMenu(UINT id);
+    void SwitchClientSoftware(uint32_t type);
 
     // The radio switch, its messages and its wait.
     CString ToggleRadio();
@@ -191,7 +191,7 @@ protected:
     int tick_counter_ = 0;
     int vendor_ = 0;
     bool show_at_start_ = true;
-    bool client_select_open_ = false;  // guards against a second choice dialog
+    bool client_select_open_ = false;  // one choice dialog at a time, also when a request nests
     WcProfile* active_profile_ = nullptr;
     CWnd* event_target_ = nullptr;
     VnHistoryLog* history_ = nullptr;
