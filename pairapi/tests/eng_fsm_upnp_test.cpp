@@ -9,6 +9,7 @@
 #include "krl_attr_items.h"
 #include "krl_attr_list.h"
 #include "krl_credential_list.h"
+#include "registry_testing/temp_registry.h"
 #include "scripted_registrar_run.h"
 
 namespace {

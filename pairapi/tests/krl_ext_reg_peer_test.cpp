@@ -12,6 +12,7 @@
 #include "peer_testing/peer_network.h"
 #include "peer_testing/peer_tests.h"
 #include "peer_testing/wpa_supplicant_peer.h"
+#include "registry_testing/temp_registry.h"
 #include "wired_relay.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include "krl_supplicant.h"
 #include "krl_upnp_device.h"
 #include "registrar_fixture.h"
+#include "registry_testing/temp_registry.h"
 #include "scripted_registrar_run.h"
 #include "upnp_testing/fake_network.h"
 

@@ -21,6 +21,7 @@
 #include "peer_testing/ipv4_network.h"
 #include "peer_testing/peer_network.h"
 #include "peer_testing/peer_tests.h"
+#include "registry_testing/temp_registry.h"
 #include "win32/text.h"
 
 namespace {

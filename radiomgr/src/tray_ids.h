@@ -1,6 +1,12 @@
 // Resource ids of the notification-area icon, its menu and the tray preferences.
 #pragma once
 
+#include "window/types.h"
+
+// The icon's callback message to the main sheet, and the rule-changed message of the pages.
+inline constexpr UINT VN_WM_TRAY_NOTIFY = WM_APP + 0x01;
+inline constexpr UINT VN_WM_DISABLE_ON_LAN = WM_APP + 0x82;
+
 inline constexpr unsigned IDR_TRAY = 149;  // the icon's id, its tip string and menu resource
 inline constexpr unsigned IDD_TRAY_PREFERENCES = 135;
 inline constexpr int IDC_TRAY_STARTUP_GROUP = 1009;

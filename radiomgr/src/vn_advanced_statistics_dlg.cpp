@@ -1,8 +1,9 @@
 #include "vn_advanced_statistics_dlg.h"
 
 #include "statistics_page_ids.h"
-#include "vn_counter_texts.h"
 #include "vn_dialog_support.h"
+#include "vn_dialog_texts.h"
+#include "vn_load_string.h"
 
 using namespace statistics_page;
 
@@ -10,8 +11,8 @@ namespace {
 
 constexpr UINT_PTR kTimer = 103;
 
-constexpr VnTextTableEntry kTexts[] = {
-    {kVnTextTableCaption, 2240},
+constexpr VnDialogItemText kTexts[] = {
+    {VN_DIALOG_ITSELF, 2240},
     {1007, 2241},
     {1050, 2242},
     {1052, 2243},
@@ -77,7 +78,7 @@ VnAdvancedStatisticsDlg::VnAdvancedStatisticsDlg(VnPageContext& context, CWnd* p
     : CDialog(kAdvancedDialog, parent), context_(context) {}
 
 BOOL VnAdvancedStatisticsDlg::OnInitDialog() {
-    VnSetDialogItemTexts(this, kTexts);
+    SetDialogItemTexts(this, kTexts);
     CDialog::OnInitDialog();
     timer_ = SetTimer(kTimer, refresh_interval_, nullptr);
     RefreshAdvancedStatistics();

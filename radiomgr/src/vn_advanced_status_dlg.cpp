@@ -1,8 +1,9 @@
 #include "vn_advanced_status_dlg.h"
 
 #include "status_page_ids.h"
-#include "vn_counter_texts.h"
 #include "vn_dialog_support.h"
+#include "vn_dialog_texts.h"
+#include "vn_load_string.h"
 #include "vn_rssi_to_percent.h"
 
 using namespace status_page;
@@ -12,8 +13,8 @@ namespace {
 constexpr UINT_PTR kTimer = 102;
 constexpr uint32_t kSecurityType9 = 9;
 
-constexpr VnTextTableEntry kTexts[] = {
-    {1010, 2225}, {kVnTextTableCaption, 2210},
+constexpr VnDialogItemText kTexts[] = {
+    {1010, 2225}, {VN_DIALOG_ITSELF, 2210},
     {1014, 2211}, {1046, 2212},
     {1016, 2213}, {1018, 2214},
     {1034, 2215}, {1196, 2216},
@@ -107,7 +108,7 @@ void VnAdvancedStatusDlg::DoDataExchange(CDataExchange* exchange) {
 }
 
 BOOL VnAdvancedStatusDlg::OnInitDialog() {
-    VnSetDialogItemTexts(this, kTexts);
+    SetDialogItemTexts(this, kTexts);
     CDialog::OnInitDialog();
     UpdateExtensionRows();
     timer_ = SetTimer(kTimer, refresh_interval_, nullptr);
@@ -131,8 +132,8 @@ void VnAdvancedStatusDlg::UpdateExtensionRows() {
         context_.Adapter() != nullptr && utility != nullptr &&
         utility->GetCapabilities(context_.Adapter(), &capabilities) == WC_STATUS_SUCCESS &&
         utility->IsCapabilityN(capabilities) != 0;
-    VnSetDialogItemText(this, kAdvChannelLabel, ht ? kChannel11n : kAdvChannelText);
-    VnSetDialogItemText(this, kAdvFrequencyLabel, ht ? kControlFrequency : kFrequencyText);
+    SetDialogItemText(this, kAdvChannelLabel, ht ? kChannel11n : kAdvChannelText);
+    SetDialogItemText(this, kAdvFrequencyLabel, ht ? kControlFrequency : kFrequencyText);
     for (int id : kAdvExtensionRows) {
         Show({id}, ht);
     }
@@ -167,7 +168,9 @@ void VnAdvancedStatusDlg::RefreshAdvancedStatus() {
     UpdateExtensionRows();
     WgMonitorState state;
     monitor->GetMonitorState(&state);
-    int quality = 0, rssi = 0, noise = 0;
+    // The monitor answers the RSSI in dBm; the noise floor is in dB below a milliwatt (95 where
+    // the monitor does not answer it).
+    int quality = 0, rssi = 0, noise = 95;
     monitor->GetSignalQuality(&quality);
     const WgStatus rssi_status = monitor->GetRSSI(&rssi);
     ReadText(up_time_, [&](auto* t) { return context_.GetUpTime(t); });
@@ -242,13 +245,16 @@ void VnAdvancedStatusDlg::RefreshAdvancedStatus() {
 
     if (rssi_status != WG_STATUS_NOT_READY) {
         if (state.GetDbm() != 0) {
-            VnSetDialogItemText(this, kAdvQualityLabel, kNoiseLabel);
+            SetDialogItemText(this, kAdvQualityLabel, kNoiseLabel);
+            // An RSSI not read counts as none above the floor.
+            const bool read = rssi_status == WG_STATUS_SUCCESS;
             quality_.Format(VnLoadString(kDbmFormat), -noise);
-            strength_.Format(VnLoadString(kDbmFormat), rssi - noise);
+            strength_.Format(VnLoadString(kDbmFormat), read ? rssi : -noise);
         } else {
-            VnSetDialogItemText(this, kAdvQualityLabel, kQualityLabel);
+            SetDialogItemText(this, kAdvQualityLabel, kQualityLabel);
             quality_.Format(VnLoadString(kPercentFormat), quality);
-            strength_.Format(VnLoadString(kPercentFormat), RssiToPercent(rssi));
+            strength_.Format(VnLoadString(kPercentFormat),
+                             rssi_status == WG_STATUS_SUCCESS ? RssiToPercent(rssi + noise) : 0);
         }
     }
 

@@ -4,7 +4,9 @@
 
 #include "app_ids.h"
 #include "vn_app_prop_sheet.h"
+#include "vn_client_status_host.h"
 #include "vn_command_line_info.h"
+#include "vn_connection_status_dlg.h"
 #include "win32/handles.h"
 #include "win32/module.h"
 #include "win32/process.h"
@@ -38,11 +40,13 @@ void VnApp::ReadDebugMode(DWORD& mode) {
 
 BOOL VnApp::InitInstance() {
     AfxEnableControlContainer();
-    // The help file beside the program, named after it.
+    // The help file in the program's folder, named after the program.
     WCHAR program[4096] = {};
     const DWORD length = GetModuleFileNameW(nullptr, program, 4096);
     if (length > 0 && length < 4096) {
-        SetHelpFile((std::u16string(program, length) + u".hlp").c_str());
+        const std::u16string path(program, length);
+        const size_t slash = path.find_last_of(u"/\\");
+        SetHelpFile((GetProgramFolder(false).str() + path.substr(slash + 1) + u".hlp").c_str());
     }
     DWORD debug_mode = 0;
     ReadDebugMode(debug_mode);

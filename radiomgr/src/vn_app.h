@@ -27,6 +27,8 @@ inline constexpr char16_t kVnSettingsKey[] = u"SOFTWARE\\Veltrix\\Tqz\\Settings\
 inline constexpr char16_t kVnInstanceEvent[] = u"VlxVnAppRunning";
 
 class VnAppPropSheet;
+class VnClientStatusHost;
+class VnConnectionStatus;
 
 class VnApp : public CWinApp {
 public:
@@ -54,6 +56,8 @@ public:
     // The setup application's credential as the profile "ZPT", made the active profile (below).
     int ActivateKRProfile();
 
+    // The Connection Status window: created or brought to the front; its adapter picture chosen
+    // again; closed.
     void ShowConnectionStatus();
     void RefreshConnectionStatus();
     void CloseConnectionStatus();

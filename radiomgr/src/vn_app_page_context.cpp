@@ -2,7 +2,9 @@
 
 #include "vn_app.h"
 #include "vn_app_config.h"
+#include "vn_client_survey_host.h"
 #include "vn_profile_helper.h"
+#include "vn_site_survey_dlg.h"
 #include "vn_trace.h"
 
 namespace {
@@ -139,4 +141,16 @@ std::u16string VnAppPageContext::GetCountryName(const std::u16string& code) {
 }
 void VnAppPageContext::TraceLine(const std::u16string& line) {
     VnTraceLine(u"%s", line.c_str());
+}
+
+void VnAppPageContext::RunAvailableNetworks(VnNetworkRequest* request) {
+    VnClientSurveyHost host(Root(), Adapter());
+    VnSiteSurveyDlg dialog(host, nullptr);
+    dialog.DoModal();
+    request->modify = dialog.ModifyRequested != 0;
+    request->modifyProfile = dialog.ModifyProfile;
+    request->modifyReason = dialog.ModifyReason;
+    request->create = dialog.CreateRequested != 0;
+    request->createSsid = dialog.CreateSsid;
+    request->createInfrastructure = static_cast<uint32_t>(dialog.CreateInfrastructure);
 }

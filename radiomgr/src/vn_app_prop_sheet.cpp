@@ -5,15 +5,18 @@
 #include <unistd.h>
 
 #include "app_ids.h"
+#include "tray_ids.h"
 #include "vn_about_dlg.h"
 #include "vn_app.h"
 #include "vn_app_config.h"
 #include "vn_app_page_context.h"
 #include "vn_configuration_page.h"
 #include "vn_history_page.h"
+#include "vn_lan_event_sink.h"
 #include "vn_link_status_page.h"
 #include "vn_statistics_page.h"
 #include "vn_trace.h"
+#include "vn_tray_menu_list.h"
 #include "win32/process.h"
 #include "win32/thread.h"
 #include "window/window_record.h"
@@ -25,6 +28,7 @@ constexpr UINT kPeriodicMilliseconds = 2000;
 
 const UINT kAdapterStatusEvent = VnAdapterStatusEventMessage();
 const UINT kKRSuccessMessage = RegisterWindowMessageW(u"KRSuccessMessage");
+const UINT kTaskbarCreated = RegisterWindowMessageW(u"TaskbarCreated");
 
 CString LoadText(UINT id) {
     CString text;
@@ -50,13 +54,15 @@ ON_COMMAND(32771, &VnAppPropSheet::OnToggleRadio)
 ON_COMMAND(32777, &VnAppPropSheet::OnReauthenticate)
 ON_COMMAND(32773, &VnAppPropSheet::OnRunDiagnostics)
 ON_COMMAND(32784, &VnAppPropSheet::OnAbout)
+ON_COMMAND(32785, &VnAppPropSheet::OnShowConnectionStatus)
+ON_COMMAND(33304, &VnAppPropSheet::OnSelectClientSoftware)
+ON_COMMAND_RANGE(33306, 33307, &VnAppPropSheet::OnSelectClientFromMenu)
 ON_COMMAND(32774, &VnAppPropSheet::OnHelpContents)
 ON_COMMAND(32776, &VnAppPropSheet::OnExit)
 ON_COMMAND(32778, &VnAppPropSheet::OnTrayLaunchAppCommand)
 ON_COMMAND(33303, &VnAppPropSheet::OnScanListSettings)
 ON_COMMAND(33304, &VnAppPropSheet::OnSelectClientSoftware)
 ON_COMMAND(32780, &VnAppPropSheet::OnDisplaySettings)
-ON_COMMAND(32785, &VnAppPropSheet::OnShowConnectionStatus)
 ON_COMMAND_RANGE(33306, 33307, &VnAppPropSheet::OnSelectClientFromMenu)
 ON_WM_CLOSE()
 ON_WM_ENDSESSION()
@@ -74,6 +80,18 @@ ON_MESSAGE(VN_WM_REFRESH_PROFILE_PAGE, &VnAppPropSheet::OnRefreshProfilePage)
 ON_WM_POWERBROADCAST()
 ON_REGISTERED_MESSAGE(kAdapterStatusEvent, &VnAppPropSheet::OnAdapterStatusEvent)
 ON_REGISTERED_MESSAGE(kKRSuccessMessage, &VnAppPropSheet::OnKRSucessBroadcast)
+// The periodic work, the menus, the notification icon and the wired-LAN rule.
+ON_WM_TIMER()
+ON_WM_INITMENU()
+ON_MESSAGE(WM_INITMENUPOPUP, &VnAppPropSheet::OnInitMenuPopup)
+ON_MESSAGE(VN_WM_TRAY_NOTIFY, &VnAppPropSheet::OnTrayNotification)
+ON_REGISTERED_MESSAGE(kTaskbarCreated, &VnAppPropSheet::OnTaskbarCreated)
+ON_MESSAGE(WM_VN_LAN_STATUS, &VnAppPropSheet::OnLanStatusChange)
+ON_MESSAGE(VN_WM_DISABLE_ON_LAN, &VnAppPropSheet::OnDisableOnLAN)
+ON_COMMAND(ID_TRAY_DISABLE_ON_LAN, &VnAppPropSheet::OnTrayDisableOnLAN)
+ON_COMMAND(ID_TRAY_PREFERENCES, &VnAppPropSheet::OnTrayPreferences)
+ON_COMMAND(33302, &VnAppPropSheet::OnToggleAutoSelect)
+ON_COMMAND_RANGE(32900, 33000, &VnAppPropSheet::OnProfileItem)
 END_MESSAGE_MAP()
 
 VnAppPropSheet::VnAppPropSheet(UINT caption_id, CWnd* parent, UINT first_page)
@@ -99,6 +117,8 @@ VnAppPropSheet::VnAppPropSheet(UINT caption_id, CWnd* parent, UINT first_page)
 }
 
 VnAppPropSheet::~VnAppPropSheet() {
+    // The icon goes before the window it reports to.
+    tray_icon_.reset();
     if (sheet_icon_ != nullptr) {
         DestroyIcon(sheet_icon_);
     }
@@ -144,6 +164,7 @@ BOOL VnAppPropSheet::OnInitDialog() {
     OnRefreshBssidList(0, 0);
     VnAppConfig* config = VnGetAppConfig();
     vendor_ = config != nullptr ? config->GetVendor() : 0;
+    InitTray();
     OfferClientSelection(show_at_start_ ? 1 : 0);
     return result;
 }
@@ -331,6 +352,12 @@ void VnAppPropSheet::OnRunDiagnostics() {
     if (app != nullptr) {
         VnApp::StartProcess(
             KrlQuoteArgument((app->GetProgramFolder(false) + u"ruvuvoz.exe").str()));
+    }
+}
+
+void VnAppPropSheet::OnShowConnectionStatus() {
+    if (VnApp* app = VnGetApp(); app != nullptr) {
+        app->ShowConnectionStatus();
     }
 }
 

@@ -9,11 +9,16 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "vn_app_prop_page.h"
+#include "vn_lan_monitor.h"
+#include "vn_tray_icon.h"
 #include "window/afxwin.h"
 
 class VnAppConfig;
+class VnTrayMenuList;
 class WcProfile;
 class VnAppPageContext;
 class VnLinkStatusPage;
@@ -35,10 +40,16 @@ protected:
 // the view scrolled to the end. Only the new text is handed to the control.
 void VnAppendEditLine(CEdit& edit, const CString& line);
 
+// Whether a radio state counts as off: switched off in software, in hardware, or both.
+bool VnRadioIsOff(int32_t state);
+// The state the radio switch asks for after reading `state` (`read` false: the read failed, and
+// nothing is switched): on for a radio that is off, off for one that is on.
+std::optional<int32_t> VnRadioSwitchTarget(bool read, int32_t state);
+
 // The history text of an adapter status event (type, lParam), empty when the type has none.
 CString VnHistoryText(UINT type, LPARAM lparam);
 
-class VnAppPropSheet : public CPropertySheet {
+class VnAppPropSheet : public CPropertySheet, public VnLanMonitorHost, public VnTrayTipSource {
 public:
     VnAppPropSheet(UINT caption_id, CWnd* parent, UINT first_page);
     ~VnAppPropSheet() override;
@@ -55,8 +66,9 @@ public:
     void OnTrayLaunchApp();
     // The client software choice after a launch; the offer's result (1 when the vendor is 2).
     int OfferClientSelection(int ask);
-    // The client software choice (with the start-up box when `show_check_box`), one at a time.
+    // The choice dialog (one at a time), and the switch to the chosen software.
     void ShowClientSelect(int show_check_box);
+    void SwitchClientSoftware(uint32_t type);
     // The active page's periodic refresh.
     void RefreshActivePage();
 
@@ -69,12 +81,52 @@ public:
     int IsTrayIconEnabled() const { return tray_icon_enabled_; }
     int GetVendor() const { return vendor_; }
 
+    // ---- Periodic work (vn_app_prop_sheet_periodic.cpp) ----
+    void OnTimer(UINT_PTR id);
+    void TitleBarTimer();
+    void OnTrayTimer();
+    void CheckForZeroConfig();
+    void CheckForProfiles();
+    void ImportFromPACFiles();
+    void UpgradeEapFastProfiles();
+
+    // ---- Menus and the icon choice (vn_app_prop_sheet_menus.cpp) ----
+    void OnInitMenu(CMenu* menu);
+    void PrepareTrayMenu(CMenu* menu, int32_t radio_state);
+    void TrayInitConfigMenu(CMenu* menu, bool type9);
+    void RemoveHiddenTrayItems(CMenu* menu);
+    void RemoveDiagnosticsItem();
+    void OnSelectProfile(UINT id);
+    void OnToggleAutoSelect();
+    // Nonzero when the profile fits the adapter; otherwise the user may go and edit it.
+    int ConfirmProfileFits(WcProfile* profile);
+    void UpdateTrayIcon();
+    void SetTrayIconVisible(int visible);
+    int IsTrayIconVisible() const { return tray_icon_visible_; }
+    // The names behind the profile items of the last tray menu (item id - 32900).
+    const std::vector<CString>& GetProfileNames() const { return profile_names_; }
+
+    // ---- The notification icon, its menu model and the wired-LAN rule
+    // (vn_app_prop_sheet_tray.cpp) ----
+    VnTrayIcon* GetTrayIcon() const { return tray_icon_.get(); }
+    VnTrayMenuList* GetTrayMenuList() const { return tray_menu_list_.get(); }
+    VnLanMonitor* GetLanMonitor() const { return lan_monitor_.get(); }
+    LRESULT OnDisableOnLAN(WPARAM wparam = 0, LPARAM lparam = 0);
+    void OnTrayDisableOnLAN();
+    bool ReadRadioState(int32_t* state) override;
+    void SwitchRadio() override { OnToggleRadio(); }
+    void Trace(const char16_t* line) override;
+    bool ReadTipFacts(VnTrayTipFacts* facts) override;
+
 protected:
     void OnMainExit();
     void OnToggleRadio();
     void OnReauthenticate();
     void OnRunDiagnostics();
     void OnAbout();
+    void OnShowConnectionStatus();
+    void OnSelectClientSoftware();
+    void OnSelectClientFromMenu(UINT id);
     void OnHelpContents();
     void OnExit();
     void OnActionManualLeapLogin();
@@ -94,14 +146,10 @@ protected:
     LRESULT OnAdapterStatusEvent(WPARAM type, LPARAM lparam);
     LRESULT OnKRSucessBroadcast(WPARAM wparam, LPARAM lparam);
 
-    // The dialogs of the Options menu (vn_app_prop_sheet_dialogs.cpp): scan list columns, display
-    // settings, client software choice and its switch, and the connection status.
+    // The dialogs of the Options menu (vn_app_prop_sheet_dialogs.cpp): scan list columns and
+    // display settings.
     void OnScanListSettings();
     void OnDisplaySettings();
-    void OnSelectClientSoftware();
-    void OnSelectClientFromMenu(UINT id);
-    void OnShowConnectionStatus();
-    void SwitchClientSoftware(uint32_t type);
 
     // The radio switch, its messages and its wait.
     CString ToggleRadio();
@@ -115,6 +163,17 @@ protected:
     std::unique_ptr<VnConfigurationPage> profile_page_;
     std::unique_ptr<VnStatisticsPage> statistics_page_;
     std::unique_ptr<VnHistoryPage> history_page_;
+    // The tray's parts, made as the window is (vn_app_prop_sheet_tray.cpp).
+    void InitTray();
+    LRESULT OnTrayNotification(WPARAM wparam, LPARAM lparam);
+    LRESULT OnTaskbarCreated(WPARAM wparam, LPARAM lparam);
+    LRESULT OnInitMenuPopup(WPARAM wparam, LPARAM lparam);
+    LRESULT OnLanStatusChange(WPARAM wparam, LPARAM lparam);
+    void OnTrayPreferences();
+    void OnToggleTrayIcon();
+    void OnProfileItem(UINT id);
+    // Whether the monitor answers (a reading, or "not associated" after a first sample).
+    bool MonitorAnswers() const;
 
     HICON sheet_icon_ = nullptr;
     CMenu main_menu_;
@@ -132,9 +191,15 @@ protected:
     int tick_counter_ = 0;
     int vendor_ = 0;
     bool show_at_start_ = true;
+    bool client_select_open_ = false;  // guards against a second choice dialog
     WcProfile* active_profile_ = nullptr;
     CWnd* event_target_ = nullptr;
     VnHistoryLog* history_ = nullptr;
+    std::unique_ptr<VnTrayMenuList> tray_menu_list_;
+    std::unique_ptr<VnTrayIcon> tray_icon_;
+    std::unique_ptr<VnLanMonitor> lan_monitor_;
+    std::vector<CString> profile_names_;
+    CString last_title_;
 
     DECLARE_MESSAGE_MAP()
 };

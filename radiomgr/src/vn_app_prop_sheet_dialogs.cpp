@@ -1,9 +1,7 @@
-// The main sheet's dialogs of the Options menu: scan list columns, display settings, the client
-// software choice and its switch, and the connection status.
+// The main sheet's dialogs of the Options menu: scan list columns and display settings.
 #include "vn_app.h"
 #include "vn_app_config.h"
 #include "vn_app_prop_sheet.h"
-#include "vn_client_select_dlg.h"
 #include "vn_display_settings_dlg.h"
 #include "vn_scan_columns_dlg.h"
 
@@ -22,50 +20,5 @@ void VnAppPropSheet::OnDisplaySettings() {
     }
     if (dialog.DoModal() == IDOK && monitor != nullptr) {
         monitor->SetMonitorState(dialog.state_);
-    }
-}
-
-void VnAppPropSheet::OnSelectClientSoftware() {
-    ShowClientSelect(0);
-}
-
-void VnAppPropSheet::ShowClientSelect(int show_check_box) {
-    static int open = 0;  // one choice dialog at a time, also when a second request nests
-    VnAppConfig* config = VnGetAppConfig();
-    if (open != 0 || config == nullptr) {
-        return;
-    }
-    ++open;
-    const uint32_t current = config->GetActiveSuppType();
-    VnClientSelectDlg dialog(config->GetRoot(), this);
-    dialog.SetSelection(current);
-    dialog.vendor_mode_ = static_cast<uint32_t>(vendor_);
-    dialog.show_check_box_ = show_check_box;
-    const bool chosen = dialog.DoModal() == IDOK;
-    --open;
-    if (chosen && dialog.GetSelection() != current) {
-        SwitchClientSoftware(dialog.GetSelection());
-    }
-}
-
-void VnAppPropSheet::OnSelectClientFromMenu(UINT id) {
-    VnAppConfig* config = VnGetAppConfig();
-    if (config != nullptr && id - 33306 != config->GetActiveSuppType()) {
-        SwitchClientSoftware(id - 33306);
-    }
-}
-
-void VnAppPropSheet::SwitchClientSoftware(uint32_t type) {
-    if (VnAppConfig* config = VnGetAppConfig()) {
-        config->SetActiveSupplicant(type);
-    }
-    VnClientSelectProgressDlg progress(this);
-    progress.SetTarget(type);
-    progress.DoModal();
-}
-
-void VnAppPropSheet::OnShowConnectionStatus() {
-    if (VnApp* app = VnGetApp()) {
-        app->ShowConnectionStatus();
     }
 }

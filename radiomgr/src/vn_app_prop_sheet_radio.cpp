@@ -29,6 +29,18 @@ int32_t WaitForRadioState(VnAppConfig& config, int32_t target) {
 
 }  // namespace
 
+bool VnRadioIsOff(int32_t state) {
+    return state == WC_RADIO_SW_DISABLED || state == WC_RADIO_HW_DISABLED ||
+           state == WC_RADIO_SW_HW_DISABLED;
+}
+
+std::optional<int32_t> VnRadioSwitchTarget(bool read, int32_t state) {
+    if (!read) {
+        return std::nullopt;
+    }
+    return VnRadioIsOff(state) ? WC_RADIO_ON : WC_RADIO_SW_DISABLED;
+}
+
 CString VnAppPropSheet::ToggleRadio() {
     VnAppConfig* config = VnGetAppConfig();
     if (config == nullptr) {
@@ -37,16 +49,16 @@ CString VnAppPropSheet::ToggleRadio() {
     CString name;
     config->GetName(config->GetAdapter(), name);
     int32_t state = -1;
-    if (!config->GetRadioState(config->GetAdapter(), state)) {
+    const bool read = config->GetRadioState(config->GetAdapter(), state) != 0;
+    const std::optional<int32_t> target = VnRadioSwitchTarget(read, state);
+    if (!target) {
         last_radio_state_ = -1;
         return {};
     }
-    const bool off = state == WC_RADIO_SW_DISABLED || state == WC_RADIO_HW_DISABLED ||
-                     state == WC_RADIO_SW_HW_DISABLED;
-    const int32_t target = off ? WC_RADIO_ON : WC_RADIO_SW_DISABLED;
+    const bool off = *target == WC_RADIO_ON;
     UINT message_id = 0;
-    if (config->SetRadioState(config->GetAdapter(), target)) {
-        state = WaitForRadioState(*config, target);
+    if (config->SetRadioState(config->GetAdapter(), *target)) {
+        state = WaitForRadioState(*config, *target);
         message_id = off ? IDS_RADIO_ENABLED : IDS_RADIO_DISABLED;
     } else {
         message_id = off ? IDS_RADIO_NOT_ENABLED : IDS_RADIO_NOT_DISABLED;

@@ -1,8 +1,9 @@
 #include "vn_configuration_page.h"
 
 #include "profile_page_ids.h"
-#include "vn_counter_texts.h"
 #include "vn_dialog_support.h"
+#include "vn_dialog_texts.h"
+#include "vn_load_string.h"
 #include "window/image_list.h"
 #include "window/user.h"
 
@@ -10,25 +11,13 @@ using namespace profile_page;
 
 namespace {
 
-constexpr VnTextTableEntry kTexts[] = {
-    {kVnTextTableCaption, 2290},
-    {kDetails, 2291},
-    {kNetworkTypeLabel, 2292},
-    {kSecurityLabel, 2293},
-    {kSsid1Label, 2294},
-    {kSsid2Label, 2295},
-    {kSsid3Label, 2296},
-    {kAutoSelect, 2297},
-    {kNew, 2298},
-    {kModify, 2299},
-    {kRemove, 2300},
-    {kActivate, 2301},
-    {kImport, 2302},
-    {kExport, 2303},
-    {kScan, 2304},
-    {kOrder, 2305},
-    {kDisableOnLan, 2572},
-    {0, 0},
+constexpr VnDialogItemText kTexts[] = {
+    {VN_DIALOG_ITSELF, 2290}, {kDetails, 2291},      {kNetworkTypeLabel, 2292},
+    {kSecurityLabel, 2293},   {kSsid1Label, 2294},   {kSsid2Label, 2295},
+    {kSsid3Label, 2296},      {kAutoSelect, 2297},   {kNew, 2298},
+    {kModify, 2299},          {kRemove, 2300},       {kActivate, 2301},
+    {kImport, 2302},          {kExport, 2303},       {kScan, 2304},
+    {kOrder, 2305},           {kDisableOnLan, 2572}, {0, 0},
 };
 
 constexpr DWORD kHelp[] = {
@@ -123,14 +112,14 @@ void VnConfigurationPage::DoDataExchange(CDataExchange* exchange) {
 }
 
 BOOL VnConfigurationPage::OnInitDialog() {
-    VnSetDialogItemTexts(this, kTexts);
+    SetDialogItemTexts(this, kTexts);
     CPropertyPage::OnInitDialog();
     extended_ = context_.HasExtendedCapability() != FALSE;
     if (extended_) {
         GetDlgItem(kSsid2Label)->ShowWindow(SW_SHOW);
         GetDlgItem(kSsid3Label)->ShowWindow(SW_SHOW);
     } else {
-        VnSetDialogItemText(this, kSsid1Label, kSingleSsidLabel);
+        SetDialogItemText(this, kSsid1Label, kSingleSsidLabel);
     }
     zero_config_ = ZeroConfigEnabled();
 
@@ -381,7 +370,7 @@ void VnConfigurationPage::ShowProfileDetails() {
         } else {
             security = WgHelper::GetAuthenticationTypeString(data.securityType);
         }
-        VnSetDialogItemText(this, kModify, data.locked != 0 ? kViewText : kModifyText);
+        SetDialogItemText(this, kModify, data.locked != 0 ? kViewText : kModifyText);
         GetDlgItem(kSsid2Label)->ShowWindow(show_more ? SW_SHOW : SW_HIDE);
         GetDlgItem(kSsid3Label)->ShowWindow(show_more ? SW_SHOW : SW_HIDE);
     }

@@ -8,9 +8,9 @@
 
 #include "profile_page_ids.h"
 #include "vn_configuration_page.h"
-#include "vn_counter_texts.h"
-#include "vn_dialog_support.h"
+#include "vn_dialog_texts.h"
 #include "vn_intl_file_dialog.h"
+#include "vn_load_string.h"
 #include "vn_program_folder.h"
 #include "win32/process.h"
 #include "window/user.h"

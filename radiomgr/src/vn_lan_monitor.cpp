@@ -139,10 +139,10 @@ int VnLanMonitor::OnLanStatusChange(WPARAM connected) {
     host_.Trace(u"VnAppPropSheet::OnLANStatusChange()\n");
     const bool on = RadioIsOn();
     if (connected == 1 && on) {
-        host_.ToggleRadio();
+        host_.SwitchRadio();
         radio_switched_off_ = !RadioIsOn();
     } else if (connected != 1 && !on && radio_switched_off_) {
-        host_.ToggleRadio();
+        host_.SwitchRadio();
         radio_switched_off_ = false;
     }
     host_.Trace(u"VnAppPropSheet::OnLANStatusChange(): Exit\n");

@@ -17,7 +17,7 @@ public:
     // The current adapter's radio state (0 on; 1, 2 or 3 off); false when it cannot be read.
     virtual bool ReadRadioState(int32_t* state) = 0;
     // The sheet's radio command: switches the radio on when it is off and off when it is on.
-    virtual void ToggleRadio() = 0;
+    virtual void SwitchRadio() = 0;
     virtual void Trace(const char16_t* line) = 0;
 
 protected:

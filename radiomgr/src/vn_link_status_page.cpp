@@ -2,8 +2,9 @@
 
 #include "status_page_ids.h"
 #include "vn_advanced_status_dlg.h"
-#include "vn_counter_texts.h"
 #include "vn_dialog_support.h"
+#include "vn_dialog_texts.h"
+#include "vn_load_string.h"
 #include "vn_rssi_to_percent.h"
 #include "window/user.h"
 
@@ -11,8 +12,8 @@ using namespace status_page;
 
 namespace {
 
-constexpr VnTextTableEntry kTexts[] = {
-    {kVnTextTableCaption, 2350},
+constexpr VnDialogItemText kTexts[] = {
+    {VN_DIALOG_ITSELF, 2350},
     {1131, 2351},
     {1142, 2352},
     {1138, 2353},
@@ -34,6 +35,9 @@ constexpr DWORD kHelp[] = {
     1133, 0x60406, 1116, 0x60406, 1144, 0x60407, 1046, 0x60557, 1140, 0x60558, 1161, 0x60558,
     1141, 0x60558, 1176, 0x60408, 1243, 0x60606, 1244, 0x60606, 0,    0,
 };
+
+// The noise floor, in dB below a milliwatt, where the monitor does not answer it.
+constexpr int kDefaultNoiseFloor = 95;
 
 // The security types whose texts the server-based authentication row shows.
 constexpr uint32_t kSecurityType9 = 9;
@@ -80,7 +84,7 @@ void VnLinkStatusPage::DoDataExchange(CDataExchange* exchange) {
 }
 
 BOOL VnLinkStatusPage::OnInitDialog() {
-    VnSetDialogItemTexts(this, kTexts);
+    SetDialogItemTexts(this, kTexts);
     CPropertyPage::OnInitDialog();
     UpdateExtensionRows();
     // The bar's colour is the layer's own on every back end: there are no visual styles to
@@ -101,7 +105,7 @@ void VnLinkStatusPage::UpdateExtensionRows() {
         context_.Adapter() != nullptr && utility != nullptr &&
         utility->GetCapabilities(context_.Adapter(), &capabilities) == WC_STATUS_SUCCESS &&
         utility->IsCapabilityN(capabilities) != 0;
-    VnSetDialogItemText(this, kChannelLabel, ht ? kChannel11n : kCurrentChannel);
+    SetDialogItemText(this, kChannelLabel, ht ? kChannel11n : kCurrentChannel);
     for (int id : {kExtChannelLabel, kExtChannel}) {
         GetDlgItem(id)->ShowWindow(ht ? SW_SHOW : SW_HIDE);
     }
@@ -190,10 +194,11 @@ void VnLinkStatusPage::UpdateSignalBar() {
     signal_text_ = VnLoadString(kNoSignal);
     uint32_t mode = 2;
     int rssi = 0;
+    bool rssi_read = false;
     WgAdapterMonitor* monitor = context_.Monitor();
     const bool linked = link_status_ != VnLoadString(kNotAssociated);
     if (linked && monitor != nullptr) {
-        monitor->GetRSSI(&rssi);
+        rssi_read = monitor->GetRSSI(&rssi) == WG_STATUS_SUCCESS;
         ReadText(signal_text_, [&](auto* t) { return monitor->GetSignalStrength(t); });
         monitor->GetConnectionMode(&mode);
     }
@@ -209,7 +214,13 @@ void VnLinkStatusPage::UpdateSignalBar() {
             signal_bar_.SetPos(position);
         }
     } else {
-        signal_bar_.SetPos(RssiToPercent(rssi));
+        // The monitor answers the RSSI in dBm: the percentage is of its distance above the noise
+        // floor (95, that is -95 dBm, unless the monitor answers it).
+        int noise = kDefaultNoiseFloor;
+        if (linked && context_.Driver() != nullptr && monitor != nullptr) {
+            context_.GetNoiseFloor(&noise);
+        }
+        signal_bar_.SetPos(rssi_read ? RssiToPercent(rssi + noise) : 0);
     }
 }
 

@@ -111,7 +111,6 @@ public:
     // One line of the utility's trace.
     virtual void TraceLine(const std::u16string& line) = 0;
 
-    // Runs the available-networks dialog and answers what the user asked of the profile page;
-    // nothing is asked while the dialog is not part of the program.
-    virtual void RunAvailableNetworks(VnNetworkRequest* /*request*/) {}
+    // Runs the available-networks dialog and answers what the user asked of the profile page.
+    virtual void RunAvailableNetworks(VnNetworkRequest* request) = 0;
 };

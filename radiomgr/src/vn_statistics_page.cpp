@@ -1,18 +1,21 @@
 #include "vn_statistics_page.h"
 
 #include "statistics_page_ids.h"
+#include "vn_adapter_info_dlg.h"
 #include "vn_advanced_statistics_dlg.h"
-#include "vn_counter_texts.h"
+#include "vn_app.h"
+#include "vn_app_prop_sheet.h"
 #include "vn_dialog_support.h"
-#include "win32/handles.h"
-#include "win32/process.h"
+#include "vn_dialog_texts.h"
+#include "vn_load_string.h"
+#include "vn_network_test_dlg.h"
 
 using namespace statistics_page;
 
 namespace {
 
-constexpr VnTextTableEntry kTexts[] = {
-    {kVnTextTableCaption, 2390},
+constexpr VnDialogItemText kTexts[] = {
+    {VN_DIALOG_ITSELF, 2390},
     {1025, 2391},
     {1163, 2392},
     {1165, 2393},
@@ -46,6 +49,7 @@ constexpr std::pair<int, int> kCounters[] = {
 
 BEGIN_MESSAGE_MAP(VnStatisticsPage, VnAppPropPage)
 ON_BN_CLICKED(kAdvancedStatistics, &VnStatisticsPage::OnAdvancedStatistics)
+ON_BN_CLICKED(kAdapterInformation, &VnStatisticsPage::OnAdapterInformation)
 ON_BN_CLICKED(kClientManagedTest, &VnStatisticsPage::OnClientManagedTest)
 ON_BN_CLICKED(kNetworkManagedTest, &VnStatisticsPage::OnNetworkManagedTest)
 ON_WM_HELPINFO()
@@ -55,7 +59,7 @@ VnStatisticsPage::VnStatisticsPage(VnPageContext& context)
     : VnAppPropPage(kDialog, 0), context_(context) {}
 
 BOOL VnStatisticsPage::OnInitDialog() {
-    VnSetDialogItemTexts(this, kTexts);
+    SetDialogItemTexts(this, kTexts);
     return CPropertyPage::OnInitDialog();
 }
 
@@ -87,16 +91,25 @@ void VnStatisticsPage::OnAdvancedStatistics() {
     dialog.DoModal();
 }
 
+void VnStatisticsPage::OnAdapterInformation() {
+    VnAdapterInfoDlg dialog(nullptr);
+    dialog.DoModal();
+}
+
 void VnStatisticsPage::OnClientManagedTest() {
     // The diagnostics program may be missing; its start is not reported.
-    std::u16string command = u"ruvuvoz.exe";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                       &startup, &process)) {
-        CloseHandle(process.hProcess);
-        CloseHandle(process.hThread);
+    VnApp::StartProcess(u"ruvuvoz.exe");
+}
+
+void VnStatisticsPage::OnNetworkManagedTest() {
+    VnNetworkTestDlg dialog(context_.Root(), context_.Adapter(), nullptr);
+    auto* sheet = dynamic_cast<VnAppPropSheet*>(GetParent());
+    if (sheet != nullptr) {
+        sheet->SetAdapterEventTarget(&dialog);
+    }
+    dialog.DoModal();
+    if (sheet != nullptr) {
+        sheet->SetAdapterEventTarget(nullptr);
     }
 }
 

@@ -19,6 +19,7 @@ public:
 
 private:
     void OnAdvancedStatistics();
+    void OnAdapterInformation();
     void OnClientManagedTest();
     // The network-managed test, modal; the sheet hands it the adapter events while it is open
     // (vn_statistics_page_network_test.cpp).

@@ -136,7 +136,9 @@ LRESULT VnTrayIcon::ShowMenu(bool double_click) {
     ::SetForegroundWindow(owner_);
     POINT at{};
     GetCursorPos(&at);
+    shown_menu_ = *popup;
     ::TrackPopupMenu(*popup, TPM_LEFTALIGN | TPM_RIGHTBUTTON, at.x, at.y, 0, owner_, nullptr);
+    shown_menu_ = nullptr;
     PostMessageW(owner_, WM_NULL, 0, 0);
     return 1;
 }

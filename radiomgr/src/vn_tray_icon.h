@@ -45,6 +45,8 @@ public:
     virtual LRESULT OnTaskbarCreated(WPARAM wparam, LPARAM lparam);
 
     HICON GetIconHandle() const { return icon_; }
+    // The popup menu being shown, while it is; null otherwise.
+    HMENU GetShownMenu() const { return shown_menu_; }
     const WCHAR* GetTip() const { return record_.szTip; }
     uint32_t GetShellVersion() const { return shell_version_; }
 
@@ -55,6 +57,7 @@ private:
     NOTIFYICONDATAW record_{};
     UINT id_;
     HICON icon_ = nullptr;
+    HMENU shown_menu_ = nullptr;
     HWND owner_ = nullptr;
     UINT callback_ = 0;
     const VnTrayMenuList* menu_list_ = nullptr;

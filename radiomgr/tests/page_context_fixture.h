@@ -259,6 +259,9 @@ protected:
         driver::test::Stop();
         context_.Open();
         ClearStore();
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("krl-radiomgr-files-" + std::to_string(getpid()));
+        std::filesystem::create_directories(folder_);
     }
     void TearDown() override {
         DestroyWindows();
@@ -266,7 +269,16 @@ protected:
         context_.Close();
         driver::test::Stop();
         std::filesystem::remove(config_file_);
+        std::filesystem::remove_all(folder_);
         Headless::TearDown();
+    }
+    // The driver again with another configuration of the adapter (the same name and MAC).
+    void RestartDriver(const std::string& config) {
+        DestroyWindows();
+        context_.Close();
+        driver::test::Stop();
+        std::ofstream(config_file_) << config;
+        context_.Open();
     }
     void DestroyWindows() {
         for (HWND window : KrlTopLevelWindows()) {
@@ -293,6 +305,12 @@ protected:
         if (WcAdapterConfig* config = context_.Config()) {
             config->SetAPSOrder(nullptr, 0);
             config->EnableAPS(0);
+        }
+        // The adapter's active profile is kept by name in the registry.
+        WgRegKey key;
+        if (key.OpenKey(HKEY_LOCAL_MACHINE,
+                        std::u16string(WC_ADAPTERS_PATH) + u"\\" + kAdapterName)) {
+            key.DeleteValue(u"ActiveProfile");
         }
     }
     // Shows `page` in a sheet of its own.
@@ -372,6 +390,7 @@ protected:
     std::vector<MSG> to_sheet_;
 
     std::filesystem::path config_file_;
+    std::filesystem::path folder_;  // an empty folder for the files a test writes
     TestContext context_;
     std::unique_ptr<CPropertySheet> sheet_;
 };

@@ -168,6 +168,11 @@ TEST_F(Dialogs, AboutShowsTheRecordsVersionsByItsRules) {
         });
     }
     ASSERT_TRUE(vn_testing::RunApp(app, steps));
+    // String 148 is the profile page's and the tray tip's "<empty>"; the About dialog shows a
+    // zero version as an empty field, not as that text.
+    CString empty_text;
+    ASSERT_TRUE(empty_text.LoadString(148));
+    EXPECT_EQ(empty_text, u"<empty>");
     app.ExitInstance();
 }
 

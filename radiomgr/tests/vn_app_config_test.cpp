@@ -8,6 +8,7 @@
 #include "driver/test_hooks.h"
 #include "vn_app_prop_sheet.h"
 #include "vn_app_runner.h"
+#include "vn_connection_status_dlg.h"
 #include "window_testing/headless_fixture.h"
 #include "window_testing/x_session.h"
 

@@ -50,7 +50,7 @@ public:
         *state = radio;
         return true;
     }
-    void ToggleRadio() override {
+    void SwitchRadio() override {
         radio = radio == 0 ? 1 : 0;
         ++toggles;
     }

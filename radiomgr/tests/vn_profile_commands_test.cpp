@@ -19,16 +19,6 @@ constexpr int kEditorSsid1 = 9112;
 
 class ProfileCommands : public PageTest {
 protected:
-    void SetUp() override {
-        PageTest::SetUp();
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("krl-radiomgr-profiles-" + std::to_string(getpid()));
-        std::filesystem::create_directories(folder_);
-    }
-    void TearDown() override {
-        std::filesystem::remove_all(folder_);
-        PageTest::TearDown();
-    }
     HWND List() { return ::GetDlgItem(page_.m_hWnd, kList); }
     std::vector<std::u16string> Rows() {
         std::vector<std::u16string> rows;
@@ -68,7 +58,6 @@ protected:
         return name;
     }
 
-    std::filesystem::path folder_;
     VnConfigurationPage page_{context_};
 };
 

@@ -31,6 +31,7 @@ public:
         char pattern[] = "/tmp/krl-radiomgr-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         folder_ = pattern;
+        setenv("VN_TEST_FOLDER", folder_.c_str(), 1);  // children of the test find it
         for (const char* sub : {"/run", "/state"}) {
             ASSERT_EQ(mkdir((folder_ + sub).c_str(), 0700), 0);
         }
@@ -59,7 +60,10 @@ public:
         std::error_code ignored;
         std::filesystem::remove_all(folder_, ignored);
     }
-    static const std::string& Folder() { return folder_; }
+    static std::string Folder() {
+        const char* inherited = getenv("VN_TEST_FOLDER");
+        return folder_.empty() && inherited != nullptr ? inherited : folder_;
+    }
 
 private:
     static inline std::string folder_;

@@ -43,7 +43,7 @@ constexpr char kApPin[] = "12345670";
 constexpr char kUuid[] = "87654321-9abc-def0-1234-56789abcdef0";  // the HostapdPeer's uuid
 constexpr char kNewSsid[] = "KrlUpnpNet";
 constexpr char kNewPassphrase[] = "upnp-Passphrase-0419";
-constexpr int kRounds = 20;
+constexpr int kRounds = 100;
 const BYTE kOwnMac[6] = {0x02, 0x5A, 0x00, 0x00, 0x19, 0x02};
 
 std::string Hex(const std::string& text) {

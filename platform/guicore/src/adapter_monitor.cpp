@@ -1,27 +1,20 @@
-#include <algorithm>
+#include <type_traits>
+#include <utility>
 
 #include "guicore/guicore.h"
+#include "monitor_answers.h"
+#include "monitor_texts.h"
 #include "win32/text.h"
 
-namespace {
-
-// NDIS encryption statuses (the client's settable values).
-constexpr uint32_t kEncryptionWep = 0;
-constexpr uint32_t kEncryptionTkip = 4;
-constexpr uint32_t kEncryptionAes = 6;
-
-// The signal quality in percent of an RSSI in dBm: -100 dBm and below 0 %, -50 dBm and above
-// 100 %, linear between.
-int QualityOf(int32_t rssi) {
-    return std::clamp((rssi + 100) * 2, 0, 100);
-}
-
-}  // namespace
+using guicore::QualityOf;
 
 WgAdapterMonitor::WgAdapterMonitor(WcAdapter* adapter) : adapter_(adapter) {
     if (adapter_->GetAdapterDriver(&driver_, 0) != WC_STATUS_SUCCESS) {
         driver_ = nullptr;
+        return;
     }
+    WcDeviceInfo info;
+    ht_ = driver_->GetDeviceInfo(&info) == WC_STATUS_SUCCESS && info.ht != 0;
 }
 
 WgAdapterMonitor::~WgAdapterMonitor() {
@@ -63,6 +56,7 @@ WgStatus WgAdapterMonitor::ResumeMonitoring() {
     {
         const std::lock_guard lock(mutex_);
         paused_ = false;
+        ++wakes_;  // a fresh sample at once
     }
     changed_.notify_all();
     return WG_STATUS_SUCCESS;
@@ -81,38 +75,69 @@ WgStatus WgAdapterMonitor::SetMonitorState(const WgMonitorState& state) {
     {
         const std::lock_guard lock(mutex_);
         state_ = state;
+        ++wakes_;  // a new interval takes effect at once
     }
-    changed_.notify_all();  // a new interval takes effect at once
+    changed_.notify_all();
     return WG_STATUS_SUCCESS;
 }
 
 void WgAdapterMonitor::Run() {
     std::unique_lock lock(mutex_);
     while (!stop_) {
+        const uint64_t wakes = wakes_;  // taken first: a wake while sampling samples again
         if (!paused_) {
             lock.unlock();
             Sample();
             lock.lock();
         }
         const auto interval = std::chrono::milliseconds(state_.GetRefreshInterval());
-        changed_.wait_for(lock, interval, [&] { return stop_; });
+        changed_.wait_for(lock, interval, [&] { return stop_ || wakes_ != wakes; });
     }
 }
 
-void WgAdapterMonitor::Sample() {
-    WcRadioSample sample;
-    int32_t radio = -1;
-    const bool read = driver_->GetRadioSample(&sample) == WC_STATUS_SUCCESS;
-    if (driver_->GetRadioState(&radio) != WC_STATUS_SUCCESS) {
-        radio = -1;
+// Reads everything the getters answer, outside the lock; the radio sample first, since the
+// driver object's later reads follow it.
+WgAdapterMonitor::Reading WgAdapterMonitor::Read() {
+    Reading reading;
+    reading.radioRead = driver_->GetRadioSample(&reading.radio) == WC_STATUS_SUCCESS;
+    if (driver_->GetRadioState(&reading.radioState) != WC_STATUS_SUCCESS) {
+        reading.radioState = -1;
     }
+    const auto read = [](auto& slot, auto&& call) {
+        typename std::remove_reference_t<decltype(slot)>::value_type value{};
+        if (call(&value) == WC_STATUS_SUCCESS) {
+            slot = std::move(value);
+        }
+    };
+    read(reading.adapterState, [&](uint32_t* v) { return adapter_->GetState(v); });
+    read(reading.networks, [&](std::vector<WcBSSID>* v) { return driver_->GetBssidList(v); });
+    read(reading.domain, [&](uint32_t* v) { return driver_->GetRegulatoryDomain(v); });
+    read(reading.statistics, [&](WcDriverStatistics* v) { return driver_->GetStatistics(v); });
+    read(reading.data2, [&](WcDriverStatisticData2* v) { return driver_->GetStatisticsData2(v); });
+    return reading;
+}
+
+void WgAdapterMonitor::Sample() {
+    Reading reading = Read();
+    const auto now = std::chrono::steady_clock::now();
     {
         const std::lock_guard lock(mutex_);
-        if (read) {
-            sample_ = sample;
-            sampled_ = true;
+        if (!reading.radioRead) {
+            reading.radio = last_.radio;  // a failed read keeps the last radio sample
         }
-        radio_ = radio;
+        const WcRadioSample& radio = reading.radio;
+        if (radio.associated &&
+            (!last_.radio.associated || last_.radio.bssid != radio.bssid || !sampled_)) {
+            associated_since_ = now;
+        }
+        if (!base_statistics_) {
+            base_statistics_ = reading.statistics;
+        }
+        if (!base_data2_) {
+            base_data2_ = reading.data2;
+        }
+        sampled_ = sampled_ || reading.radioRead;
+        last_ = std::move(reading);
         ++samples_;
     }
     changed_.notify_all();
@@ -127,16 +152,6 @@ bool WgAdapterMonitor::WaitForSampleAfter(uint64_t count, uint32_t timeout_ms) {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, std::chrono::milliseconds(timeout_ms),
                              [&] { return samples_ > count; });
-}
-
-// Runs `answer` on the last sample under the lock; WG_STATUS_NOT_READY before the first sample.
-template <typename Answer>
-WgStatus WgAdapterMonitor::Answered(Answer answer) {
-    const std::lock_guard lock(mutex_);
-    if (!sampled_) {
-        return WG_STATUS_NOT_READY;
-    }
-    return answer(sample_);
 }
 
 WgStatus WgAdapterMonitor::GetRSSI(int* rssi) {
@@ -161,10 +176,10 @@ WgStatus WgAdapterMonitor::GetSignalQuality(int* percent) {
 
 WgStatus WgAdapterMonitor::GetRadioEnableStatus(int* state) {
     const std::lock_guard lock(mutex_);
-    if (state == nullptr || radio_ < 0) {
+    if (state == nullptr || last_.radioState < 0) {
         return WG_STATUS_NOT_READY;
     }
-    *state = radio_;
+    *state = last_.radioState;
     return WG_STATUS_SUCCESS;
 }
 
@@ -180,7 +195,7 @@ WgStatus WgAdapterMonitor::GetConnectionMode(uint32_t* mode) {
 
 int WgAdapterMonitor::IsAssociated() {
     const std::lock_guard lock(mutex_);
-    return sampled_ && sample_.associated ? 1 : 0;
+    return sampled_ && last_.radio.associated ? 1 : 0;
 }
 
 int WgAdapterMonitor::Authenticated() {
@@ -193,8 +208,7 @@ WgStatus WgAdapterMonitor::GetBssid(std::u16string* text) {
         if (text == nullptr || !s.associated) {
             return WG_STATUS_NOT_READY;
         }
-        const auto& b = s.bssid;
-        *text = FormatWide(u"%02X:%02X:%02X:%02X:%02X:%02X", b[0], b[1], b[2], b[3], b[4], b[5]);
+        *text = guicore::MacText(s.bssid);
         return WG_STATUS_SUCCESS;
     });
 }
@@ -214,10 +228,7 @@ WgStatus WgAdapterMonitor::GetEncryptionType(std::u16string* text) {
         if (text == nullptr) {
             return WG_STATUS_FAILURE;
         }
-        *text = s.encryption == kEncryptionWep    ? u"WEP"
-                : s.encryption == kEncryptionTkip ? u"TKIP"
-                : s.encryption == kEncryptionAes  ? u"AES"
-                                                  : u"None";
+        *text = guicore::EncryptionText(s.encryption);
         return WG_STATUS_SUCCESS;
     });
 }

@@ -2,22 +2,18 @@
 // whose samples follow the simulated radio, and the zero-configuration and service checks on the
 // service records.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 
 #include "driver/test_hooks.h"
 #include "guicore/guicore.h"
+#include "monitor_fixture.h"
 #include "registry_testing/temp_registry.h"
 #include "services_testing/service_records.h"
-#include "win32/device_io_driver.h"
 
+namespace guicore_test {
 namespace {
-
-const std::u16string kAdapterName = u"{6B29FC40-CA47-1067-B31D-00DD010662DA}";
 
 TEST(Guicore, EntryAndRegistryHelper) {
     ASSERT_EQ(WgLoadAPI(1), nullptr);
@@ -102,54 +98,6 @@ TEST(Guicore, TheServiceChecksFollowTheRecords) {
     EXPECT_FALSE(zeroConfig.IsInstalled());
 }
 
-// A process with the simulated driver and its radio.
-class Monitor : public ::testing::Test {
-protected:
-    void SetUp() override {
-        config_ = std::filesystem::temp_directory_path() /
-                  ("krl-guicore-" + std::to_string(getpid()) + ".conf");
-        std::ofstream(config_)
-            << "adapter {6B29FC40-CA47-1067-B31D-00DD010662DA}\nmac 00:11:22:33:44:55\n"
-               "driver_id 0x17EC\n"
-               "access_point 02:00:00:00:01:01\n  ssid Home\n  channel 6\n  rssi -50\n";
-        setenv(win32::kDriverConfigVariable, config_.c_str(), 1);
-        driver::test::Stop();
-        root_ = WcLoadAPI2(WC_API_VERSION, nullptr);
-        ASSERT_NE(root_, nullptr);
-        ASSERT_EQ(root_->GetAdapterManager(0)->GetAdapter(0, &adapter_), WC_STATUS_SUCCESS);
-    }
-    void TearDown() override {
-        if (adapter_ != nullptr) {
-            adapter_->Release();
-        }
-        if (root_ != nullptr) {
-            root_->Release();
-        }
-        driver::test::Stop();
-        std::filesystem::remove(config_);
-    }
-    void Join() {
-        WcProfileData data;
-        ASSERT_EQ(WgHelper::GetProfileDefaults(&data), WG_STATUS_SUCCESS);
-        data.ssids[0] = u"Home";
-        WcProfile* profile = nullptr;
-        WcProfileManager* profiles = root_->GetProfileManager(0);
-        ASSERT_EQ(profiles->CreateProfile(&profile, 0), WC_STATUS_SUCCESS);
-        ASSERT_EQ(profile->SetData(data), WC_STATUS_SUCCESS);
-        WcAdapterConfig* config = nullptr;
-        ASSERT_EQ(adapter_->GetAdapterConfig(&config, 0), WC_STATUS_SUCCESS);
-        ASSERT_EQ(config->SetActiveProfile(profile, 0), WC_STATUS_SUCCESS);
-    }
-    // Waits for a sample taken after now.
-    static void NextSample(WgAdapterMonitor* monitor) {
-        ASSERT_TRUE(monitor->WaitForSampleAfter(monitor->GetSampleCount() + 1, 5000));
-    }
-
-    std::filesystem::path config_;
-    Clientcore* root_ = nullptr;
-    WcAdapter* adapter_ = nullptr;
-};
-
 TEST_F(Monitor, SamplesFollowTheRadio) {
     WgAdapterMonitor* monitor = nullptr;
     ASSERT_EQ(
@@ -169,7 +117,7 @@ TEST_F(Monitor, SamplesFollowTheRadio) {
     EXPECT_EQ(monitor->GetRadioEnableStatus(&radio), WG_STATUS_SUCCESS);
     EXPECT_EQ(radio, WC_RADIO_ON);
 
-    Join();
+    Join(adapter_, u"Home");
     NextSample(monitor);
     EXPECT_TRUE(monitor->IsAssociated());
     EXPECT_EQ(monitor->GetRSSI(&rssi), WG_STATUS_SUCCESS);
@@ -248,3 +196,4 @@ TEST_F(Monitor, GroupsNamedByProfilesAreSynchronised) {
 }
 
 }  // namespace
+}  // namespace guicore_test

@@ -12,9 +12,6 @@
 namespace upnp {
 namespace {
 
-struct EasyDeleter {
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-};
 struct ListDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
@@ -84,6 +81,8 @@ bool Configure(CURL* easy, const HttpRequest& request, curl_slist* headers, Coll
                curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, timeout) == CURLE_OK &&
                curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeout) == CURLE_OK &&
                curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1) == CURLE_OK &&
+               curl_easy_setopt(easy, CURLOPT_MAXAGE_CONN,
+                                static_cast<long>(kKeptConnectionAge.count())) == CURLE_OK &&
                curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
                                 static_cast<curl_off_t>(kMaxBodyBytes)) == CURLE_OK &&
                curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody) == CURLE_OK &&
@@ -113,11 +112,12 @@ std::string HttpAnswer::Header(std::string_view name) const {
     return std::string();
 }
 
-HttpAnswer HttpExchange(const HttpRequest& request) {
-    InitialiseOnce();
+namespace {
+
+// One exchange on `easy` (a new handle or one reset for reuse).
+HttpAnswer Perform(CURL* easy, const HttpRequest& request) {
     HttpAnswer answer;
     Collected collected{&answer};
-    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
     curl_slist* list = curl_slist_append(nullptr, "Expect:");
     for (const std::string& header : request.headers) {
         curl_slist* longer = list ? curl_slist_append(list, header.c_str()) : nullptr;
@@ -129,11 +129,11 @@ HttpAnswer HttpExchange(const HttpRequest& request) {
         list = longer;
     }
     std::unique_ptr<curl_slist, ListDeleter> headers(list);
-    if (!easy || !headers || !Configure(easy.get(), request, headers.get(), &collected)) {
+    if (!easy || !headers || !Configure(easy, request, headers.get(), &collected)) {
         answer.result = E_OUTOFMEMORY;
         return answer;
     }
-    const CURLcode performed = curl_easy_perform(easy.get());
+    const CURLcode performed = curl_easy_perform(easy);
     if (collected.overrun || performed == CURLE_FILESIZE_EXCEEDED) {
         answer.result = UPNP_E_ERROR_PROCESSING_RESPONSE;
     } else if (performed == CURLE_OPERATION_TIMEDOUT) {
@@ -141,8 +141,41 @@ HttpAnswer HttpExchange(const HttpRequest& request) {
     } else if (performed != CURLE_OK) {
         answer.result = UPNP_E_TRANSPORT_ERROR;
     } else {
-        curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &answer.status);
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &answer.status);
     }
+    return answer;
+}
+
+}  // namespace
+
+void CurlEasyDeleter::operator()(CURL* easy) const {
+    curl_easy_cleanup(easy);
+}
+
+HttpAnswer HttpExchange(const HttpRequest& request) {
+    InitialiseOnce();
+    CurlEasy easy(curl_easy_init());
+    return Perform(easy.get(), request);
+}
+
+HttpAnswer HttpSession::Exchange(const HttpRequest& request) {
+    InitialiseOnce();
+    CurlEasy easy;
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        if (!idle_.empty()) {
+            easy = std::move(idle_.back());
+            idle_.pop_back();
+        }
+    }
+    if (easy)
+        curl_easy_reset(easy.get());  // the options go; the handle's connections stay
+    else
+        easy.reset(curl_easy_init());
+    HttpAnswer answer = Perform(easy.get(), request);
+    std::lock_guard<std::mutex> lock(lock_);
+    if (easy && idle_.size() < kMaxIdleHandles)
+        idle_.push_back(std::move(easy));
     return answer;
 }
 

@@ -1,8 +1,12 @@
-// One HTTP exchange with a device through libcurl: plain http only, no redirects, no proxy,
-// connect and whole-exchange timeouts, the answer's headers and body bounded.
+// HTTP exchanges with a device through libcurl: plain http only, no redirects, no proxy, connect
+// and whole-exchange timeouts, the answer's headers and body bounded.
 #pragma once
 
+#include <curl/curl.h>
+
 #include <chrono>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -33,6 +37,28 @@ struct HttpAnswer {
     std::string Header(std::string_view name) const;
 };
 
+struct CurlEasyDeleter {
+    void operator()(CURL* easy) const;
+};
+using CurlEasy = std::unique_ptr<CURL, CurlEasyDeleter>;
+
+// One exchange on a handle of its own (a device's description, found once).
 HttpAnswer HttpExchange(const HttpRequest& request);
+
+// A service's exchanges: libcurl handles kept for the next exchange, so that each one skips the
+// handle's set-up and reuses a connection the device keeps open (briefly: kKeptConnectionAge).
+// Thread-safe; concurrent exchanges each take a handle of their own.
+class HttpSession {
+public:
+    HttpSession() = default;
+    HttpSession(const HttpSession&) = delete;
+    HttpSession& operator=(const HttpSession&) = delete;
+
+    HttpAnswer Exchange(const HttpRequest& request);
+
+private:
+    std::mutex lock_;
+    std::vector<CurlEasy> idle_;  // at most kMaxIdleHandles
+};
 
 }  // namespace upnp

@@ -1,6 +1,5 @@
 #include "service_control.h"
 
-#include "http_client.h"
 #include "settings.h"
 #include "soap_message.h"
 #include "upnp/upnp.h"
@@ -19,7 +18,7 @@ HRESULT ServiceControl::Description(Scpd* scpd) {
     HttpRequest request;
     request.url = endpoint_.scpd_url;
     request.timeout = ReadSettings().timeout;
-    HttpAnswer answer = HttpExchange(request);
+    HttpAnswer answer = Exchange(request);
     if (FAILED(answer.result))
         return answer.result;
     std::optional<Scpd> read = answer.status == 200 ? ReadScpd(answer.body) : std::nullopt;
@@ -65,7 +64,7 @@ HRESULT ServiceControl::Invoke(const std::string& action, const std::vector<ComV
                        "SOAPACTION: \"" + endpoint_.type + "#" + action + "\""};
     request.body = BuildActionRequest(endpoint_.type, action, texts);
     request.timeout = ReadSettings().timeout;
-    HttpAnswer answer = HttpExchange(request);
+    HttpAnswer answer = Exchange(request);
     {
         std::lock_guard<std::mutex> lock(state_lock_);
         last_status_ = answer.status;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "com/variant.h"
+#include "http_client.h"
 #include "scpd_reader.h"
 #include "service_endpoint.h"
 
@@ -26,9 +27,12 @@ public:
                    std::vector<ComVariant>* out);
     // The HTTP status of the last action's answer, 0 before one.
     long LastStatus() const;
+    // An exchange with the service's device (its SCPD, actions and subscription).
+    HttpAnswer Exchange(const HttpRequest& request) { return session_.Exchange(request); }
 
 private:
     const ServiceEndpoint endpoint_;
+    HttpSession session_;
     mutable std::mutex state_lock_;  // guards the two below; not held across an exchange
     std::optional<Scpd> scpd_;
     long last_status_ = 0;

@@ -3,7 +3,6 @@
 #include <charconv>
 
 #include "control_point.h"
-#include "http_client.h"
 #include "settings.h"
 #include "upnp_limits.h"
 #include "value_codec.h"
@@ -88,7 +87,7 @@ HRESULT ServiceEvents::Subscribe() {
     request.timeout = ReadSettings().timeout;
     // A NOTIFY that comes before the answer waits for it.
     point.BeginSubscribe(Endpoint().device_address);
-    HttpAnswer answer = HttpExchange(request);
+    HttpAnswer answer = control_->Exchange(request);
     const std::string sid = answer.Header("SID");
     const bool accepted = SUCCEEDED(answer.result) && answer.status == 200 && !sid.empty() &&
                           sid.size() <= kMaxHeaderBytes;
@@ -141,7 +140,7 @@ void ServiceEvents::Unsubscribe() {
     request.url = Endpoint().event_url;
     request.headers = {"SID: " + *sid};
     request.timeout = ReadSettings().timeout;
-    HttpExchange(request);  // the device forgets the subscription on its own when this fails
+    control_->Exchange(request);  // the device forgets the subscription on its own when this fails
 }
 
 void ServiceEvents::OnNotify(uint32_t seq, PropertyList properties) {
@@ -231,7 +230,7 @@ void ServiceEvents::Renew() {
     request.url = Endpoint().event_url;
     request.headers = {"SID: " + sid, kRequestedTimeout};
     request.timeout = ReadSettings().timeout;
-    HttpAnswer answer = HttpExchange(request);
+    HttpAnswer answer = control_->Exchange(request);
     if (FAILED(answer.result) || answer.status != 200) {
         OnDied(sid);
         return;

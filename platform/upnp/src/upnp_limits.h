@@ -33,6 +33,10 @@ inline constexpr unsigned kConnectionTimeoutSeconds = 5;
 inline constexpr std::chrono::milliseconds kDefaultTimeout{10000};
 // How long a search collects answers (MX is one second less); KRL_UPNP_SEARCH_MS sets another.
 inline constexpr std::chrono::milliseconds kDefaultSearchWindow{3000};
+// libcurl handles a service keeps for its next exchanges, and how long a connection the device
+// leaves open is kept for reuse (well below the idle timeouts of HTTP servers).
+inline constexpr size_t kMaxIdleHandles = 2;
+inline constexpr std::chrono::seconds kKeptConnectionAge{2};
 // AddCallback waits this long for the subscription's initial event.
 inline constexpr std::chrono::milliseconds kInitialEventWait{2000};
 

@@ -1,8 +1,9 @@
 // The control point against the tests' own publisher, for what hostapd cannot be made to do: a
 // first NOTIFY before the SUBSCRIBE's answer and SEQs out of order, a subscription kept from one
-// callback to the next, a short grant renewed and a refused renewal reported, descriptions that break a rule (on another host, oversized, too many
-// or too long headers, another UDN), a SOAP answer with too many nodes, and a NOTIFY with a SID
-// nobody subscribed.
+// callback to the next, a short grant renewed, a refused renewal reported and a held one
+// outlived, descriptions that break a rule (on another host, oversized, too many or too long
+// headers, another UDN), a service's exchanges on the connection the device keeps open, a SOAP
+// answer with too many nodes, and a NOTIFY with a SID nobody subscribed.
 #include <chrono>
 #include <thread>
 
@@ -216,6 +217,25 @@ TEST_F(PublisherUpnp, DescriptionsBreakingARuleAreRefused) {
         EXPECT_EQ(publisher_->Requests("GET"), c.fetches) << c.what;
         publisher_.reset();
     }
+}
+
+// A device that keeps its connection open gets a service's next exchanges on it.
+TEST_F(PublisherUpnp, ActionsReuseTheConnectionTheDeviceKeepsOpen) {
+    Publish({});
+    ComPtr<IUPnPService> service = Service();
+    ASSERT_TRUE(service);
+    const size_t before = publisher_->Connections();
+    ComVariant in;
+    ASSERT_EQ(upnp::MakeOutArguments({ComVariant()}, in.Ptr()), S_OK);
+    for (int i = 0; i < 3; ++i) {
+        ComVariant out, result;
+        EXPECT_EQ(service->InvokeAction(ComBstr(u"GetDeviceInfo").Get(), in.Get(), out.Ptr(),
+                                        result.Ptr()),
+                  S_OK);
+    }
+    // The SCPD and the three actions, on one connection.
+    EXPECT_EQ(publisher_->Requests("POST"), 3u);
+    EXPECT_EQ(publisher_->Connections() - before, 1u);
 }
 
 TEST_F(PublisherUpnp, SoapAnswerWithTooManyNodesIsRefused) {

@@ -7,10 +7,12 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,7 +28,8 @@ class CWnd;
 using WgStatus = uint32_t;
 inline constexpr WgStatus WG_STATUS_SUCCESS = 0;
 inline constexpr WgStatus WG_STATUS_FAILURE = 1;
-inline constexpr WgStatus WG_STATUS_NOT_READY = 11;  // the radio reports no network
+inline constexpr WgStatus WG_STATUS_NOT_SUPPORTED = 5;  // the radio does not tell
+inline constexpr WgStatus WG_STATUS_NOT_READY = 11;     // the radio reports no network
 
 // The settings key path under HKEY_LOCAL_MACHINE and HKEY_CURRENT_USER.
 extern "C" WG_API const char16_t g_szSWRegPath[];
@@ -121,34 +124,71 @@ enum WcConnectionMode : uint32_t {
     WC_CONNECTION_INFRASTRUCTURE = 1,
 };
 
-// An adapter's monitor: a thread of its own reads the radio (clientcore's GetRadioSample and radio
-// state) every refresh interval while monitoring runs and not paused; the getters answer the last
-// sample in the texts the pages show. Safe on any thread; Release stops the thread.
+// An adapter's monitor: a thread of its own reads the radio (clientcore's radio sample, radio
+// state, adapter state, scan list, regulatory domain and counters) every refresh interval while
+// monitoring runs and not paused; the getters answer the last sample in the texts the pages show.
+// Getters answer WG_STATUS_NOT_READY before the first sample and, for what only an association
+// has, while not associated; WG_STATUS_NOT_SUPPORTED for what the radio does not tell. Safe on
+// any thread; Release stops the thread.
 class WG_API WgAdapterMonitor {
 public:
     WgStatus StartMonitoring();
     WgStatus PauseMonitoring();
+    // Samples at once, then every interval.
     WgStatus ResumeMonitoring();
     void Release();
     WgStatus GetMonitorState(WgMonitorState* state);
+    // A new interval takes effect at once (a sample now, the next after it); the cumulative flag
+    // decides what the counters answer.
     WgStatus SetMonitorState(const WgMonitorState& state);
 
-    // WG_STATUS_NOT_READY while not associated.
-    WgStatus GetRSSI(int* rssi);
+    WgStatus GetRSSI(int* rssi);  // dBm
     WgStatus GetSignalQuality(int* percent);
+    // The noise floor in dB below 1 mW ("-%d dBm" shows it); not supported when the driver does
+    // not tell.
+    WgStatus GetNoiseFloor(int* noise);
     WgStatus GetRadioEnableStatus(int* state);  // WcDriverRadioState, 0 on
     WgStatus GetConnectionMode(uint32_t* mode);
     int IsAssociated();
     int Authenticated();
     WgStatus GetBssid(std::u16string* text);  // "02:00:00:00:01:01"
+    // The networks of the last scan; `valid` nonzero when the driver answered the list.
+    WgStatus GetBssidList(std::vector<WcBSSID>& list, int* valid);
+    // The radio tells neither the access point's name nor its address: not supported.
+    WgStatus GetAPName(std::u16string* text);
+    WgStatus GetAPIPAddress(std::u16string* text);
     WgStatus GetNetworkName(std::u16string* text);
     WgStatus GetEncryptionType(std::u16string* text);  // "None", "WEP", "TKIP", "AES"
-    WgStatus GetChannel(std::u16string* text);         // "6"
-    WgStatus GetFrequency(std::u16string* text);       // "2.437 GHz"
+    // The time since the association began, as the samples saw it: "1:02:03" (hours unbounded).
+    WgStatus GetUpTime(std::u16string* text);
+    WgStatus GetChannel(std::u16string* text);  // "6"
+    // The radio uses 20 MHz channels only: no extension channel (not supported).
+    WgStatus GetExtChannel(std::u16string* text);
+    WgStatus GetFrequency(std::u16string* text);  // "2.437 GHz"
+    WgStatus GetExtFrequency(std::u16string* text);
     WgStatus GetFrequency5GhzEnable(int* enabled);
-    WgStatus GetSignalStrength(std::u16string* text);      // "-50 dBm" or "90%"
-    WgStatus GetLinkStatus(std::u16string* text);          // "Associated" or "Not Associated"
+    WgStatus GetChannelWidthInfo(int* width);  // 1 20 MHz, 2 20/40 MHz
+    // "65 Mbps", "5.5 Mbps"; "0 Mbps" without an association, and for the receive rate (the last
+    // received frame's) before the first frame.
+    WgStatus GetTxRate(std::u16string* text);
+    WgStatus GetRxRate(std::u16string* text);
+    WgStatus GetCKIP(std::u16string* text);            // the message integrity check: "None", "MIC"
+    WgStatus GetQosInfo(int* qos);                     // nonzero: the association uses WMM
+    WgStatus GetTransmitPower(std::u16string* text);   // not told by the radio
+    WgStatus GetMIMOPowerSaveMode(int* mode);          // 1 on, 2 off (802.11n associations)
+    WgStatus GetIsCckmEnabled(int* enabled);           // never: 0
+    WgStatus GetIsMfpEnabled(int* enabled);            // never: 0
+    WgStatus GetRegulatoryDomain(uint32_t* domain);    // WC_REGULATORY_DOMAIN_*
+    WgStatus GetSignalStrength(std::u16string* text);  // "-50 dBm" or "90%"
+    WgStatus GetLinkStatus(std::u16string* text);      // "Associated" or "Not Associated"
     WgStatus GetCurrentNetworkType(std::u16string* text);  // "Infrastructure" or "Ad Hoc"
+    // The association's mode: "802.11a", "802.11b", "802.11g", "802.11an" or "802.11gn".
+    WgStatus GetWirelessMode(std::u16string* text);
+    WgStatus GetSmeStatus(uint32_t* state);  // the adapter's WcAdapterState
+    // The driver's counters: totals since the adapter arrived when the monitor state is
+    // cumulative, else the counts since the monitor's first sample.
+    WgStatus GetDriverStatistics(WcDriverStatistics* statistics);
+    WgStatus GetDriverStatisticsData2(WcDriverStatisticData2* data);
     // Samples taken since monitoring started; waiting returns once more than `count` were taken
     // (false after `timeout_ms` without).
     uint64_t GetSampleCount();
@@ -156,25 +196,45 @@ public:
 
 private:
     friend class WgAdapterMonitorManager;
+    // One reading of everything the getters answer.
+    struct Reading {
+        WcRadioSample radio;
+        bool radioRead = false;
+        int32_t radioState = -1;
+        std::optional<uint32_t> adapterState;
+        std::optional<std::vector<WcBSSID>> networks;
+        std::optional<uint32_t> domain;
+        std::optional<WcDriverStatistics> statistics;
+        std::optional<WcDriverStatisticData2> data2;
+    };
+
     explicit WgAdapterMonitor(WcAdapter* adapter);
     ~WgAdapterMonitor();
     void Run();
     void Sample();
+    Reading Read();
     template <typename Answer>
     WgStatus Answered(Answer answer);
+    template <typename Answer>
+    WgStatus AnsweredAssociated(Answer answer);
+    uint32_t AssociationMode() const;
 
     WcAdapter* const adapter_;  // one reference held
     WcAdapterDriver* driver_ = nullptr;
+    bool ht_ = false;  // the adapter does 802.11n
     std::mutex mutex_;
     std::condition_variable changed_;
     // Guarded by mutex_:
     WgMonitorState state_;
-    WcRadioSample sample_;
-    int32_t radio_ = -1;
+    Reading last_;
     bool sampled_ = false;
+    std::chrono::steady_clock::time_point associated_since_;
+    std::optional<WcDriverStatistics> base_statistics_;  // the first counters read
+    std::optional<WcDriverStatisticData2> base_data2_;
     bool running_ = false;
     bool paused_ = false;
     bool stop_ = false;
+    uint64_t wakes_ = 0;  // a resume or new state: the sampling thread stops waiting
     uint64_t samples_ = 0;
     std::thread thread_;
 };

@@ -111,6 +111,11 @@ void OnCompleted(void*, MHD_Connection*, void** request_state, MHD_RequestTermin
     delete static_cast<Upload*>(*request_state);
 }
 
+void OnConnection(void* context, MHD_Connection*, void**, MHD_ConnectionNotificationCode code) {
+    if (code == MHD_CONNECTION_NOTIFY_STARTED)
+        static_cast<TestPublisher*>(context)->OnConnectionStarted();
+}
+
 }  // namespace
 
 std::string PropertySet(const std::string& name, const std::string& value) {
@@ -127,7 +132,8 @@ TestPublisher::TestPublisher(const std::string& address, PublisherScript script)
     // control point's own check can refuse it.
     daemon_ = MHD_start_daemon(MHD_USE_THREAD_PER_CONNECTION | MHD_USE_INTERNAL_POLLING_THREAD, 0,
                                nullptr, nullptr, &OnHttp, this, MHD_OPTION_NOTIFY_COMPLETED,
-                               &OnCompleted, nullptr, MHD_OPTION_END);
+                               &OnCompleted, nullptr, MHD_OPTION_NOTIFY_CONNECTION, &OnConnection,
+                               this, MHD_OPTION_END);
     if (!daemon_)
         return;
     port_ = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_BIND_PORT)->port;
@@ -213,6 +219,16 @@ void TestPublisher::Record(const std::string& method) {
         ++requests_[method];
     }
     state_changed_.notify_all();
+}
+
+void TestPublisher::OnConnectionStarted() {
+    std::lock_guard<std::mutex> lock(state_lock_);
+    ++connections_;
+}
+
+size_t TestPublisher::Connections() const {
+    std::lock_guard<std::mutex> lock(state_lock_);
+    return connections_;
 }
 
 size_t TestPublisher::Requests(const std::string& method) const {

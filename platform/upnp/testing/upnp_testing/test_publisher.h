@@ -51,6 +51,8 @@ public:
     size_t Requests(const std::string& method) const;
     bool WaitForRequests(const std::string& method, size_t count,
                          std::chrono::milliseconds limit) const;
+    // The TCP connections accepted so far (it keeps them open between requests).
+    size_t Connections() const;
     // Sends a NOTIFY to the subscriber (with `sid`, or the subscription's own) from the
     // publisher's namespace; the answer's
     // HTTP status, or -1 when there is no subscriber or no answer.
@@ -62,6 +64,7 @@ public:
     unsigned OnRequest(MHD_Connection* connection, const std::string& method,
                        const std::string& path, std::string* body,
                        std::vector<std::pair<std::string, std::string>>* headers);
+    void OnConnectionStarted();
 
 private:
     void SsdpLoop();
@@ -83,6 +86,7 @@ private:
     mutable std::mutex state_lock_;  // guards the request counts and the subscription
     mutable std::condition_variable state_changed_;
     std::map<std::string, size_t> requests_;
+    size_t connections_ = 0;
     bool renewals_released_ = false;
     std::string sid_;
     std::string callback_host_;
