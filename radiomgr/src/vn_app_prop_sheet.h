@@ -191,6 +191,7 @@ protected:
     int tick_counter_ = 0;
     int vendor_ = 0;
     bool show_at_start_ = true;
+    bool client_select_open_ = false;  // one choice dialog at a time, also when a request nests
     WcProfile* active_profile_ = nullptr;
     CWnd* event_target_ = nullptr;
     VnHistoryLog* history_ = nullptr;

@@ -30,19 +30,18 @@ void VnAppPropSheet::OnSelectClientSoftware() {
 }
 
 void VnAppPropSheet::ShowClientSelect(int show_check_box) {
-    static int open = 0;  // one choice dialog at a time, also when a second request nests
     VnAppConfig* config = VnGetAppConfig();
-    if (open != 0 || config == nullptr) {
+    if (client_select_open_ || config == nullptr) {
         return;
     }
-    ++open;
+    client_select_open_ = true;
     const uint32_t current = config->GetActiveSuppType();
     VnClientSelectDlg dialog(config->GetRoot(), this);
     dialog.SetSelection(current);
     dialog.vendor_mode_ = static_cast<uint32_t>(vendor_);
     dialog.show_check_box_ = show_check_box;
     const bool chosen = dialog.DoModal() == IDOK;
-    --open;
+    client_select_open_ = false;
     if (chosen && dialog.GetSelection() != current) {
         SwitchClientSoftware(dialog.GetSelection());
     }

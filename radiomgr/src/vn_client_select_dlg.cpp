@@ -108,9 +108,9 @@ VnClientSelectProgressDlg::VnClientSelectProgressDlg(CWnd* parent)
 BOOL VnClientSelectProgressDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     VnSetDialogItemTexts(this, kProgressTexts);
-    auto* bar = static_cast<CProgressCtrl*>(GetDlgItem(IDC_CLIENT_PROGRESS_BAR));
-    bar->SetRange(1, 25);
-    bar->SetPos(5);
+    bar_.SubclassDlgItem(IDC_CLIENT_PROGRESS_BAR, this);
+    bar_.SetRange(1, 25);
+    bar_.SetPos(5);
     timer_ = SetTimer(kTimer, kPeriodMs, nullptr);
     return TRUE;
 }
@@ -120,14 +120,13 @@ void VnClientSelectProgressDlg::OnTimer(UINT_PTR id) {
         CDialog::OnTimer(id);
         return;
     }
-    auto* bar = static_cast<CProgressCtrl*>(GetDlgItem(IDC_CLIENT_PROGRESS_BAR));
     if (target_ != kVnClientNone && !reached_ && ticks_ <= kLastCountedTick) {
-        bar->SetPos(5 * ticks_);
+        bar_.SetPos(5 * ticks_);
         ++ticks_;
         reached_ = VnActiveClientSoftware() == target_;
         return;
     }
-    bar->SetPos(25);
+    bar_.SetPos(25);
     CString text;
     text.LoadString(reached_ ? IDS_CLIENT_SELECT_SUCCESS : IDS_CLIENT_SELECT_FAILURE);
     SetDlgItemText(IDC_CLIENT_PROGRESS_TEXT, text);

@@ -52,5 +52,6 @@ private:
     bool reached_ = false;
     int ticks_ = 1;
     UINT_PTR timer_ = 0;
+    CProgressCtrl bar_;
     DECLARE_MESSAGE_MAP()
 };

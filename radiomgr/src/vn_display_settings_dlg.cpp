@@ -70,14 +70,13 @@ BOOL VnDisplaySettingsDlg::OnInitDialog() {
     seconds_ =
         static_cast<int>(std::min<uint32_t>(state_.GetRefreshInterval() / 1000, kMaxSeconds));
     seconds_ = ClampSeconds(seconds_);
-    if (auto* edit = static_cast<CEdit*>(GetDlgItem(IDC_REFRESH_SECONDS))) {
-        edit->LimitText(1);
-    }
+    seconds_edit_.LimitText(1);
     UpdateData(FALSE);
     return TRUE;
 }
 
 void VnDisplaySettingsDlg::DoDataExchange(CDataExchange* exchange) {
+    DDX_Control(exchange, IDC_REFRESH_SECONDS, seconds_edit_);
     DDX_Radio(exchange, IDC_UNITS_PERCENT, units_);
     DDX_Text(exchange, IDC_REFRESH_SECONDS, seconds_);
     DDV_MinMaxInt(exchange, seconds_, kMinSeconds, kMaxSeconds);

@@ -26,5 +26,6 @@ private:
     int units_ = 0;    // 0 percent, 1 dBm
     int seconds_ = 1;  // the refresh interval
     int data_ = 0;     // 0 relative, 1 cumulative
+    CEdit seconds_edit_;
     DECLARE_MESSAGE_MAP()
 };

@@ -1,6 +1,6 @@
 // The utility under Xvfb: the real sheet shown, hidden, shown again by a second start of the
-// program, and the About dialog opened from it and closed with the keyboard. A thread acts as
-// the user and as the second start; every wait is bounded.
+// program, and the About dialog opened from its Help menu and closed, both with the keyboard. A
+// thread acts as the user and as the second start; every wait is bounded.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -86,7 +86,8 @@ TEST(AppWindow, ShownHiddenWokenBySecondStartAndAbout) {
             return fail("the second start did not show the sheet");
         }
         session.TakeScreenshot("radiomgr_sheet_woken");
-        request = Request::About;
+        // The Help menu's About item, by its keys.
+        XSession::Keys(sheet, {"alt+h", "a"});
         const unsigned long about = XSession::FindWindow("^About$", 10000);
         if (about == 0 || !XSession::WaitMapped(about, true)) {
             return fail("the About dialog did not open");

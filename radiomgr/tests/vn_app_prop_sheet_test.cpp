@@ -208,6 +208,43 @@ TEST_F(Sheet, TheDiagnosticsProgramIsStartedFromTheProgramsFolder) {
     EXPECT_FALSE(std::filesystem::exists(decoy_ran));
 }
 
+TEST_F(Sheet, TheClientChoiceIsOfferedByTheVendorAndOneAtATime) {
+    // Vendor 2 offers the choice at the launch, as long as "ShowFastSwitchDialog" is not 0.
+    vn_testing::SetDword(HKEY_LOCAL_MACHINE, g_szSWRegPath, u"Vendor", 2);
+    int offered = 0;
+    int nested = 0;
+    Ui().AddIdleStep([&] {
+        HWND choice = vn_testing::FindTopLevel(u"Select Client Software");
+        offered += choice != nullptr ? 1 : 0;
+        // The menu's command while the dialog is open opens no second one.
+        Main().SendMessage(WM_COMMAND, 33304, 0);
+        for (HWND window : KrlTopLevelWindows()) {
+            WCHAR title[64] = {};
+            GetWindowTextW(window, title, 64);
+            nested += std::u16string(title) == u"Select Client Software" ? 1 : 0;
+        }
+        PostMessageW(choice, WM_COMMAND, IDCANCEL, 0);
+    });
+    VnApp app(vn_testing::TestLibraries());
+    ASSERT_TRUE(vn_testing::RunApp(app, {[&] {
+                                       // The current client from the menu switches nothing
+                                       // (a switch would wait in its progress dialog).
+                                       Main().SendMessage(WM_COMMAND, 33306, 0);
+                                       EXPECT_EQ(app.GetConfig()->GetActiveSuppType(), 0u);
+                                   }}));
+    app.ExitInstance();
+    EXPECT_EQ(offered, 1);
+    EXPECT_EQ(nested, 1);
+
+    vn_testing::SetDword(HKEY_LOCAL_MACHINE, g_szSWRegPath, u"ShowFastSwitchDialog", 0);
+    VnApp again(vn_testing::TestLibraries());
+    ASSERT_TRUE(vn_testing::RunApp(
+        again, {[&] {
+            EXPECT_EQ(vn_testing::FindTopLevel(u"Select Client Software"), nullptr);
+        }}));
+    again.ExitInstance();
+}
+
 TEST(History, LinesAreAppendedWithABreakBetweenThem) {
     KrlHeadless().Reset();
     CDialog dialog(900);

@@ -21,6 +21,7 @@ protected:
                "access_point 02:00:00:00:02:02\n  ssid Cafe\n  channel 36\n  rssi -70\n"
                "access_point 02:00:00:00:03:03\n  ssid Old\n  channel 1\n  rssi -86\n"
                "  rates hex:82848B96\n"
+               "access_point 02:00:00:00:05:05\n  ssid Peer\n  channel 11\n  mode ibss\n"
                "adapter {0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}\nmac 00:11:22:33:44:77\n"
                "access_point 02:00:00:00:01:01\n  ssid Home\n  channel 6\n  rssi -50\n"
                "  wmm yes\n  ht yes\n";
@@ -124,6 +125,7 @@ TEST_F(MonitorLink, LinkDetailsFollowTheAssociation) {
 }
 
 TEST_F(MonitorLink, TheReceiveRateAndTheCountersFollowTheTraffic) {
+    Join(adapter_, u"Peer");  // an infrastructure profile meets an ad hoc network: a mismatch
     Join(adapter_, u"Home");
     const auto carry = [](driver::test::Direction direction, driver::test::Addressing addressing,
                           uint32_t frames) {
@@ -151,6 +153,8 @@ TEST_F(MonitorLink, TheReceiveRateAndTheCountersFollowTheTraffic) {
     ASSERT_EQ(monitor->SetMonitorState(state), WG_STATUS_SUCCESS);
     ASSERT_EQ(monitor->StartMonitoring(), WG_STATUS_SUCCESS);
     NextSample(monitor);
+    Join(adapter_, u"Peer");
+    Join(adapter_, u"Home");
     carry(Direction::Transmit, Addressing::Unicast, 10);
     carry(Direction::Receive, Addressing::Broadcast, 3);
     NextSample(monitor);
@@ -159,10 +163,11 @@ TEST_F(MonitorLink, TheReceiveRateAndTheCountersFollowTheTraffic) {
         const char* what;
         int cumulative;
         uint64_t unicastSent, bytesSent, broadcastReceived;
+        uint32_t apMismatches;
     };
     const Row rows[] = {
-        {"relative: since the monitor's first sample", 0, 10, 10 * 1000, 3},
-        {"cumulative: since the adapter arrived", 1, 15, 15 * 1000, 3},
+        {"relative: since the monitor's first sample", 0, 10, 10 * 1000, 3, 1},
+        {"cumulative: since the adapter arrived", 1, 15, 15 * 1000, 3, 2},
     };
     for (const Row& row : rows) {
         state.SetCumulative(row.cumulative);
@@ -171,7 +176,8 @@ TEST_F(MonitorLink, TheReceiveRateAndTheCountersFollowTheTraffic) {
         EXPECT_EQ(statistics.counters[3], row.unicastSent) << row.what;
         EXPECT_EQ(statistics.counters[4], row.bytesSent) << row.what;
         EXPECT_EQ(statistics.counters[14], row.broadcastReceived) << row.what;
-        EXPECT_EQ(monitor->GetDriverStatisticsData2(&data2), WG_STATUS_SUCCESS) << row.what;
+        ASSERT_EQ(monitor->GetDriverStatisticsData2(&data2), WG_STATUS_SUCCESS) << row.what;
+        EXPECT_EQ(data2.apMismatches, row.apMismatches) << row.what;
     }
     std::u16string rate;
     EXPECT_EQ(monitor->GetRxRate(&rate), WG_STATUS_SUCCESS);
@@ -231,7 +237,7 @@ TEST_F(MonitorLink, TheScanListFollowsTheAirAndTheAdapter) {
         return names;
     };
     NextSample(monitor.get());
-    EXPECT_EQ(ssids(), (std::vector<std::u16string>{u"Cafe", u"Home", u"Old"}));
+    EXPECT_EQ(ssids(), (std::vector<std::u16string>{u"Cafe", u"Home", u"Old", u"Peer"}));
 
     driver::AccessPointConfig park;
     park.bssid = {0x02, 0, 0, 0, 0x04, 0x04};
@@ -243,7 +249,7 @@ TEST_F(MonitorLink, TheScanListFollowsTheAirAndTheAdapter) {
     ASSERT_EQ(adapter_->GetAdapterDriver(&driver, 0), WC_STATUS_SUCCESS);
     ASSERT_EQ(driver->RefreshBSSISList(), WC_STATUS_SUCCESS);
     NextSample(monitor.get());
-    EXPECT_EQ(ssids(), (std::vector<std::u16string>{u"Home", u"Old", u"Park"}));
+    EXPECT_EQ(ssids(), (std::vector<std::u16string>{u"Home", u"Old", u"Park", u"Peer"}));
 
     // The adapter gone, the driver answers neither list nor counters.
     ASSERT_TRUE(driver::test::RemoveAdapter(kAdapterName));
