@@ -138,7 +138,7 @@ TEST_F(LinkStatusPage, AdapterPictureFollowsTheBandsAndModes) {
 
 TEST_F(LinkStatusPage, AdvancedStatusRefreshesOnItsTimer) {
     std::string config = kDriverConfig;
-    config.insert(config.find("access_point"), "country DE\n");
+    config.insert(config.find("access_point"), "country DE\nnoise_floor -75\n");
     RestartDriver(config);
     Join(Profile(u"Home profile", u"Home"));
     VnLinkStatusPage page(context_);
@@ -183,7 +183,7 @@ TEST_F(LinkStatusPage, AdvancedStatusRefreshesOnItsTimer) {
             EXPECT_EQ(Text(advanced, id), text) << id;
         }
         EXPECT_EQ(Text(advanced, kAdvQualityLabel), u"Current Signal Quality:");
-        EXPECT_EQ(Text(advanced, kAdvStrength), u"100%") << "-50 dBm is 45 dB above the floor";
+        EXPECT_EQ(Text(advanced, kAdvStrength), u"94%") << "-50 dBm is 25 dB above the floor";
         EXPECT_FALSE(Record(::GetDlgItem(dialog, kAdvLevels5Label)).visible);
         EXPECT_FALSE(Record(::GetDlgItem(dialog, 1238)).visible) << "MIMO row off by policy";
         // dBm display from the next tick.
@@ -199,7 +199,7 @@ TEST_F(LinkStatusPage, AdvancedStatusRefreshesOnItsTimer) {
             if (::GetDlgItem(window, kAdvSsid) != nullptr) {
                 CWnd& advanced = *CWnd::FromHandle(window);
                 EXPECT_EQ(Text(advanced, kAdvQualityLabel), u"Current Noise Level:");
-                EXPECT_EQ(Text(advanced, kAdvQuality), u"-95 dBm") << "the radio's noise floor";
+                EXPECT_EQ(Text(advanced, kAdvQuality), u"-75 dBm") << "the radio's noise floor";
                 EXPECT_EQ(Text(advanced, kAdvStrength), u"-50 dBm");
                 EXPECT_EQ(Text(advanced, kAdvRxRate), u"54 Mbps") << "the last frame received";
                 KrlUserClicks(::GetDlgItem(window, IDOK));
