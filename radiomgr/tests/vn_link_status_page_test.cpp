@@ -136,6 +136,40 @@ TEST_F(LinkStatusPage, AdapterPictureFollowsTheBandsAndModes) {
     }
 }
 
+// An 802.11n association with WMM, its MIMO row on by policy.
+TEST_F(LinkStatusPage, AnHtAssociationWithWmmShowsItsModeQosAndMimo) {
+    std::string config = kDriverConfig;
+    config.insert(config.find("access_point"), "wmm yes\n");
+    config.insert(config.find("access_point 02:00:00:00:02:02"), "  ht yes\n  wmm yes\n");
+    RestartDriver(config);
+    context_.policies[VN_POLICY_MIMO_PS_MODE_FEATURE_ENABLED] = 1;
+    Join(Profile(u"Home profile", u"Home"));
+    VnLinkStatusPage page(context_);
+    Show(page);
+    EXPECT_EQ(Text(page, kWirelessMode), u"802.11gn");
+    Ui().AddIdleStep([&] {
+        for (HWND window : KrlTopLevelWindows()) {
+            if (::GetDlgItem(window, kAdvSsid) == nullptr) {
+                continue;
+            }
+            CWnd& advanced = *CWnd::FromHandle(window);
+            const std::pair<int, std::u16string> readings[] = {
+                {kAdvQos, u"WMM"},
+                {kAdvMimo, u"Off"},
+                {kAdvWidth, u"20"},
+                {kAdvTxRate, u"65 Mbps"},  // one stream at 20 MHz
+            };
+            for (const auto& [id, text] : readings) {
+                EXPECT_EQ(Text(advanced, id), text) << id;
+            }
+            EXPECT_TRUE(Visible(advanced, kAdvQosLabel));
+            EXPECT_TRUE(Visible(advanced, 1238)) << "the MIMO row";
+            KrlUserClicks(::GetDlgItem(window, IDOK));
+        }
+    });
+    Click(page, kAdvanced);
+}
+
 TEST_F(LinkStatusPage, AdvancedStatusRefreshesOnItsTimer) {
     std::string config = kDriverConfig;
     config.insert(config.find("access_point"), "country DE\nnoise_floor -75\n");
