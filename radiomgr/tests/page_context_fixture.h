@@ -65,18 +65,17 @@ public:
         adapter_ = nullptr;
         root_ = nullptr;
     }
-    // Waits for a sample of the radio taken after now.
+    // Wakes the monitor and waits for a sample begun after now. The first sample counted may be
+    // one under way, which read the radio before the call; the one after it began later.
     void NextSample() {
-        if (monitor_ != nullptr) {
-            uint64_t count = monitor_->GetSampleCount();
-            ASSERT_TRUE(monitor_->WaitForSampleAfter(count, 10000));
+        if (monitor_ == nullptr) {
+            return;
         }
-    }
-    // Wakes the monitor and waits for the sample it takes.
-    void SampleNow() {
-        uint64_t count = monitor_->GetSampleCount();
-        monitor_->ResumeMonitoring();
-        ASSERT_TRUE(monitor_->WaitForSampleAfter(count, 10000));
+        const uint64_t count = monitor_->GetSampleCount();
+        for (uint64_t after : {count, count + 1}) {
+            monitor_->ResumeMonitoring();
+            ASSERT_TRUE(monitor_->WaitForSampleAfter(after, 10000));
+        }
     }
     // No adapter: the library objects of the adapter are gone.
     void DropAdapter() { adapter_gone_ = true; }

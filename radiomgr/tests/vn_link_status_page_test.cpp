@@ -225,7 +225,7 @@ TEST_F(LinkStatusPage, AdvancedStatusRefreshesOnItsTimer) {
         dbm.SetDbm(1);
         context_.Monitor()->SetMonitorState(dbm);
         ASSERT_TRUE(driver::test::CarryTraffic(kAdapterName, {driver::test::Direction::Receive}));
-        context_.SampleNow();
+        context_.NextSample();
         Ui().AdvanceClock(500);
     });
     Ui().AddIdleStep([&] {

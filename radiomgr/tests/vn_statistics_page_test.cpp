@@ -56,7 +56,7 @@ TEST_F(StatisticsPage, CountersGrowWithTheRadiosTrafficPast32Bits) {
     Carry(Direction::Receive, Addressing::Unicast, 4000000000, 1500);  // 6 TB
     Carry(Direction::Receive, Addressing::Multicast, 11, 100);
     Carry(Direction::Receive, Addressing::Broadcast, 13, 100);
-    context_.SampleNow();
+    context_.NextSample();
     page.PeriodicRefresh();
     for (const auto& [control, growth] : grown) {
         EXPECT_EQ(Count(page, control) - before[control], growth) << control;
@@ -74,7 +74,7 @@ TEST_F(StatisticsPage, CountersGrowWithTheRadiosTrafficPast32Bits) {
     EXPECT_FALSE(Enabled(page, kAdapterInformation));
     context_.no_monitor = false;
     ASSERT_TRUE(driver::test::RemoveAdapter(kAdapterName));
-    context_.SampleNow();
+    context_.NextSample();
     page.PeriodicRefresh();
     EXPECT_EQ(Text(page, 1170), u"0");
     EXPECT_EQ(Text(page, 1181), u"0");
@@ -88,7 +88,7 @@ TEST_F(StatisticsPage, AdvancedStatisticsFollowTheRadioOnTheDisplayInterval) {
     Carry(Direction::Transmit, Addressing::Unicast, 10, 3000);  // above the RTS threshold
     Carry(Direction::Receive, Addressing::Unicast, 3000000000, 100);
     Carry(Direction::Receive, Addressing::Unicast, 3000000000, 100);
-    context_.SampleNow();
+    context_.NextSample();
     VnStatisticsPage page(context_);
     Show(page);
 
@@ -116,7 +116,7 @@ TEST_F(StatisticsPage, AdvancedStatisticsFollowTheRadioOnTheDisplayInterval) {
         // A signal too weak to carry: every RTS of a burst goes unanswered, its frames dropped.
         HomeSignal(-90);
         Carry(Direction::Transmit, Addressing::Unicast, 10, 3000);
-        context_.SampleNow();
+        context_.NextSample();
         Ui().AdvanceClock(999);
     });
     Ui().AddIdleStep([&] {
@@ -130,7 +130,7 @@ TEST_F(StatisticsPage, AdvancedStatisticsFollowTheRadioOnTheDisplayInterval) {
         EXPECT_EQ(Count(advanced, 1063) - shown[1063], 70u);
         EXPECT_EQ(Count(advanced, 1055) - shown[1055], 10u) << "frames dropped after every retry";
         ASSERT_TRUE(driver::test::RemoveAdapter(kAdapterName));
-        context_.SampleNow();
+        context_.NextSample();
         Ui().AdvanceClock(1000);
     });
     Ui().AddIdleStep([&] {
