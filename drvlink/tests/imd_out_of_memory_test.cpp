@@ -144,6 +144,7 @@ TEST_F(ImdOutOfMemoryTest, RefusedFrameNeverGoesOutAndTheLinkGoesOnSending) {
                   }),
               0);
     link->UnInitialize();
+    link->UnregisterListener(&listener);  // it goes before the link
 }
 
 }  // namespace
