@@ -383,6 +383,42 @@ TEST_F(Sheet, MainMenuOfVendorThreeHasNoRadioItem) {
     }});
 }
 
+TEST_F(Sheet, TipCarriesTheReceiveRateAndTheModeOfTheAssociation) {
+    Run({[](VnAppPropSheet& sheet, VnAppConfig& config) {
+        WcProfile* home = Store(config, u"Home", u"Home");
+        config.SetActiveProfile(config.GetAdapter(), home, 0);
+        WgAdapterMonitor* monitor = config.GetMonitor();
+        ASSERT_NE(monitor, nullptr);
+        const auto tip_line = [&](size_t line) {
+            sheet.UpdateTrayIcon();
+            EXPECT_EQ(Ui().TrayIcons().size(), 1u);
+            if (Ui().TrayIcons().empty()) {
+                return std::u16string(u"no icon");
+            }
+            const auto& [key, icon] = *Ui().TrayIcons().begin();
+            Ui().UserTrayAction(key.first, key.second, WM_MOUSEMOVE);
+            Pump();
+            std::u16string tip = Ui().TrayIcons().begin()->second.tip;
+            for (size_t i = 0; i < line; ++i) {
+                const size_t end = tip.find(u'\n');
+                tip = end == std::u16string::npos ? u"" : tip.substr(end + 1);
+            }
+            return tip.substr(0, tip.find(u'\n'));
+        };
+        for (int i = 0; i < 50 && monitor->IsAssociated() == 0; ++i) {
+            WaitForSample(config);
+        }
+        ASSERT_NE(monitor->IsAssociated(), 0);
+        EXPECT_EQ(tip_line(0), u"Home") << "the profile, as this client controls the adapter";
+        EXPECT_EQ(tip_line(4), u"") << "nothing received since the join";
+        ASSERT_TRUE(driver::test::CarryTraffic(
+            u"{6B29FC40-CA47-1067-B31D-00DD010662DA}",
+            {driver::test::Direction::Receive, driver::test::Addressing::Unicast, 10, 1500}));
+        WaitForSample(config);
+        EXPECT_EQ(tip_line(4), u"54 Mbps, 11g");
+    }});
+}
+
 TEST_F(Sheet, ProfileItemsStayInTheirRangeAndActivateTheirProfile) {
     Run({[](VnAppPropSheet& sheet, VnAppConfig& config) {
         for (int i = 0; i < 103; ++i) {
