@@ -217,6 +217,7 @@ int VnAppPropSheet::OfferClientSelection(int ask) {
 }
 
 void VnAppPropSheet::RefreshActivePage() {
+    ReactivateAfterZeroConfig();
     if (auto* page = dynamic_cast<VnAppPropPage*>(GetActivePage());
         page != nullptr && page->m_hWnd != nullptr) {
         page->PeriodicRefresh();

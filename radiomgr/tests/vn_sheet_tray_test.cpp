@@ -10,7 +10,9 @@
 #include <functional>
 
 #include "admin_config_codec.h"
+#include "driver/ndis_wlan.h"
 #include "driver/test_hooks.h"
+#include "driverif/channel_protocol.h"
 #include "pac_codec.h"
 #include "services_testing/service_records.h"
 #include "tray_ids.h"
@@ -544,6 +546,64 @@ TEST_F(Sheet, TimerRefreshesTitleAndIconAndPromptsForZeroConfigurationOnce) {
              WgZeroConfig(u"WZCSVC").IsEnabled(config.GetAdapter(), &zero_config);
              EXPECT_EQ(zero_config, 0);
          }});
+}
+
+// The joins the client asked of the driver since the log was cleared: each sets the network key.
+size_t Joins() {
+    const std::vector<driver::test::LoggedRequest> log = driver::test::RequestLog();
+    return std::count_if(log.begin(), log.end(), [](const driver::test::LoggedRequest& request) {
+        if (request.kind != driver::test::RequestKind::Control ||
+            request.code != driver::IOCTL_GAVEX_SET_OID) {
+            return false;
+        }
+        const auto header = driver::DecodeOidHeader(request.input);
+        return header && header->oid == driver::OID_VENDOR_NETWORK_KEY;
+    });
+}
+
+TEST_F(Sheet, ZeroConfigurationSwitchedOffGivesTheActiveProfileBackOnce) {
+    services_testing::InstallService(u"WZCSVC", SERVICE_RUNNING, SERVICE_ALL_ACCESS);
+    vn_testing::SetDword(HKEY_CURRENT_USER, g_szSWRegPath, u"InitTqz", 0);
+    vn_testing::SetDword(HKEY_CURRENT_USER, g_szSWRegPath, u"NoZeroConfigMsg", 1);
+    Run({[](VnAppPropSheet& sheet, VnAppConfig& config) {
+        WcProfile* home = Store(config, u"Home", u"Home");
+        config.SetActiveProfile(config.GetAdapter(), home, 0);
+        WaitForSample(config);
+        const WgZeroConfig zero_config(u"WZCSVC");
+        const auto tick = [] {
+            Ui().AdvanceClock(2000);
+            Pump();
+        };
+        const auto switch_off = [&] {
+            ASSERT_EQ(zero_config.SetEnabled(config.GetAdapter(), 1), WG_STATUS_SUCCESS);
+            tick();  // seen on
+            ASSERT_EQ(zero_config.SetEnabled(config.GetAdapter(), 0), WG_STATUS_SUCCESS);
+            driver::test::ClearRequestLog();
+        };
+        ASSERT_TRUE(sheet.IsWindowVisible());
+
+        // Tray icon hidden: the page refresh (here asked by a page) takes the adapter back at
+        // once, and the next ticks do not again.
+        sheet.SendMessage(WM_COMMAND, 32772, 0);
+        ASSERT_FALSE(sheet.IsTrayIconVisible());
+        switch_off();
+        sheet.SendMessage(VN_WM_UPDATE_PAGE, 0, 0);
+        EXPECT_EQ(Joins(), 1u);
+        tick();
+        tick();
+        EXPECT_EQ(Joins(), 1u);
+
+        // Tray icon shown: the tray's timer does it, on the next tick, once.
+        sheet.SendMessage(WM_COMMAND, 32772, 0);
+        ASSERT_TRUE(sheet.IsTrayIconVisible());
+        switch_off();
+        sheet.SendMessage(VN_WM_UPDATE_PAGE, 0, 0);
+        EXPECT_EQ(Joins(), 0u);
+        tick();
+        EXPECT_EQ(Joins(), 1u);
+        tick();
+        EXPECT_EQ(Joins(), 1u);
+    }});
 }
 
 TEST_F(Sheet, TheTrayCommandSwitchesTheWiredLanRule) {
