@@ -88,11 +88,11 @@ BOOL VnAdvancedStatisticsDlg::OnInitDialog() {
 void VnAdvancedStatisticsDlg::DoDataExchange(CDataExchange* exchange) {
     CDialog::DoDataExchange(exchange);
     for (auto [control, counter] : kCounters) {
-        DDX_Counter64(exchange, control, counters_[static_cast<size_t>(counter)]);
+        DDX_Counter64(exchange, control, counters_.counters[static_cast<size_t>(counter)]);
     }
     // "No CTS Frames:" are the RTS frames that got no CTS (the unsigned difference).
-    DDX_Counter64(exchange, kNoCtsFrames, counters_[8] - counters_[20]);
-    UINT rate = second_.dataRateMismatches, ap = second_.apMismatches,
+    DDX_Counter64(exchange, kNoCtsFrames, counters_.counters[8] - counters_.counters[20]);
+    UINT rate = second_.rateMismatches, ap = second_.apMismatches,
          association = second_.associationTimeouts, authentication = second_.authenticationTimeouts;
     DDX_Text(exchange, 1150, rate);
     DDX_Text(exchange, 1148, ap);
@@ -100,16 +100,16 @@ void VnAdvancedStatisticsDlg::DoDataExchange(CDataExchange* exchange) {
     DDX_Text(exchange, 1083, authentication);
     DDX_Counter64(exchange, 1154, second_.ckipMicErrors);
     DDX_Counter64(exchange, 1156, second_.ckipMicOk);
-    DDX_Counter64(exchange, 1085, second_.standardMicErrors);
-    DDX_Counter64(exchange, 1087, second_.standardMicOk);
+    DDX_Counter64(exchange, 1085, second_.micErrors);
+    DDX_Counter64(exchange, 1087, second_.micOk);
 }
 
 void VnAdvancedStatisticsDlg::RefreshAdvancedStatistics() {
-    if (context_.Monitor() != nullptr) {
-        if (context_.GetDriverStatistics(&counters_) != WG_STATUS_SUCCESS) {
-            counters_.fill(0);
+    if (WgAdapterMonitor* monitor = context_.Monitor()) {
+        if (monitor->GetDriverStatistics(&counters_) != WG_STATUS_SUCCESS) {
+            counters_ = {};
         }
-        if (context_.GetDriverStatisticsData2(&second_) != WG_STATUS_SUCCESS) {
+        if (monitor->GetDriverStatisticsData2(&second_) != WG_STATUS_SUCCESS) {
             second_ = {};
         }
     }

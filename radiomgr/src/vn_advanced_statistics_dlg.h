@@ -23,8 +23,8 @@ private:
 
     VnPageContext& context_;
     UINT_PTR timer_ = 0;
-    VnCounters counters_{};
-    VnStatistics2 second_{};
+    WcDriverStatistics counters_;
+    WcDriverStatisticData2 second_;
 
     DECLARE_MESSAGE_MAP()
 };

@@ -173,20 +173,20 @@ void VnAdvancedStatusDlg::RefreshAdvancedStatus() {
     int quality = 0, rssi = 0, noise = 95;
     monitor->GetSignalQuality(&quality);
     const WgStatus rssi_status = monitor->GetRSSI(&rssi);
-    ReadText(up_time_, [&](auto* t) { return context_.GetUpTime(t); });
+    ReadText(up_time_, [&](auto* t) { return monitor->GetUpTime(t); });
     std::u16string name;
     if (monitor->GetNetworkName(&name) == WG_STATUS_SUCCESS) {
         ssid_ = ShortNetworkName(name);
     }
     ReadText(encryption_, [&](auto* t) { return monitor->GetEncryptionType(t); });
-    ReadText(ap_name_, [&](auto* t) { return context_.GetAPName(t); });
-    ReadText(ap_ip_, [&](auto* t) { return context_.GetAPIPAddress(t); });
+    ReadText(ap_name_, [&](auto* t) { return monitor->GetAPName(t); });
+    ReadText(ap_ip_, [&](auto* t) { return monitor->GetAPIPAddress(t); });
     ReadText(ap_mac_, [&](auto* t) { return monitor->GetBssid(t); });
     const bool associated = monitor->IsAssociated() != 0;
     const bool authenticated = monitor->Authenticated() != 0;
 
     if (associated) {
-        context_.GetNoiseFloor(&noise);
+        monitor->GetNoiseFloor(&noise);
         if (profile.securityType == 0) {
             auth_type_ = VnLoadString(kNone);
         } else if ((profile.securityType == WC_SECURITY_PSK && profile.keyFlags[1] == 0) ||
@@ -200,13 +200,13 @@ void VnAdvancedStatusDlg::RefreshAdvancedStatus() {
         }
     }
 
-    ReadText(mic_, [&](auto* t) { return context_.GetCKIP(t); });
-    ReadText(rx_rate_, [&](auto* t) { return context_.GetRxRate(t); });
-    ReadText(tx_rate_, [&](auto* t) { return context_.GetTxRate(t); });
+    ReadText(mic_, [&](auto* t) { return monitor->GetCKIP(t); });
+    ReadText(rx_rate_, [&](auto* t) { return monitor->GetRxRate(t); });
+    ReadText(tx_rate_, [&](auto* t) { return monitor->GetTxRate(t); });
     ReadText(channel_, [&](auto* t) { return monitor->GetChannel(t); });
-    ReadText(ext_channel_, [&](auto* t) { return context_.GetExtChannel(t); });
+    ReadText(ext_channel_, [&](auto* t) { return monitor->GetExtChannel(t); });
     ReadText(frequency_, [&](auto* t) { return monitor->GetFrequency(t); });
-    ReadText(ext_frequency_, [&](auto* t) { return context_.GetExtFrequency(t); });
+    ReadText(ext_frequency_, [&](auto* t) { return monitor->GetExtFrequency(t); });
     int five_ghz = 0;
     monitor->GetFrequency5GhzEnable(&five_ghz);
     std::u16string country;
@@ -233,7 +233,7 @@ void VnAdvancedStatusDlg::RefreshAdvancedStatus() {
         power_save_ = WgHelper::GetPowerSaveModeString(0);
         if (associated) {
             power_level_ = WgHelper::GetPowerLevelText(0);
-            ReadText(power_level_, [&](auto* t) { return context_.GetTransmitPower(t); });
+            ReadText(power_level_, [&](auto* t) { return monitor->GetTransmitPower(t); });
         }
     } else {
         power_save_ = VnLoadString(kNoPowerSave);
@@ -261,20 +261,20 @@ void VnAdvancedStatusDlg::RefreshAdvancedStatus() {
     Show({kAdvLevels5Label, kAdvLevels5, kAdvLevels24Label, kAdvLevels24}, false);
     levels5_.Empty();
     int qos = 0;
-    qos_ = context_.GetQosInfo(&qos) == WG_STATUS_SUCCESS && qos != 0 ? VnLoadString(kWmm)
+    qos_ = monitor->GetQosInfo(&qos) == WG_STATUS_SUCCESS && qos != 0 ? VnLoadString(kWmm)
                                                                       : VnLoadString(kNone);
     Show({kAdvQosLabel, kAdvQos}, context_.GetQosSupport() != FALSE);
     int width = 0, mimo = 0, cckm = 0, mfp = 0;
-    WgStatus width_status = context_.GetChannelWidthInfo(&width);
+    WgStatus width_status = monitor->GetChannelWidthInfo(&width);
     width_ = VnLoadString(width_status == WG_STATUS_SUCCESS && width == 1   ? kWidth20
                           : width_status == WG_STATUS_SUCCESS && width == 2 ? kWidth2040
                                                                             : kNotAvailable);
-    WgStatus mimo_status = context_.GetMIMOPowerSaveMode(&mimo);
+    WgStatus mimo_status = monitor->GetMIMOPowerSaveMode(&mimo);
     mimo_ = VnLoadString(mimo_status == WG_STATUS_SUCCESS && mimo == 1   ? kOn
                          : mimo_status == WG_STATUS_SUCCESS && mimo == 2 ? kOff
                                                                          : kNotAvailable);
-    cckm_ = OnOff(context_.GetIsCckmEnabled(&cckm), cckm);
-    mfp_ = OnOff(context_.GetIsMfpEnabled(&mfp), mfp);
+    cckm_ = OnOff(monitor->GetIsCckmEnabled(&cckm), cckm);
+    mfp_ = OnOff(monitor->GetIsMfpEnabled(&mfp), mfp);
     UpdateData(FALSE);
 }
 

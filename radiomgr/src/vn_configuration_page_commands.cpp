@@ -96,8 +96,8 @@ void VnConfigurationPage::FillVirtualAdapter(WgVirtualAdapter* record) {
     }
     record->allowModifyAutoPac = context_.GetPolicy(VN_POLICY_ALLOW_MODIFY_AUTO_PAC_SETTING);
     uint32_t domain = 0;
-    if (context_.Monitor() != nullptr &&
-        context_.GetRegulatoryDomain(&domain) == WG_STATUS_SUCCESS) {
+    if (WgAdapterMonitor* monitor = context_.Monitor();
+        monitor != nullptr && monitor->GetRegulatoryDomain(&domain) == WG_STATUS_SUCCESS) {
         record->regulatoryDomain = domain;
     }
 }

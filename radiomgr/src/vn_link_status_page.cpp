@@ -121,10 +121,10 @@ void VnLinkStatusPage::PeriodicRefresh() {
     if (monitor != nullptr) {
         UpdateExtensionRows();
         ReadText(link_status_, [&](auto* t) { return monitor->GetLinkStatus(t); });
-        ReadText(wireless_mode_, [&](auto* t) { return context_.GetWirelessMode(t); });
+        ReadText(wireless_mode_, [&](auto* t) { return monitor->GetWirelessMode(t); });
         ReadText(network_type_, [&](auto* t) { return monitor->GetCurrentNetworkType(t); });
         ReadText(channel_, [&](auto* t) { return monitor->GetChannel(t); });
-        ReadText(ext_channel_, [&](auto* t) { return context_.GetExtChannel(t); });
+        ReadText(ext_channel_, [&](auto* t) { return monitor->GetExtChannel(t); });
         ReadText(encryption_, [&](auto* t) { return monitor->GetEncryptionType(t); });
         authenticated = monitor->Authenticated() != 0;
         associated = monitor->IsAssociated() != 0;
@@ -218,7 +218,7 @@ void VnLinkStatusPage::UpdateSignalBar() {
         // floor (95, that is -95 dBm, unless the monitor answers it).
         int noise = kDefaultNoiseFloor;
         if (linked && context_.Driver() != nullptr && monitor != nullptr) {
-            context_.GetNoiseFloor(&noise);
+            monitor->GetNoiseFloor(&noise);
         }
         signal_bar_.SetPos(rssi_read ? RssiToPercent(rssi + noise) : 0);
     }

@@ -5,26 +5,12 @@
 // User-interface thread only.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 
 #include "clientcore/clientcore.h"
 #include "guicore/guicore.h"
 #include "vn_app_config.h"  // the policy indexes of GetPolicy
-
-// The driver's second statistics record, as far as the pages read it.
-struct VnStatistics2 {
-    uint32_t dataRateMismatches = 0;
-    uint32_t apMismatches = 0;
-    uint32_t associationTimeouts = 0;
-    uint32_t authenticationTimeouts = 0;
-    uint64_t ckipMicErrors = 0;
-    uint64_t ckipMicOk = 0;
-    uint64_t standardMicErrors = 0;
-    uint64_t standardMicOk = 0;
-};
-using VnCounters = std::array<uint64_t, 24>;
 
 // What the available-networks dialog asks of the profile page: edit a profile that does not fit
 // (the reason, 1 or 2, is the editor's start page), create one for a network, or both.
@@ -37,37 +23,9 @@ struct VnNetworkRequest {
     uint32_t createInfrastructure = 1;  // 1 infrastructure, 0 ad hoc
 };
 
-// The adapter monitor's reads that guicore's monitor does not offer yet. Each answers
-// WG_STATUS_FAILURE (the pages then show what they show for a failed read) until the monitor
-// answers it; a layer may answer them sooner.
-class VnMonitorReads {
+class VnPageContext {
 public:
-    virtual ~VnMonitorReads() = default;
-    virtual WgStatus GetNoiseFloor(int* /*noise*/) { return WG_STATUS_FAILURE; }
-    virtual WgStatus GetWirelessMode(std::u16string* /*text*/) { return WG_STATUS_FAILURE; }
-    virtual WgStatus GetAPName(std::u16string* /*text*/) { return WG_STATUS_FAILURE; }
-    virtual WgStatus GetAPIPAddress(std::u16string* /*text*/) { return WG_STATUS_FAILURE; }
-    virtual WgStatus GetUpTime(std::u16string* /*text*/) { return WG_STATUS_FAILURE; }
-    virtual WgStatus GetCKIP(std::u16string* /*text*/) { return WG_STATUS_FAILURE; }
-    virtual WgStatus GetQosInfo(int* /*qos*/) { return WG_STATUS_FAILURE; }
-    virtual WgStatus GetTxRate(std::u16string* /*text*/) { return WG_STATUS_FAILURE; }
-    virtual WgStatus GetRxRate(std::u16string* /*text*/) { return WG_STATUS_FAILURE; }
-    virtual WgStatus GetExtChannel(std::u16string* /*text*/) { return WG_STATUS_FAILURE; }
-    virtual WgStatus GetExtFrequency(std::u16string* /*text*/) { return WG_STATUS_FAILURE; }
-    virtual WgStatus GetChannelWidthInfo(int* /*width*/) { return WG_STATUS_FAILURE; }
-    virtual WgStatus GetMIMOPowerSaveMode(int* /*mode*/) { return WG_STATUS_FAILURE; }
-    virtual WgStatus GetIsCckmEnabled(int* /*enabled*/) { return WG_STATUS_FAILURE; }
-    virtual WgStatus GetIsMfpEnabled(int* /*enabled*/) { return WG_STATUS_FAILURE; }
-    virtual WgStatus GetTransmitPower(std::u16string* /*text*/) { return WG_STATUS_FAILURE; }
-    virtual WgStatus GetRegulatoryDomain(uint32_t* /*domain*/) { return WG_STATUS_FAILURE; }
-    virtual WgStatus GetDriverStatistics(VnCounters* /*counters*/) { return WG_STATUS_FAILURE; }
-    virtual WgStatus GetDriverStatisticsData2(VnStatistics2* /*record*/) {
-        return WG_STATUS_FAILURE;
-    }
-};
-
-class VnPageContext : public VnMonitorReads {
-public:
+    virtual ~VnPageContext() = default;
     // The library's objects.
     virtual Clientcore* Root() = 0;
     virtual WcProfileManager* ProfileManager() = 0;

@@ -66,14 +66,14 @@ BOOL VnStatisticsPage::OnInitDialog() {
 void VnStatisticsPage::DoDataExchange(CDataExchange* exchange) {
     CPropertyPage::DoDataExchange(exchange);
     for (auto [control, counter] : kCounters) {
-        DDX_Counter64(exchange, control, counters_[static_cast<size_t>(counter)]);
+        DDX_Counter64(exchange, control, counters_.counters[static_cast<size_t>(counter)]);
     }
 }
 
 void VnStatisticsPage::PeriodicRefresh() {
-    if (context_.Monitor() != nullptr &&
-        context_.GetDriverStatistics(&counters_) != WG_STATUS_SUCCESS) {
-        counters_.fill(0);
+    WgAdapterMonitor* monitor = context_.Monitor();
+    if (monitor != nullptr && monitor->GetDriverStatistics(&counters_) != WG_STATUS_SUCCESS) {
+        counters_ = {};
     }
     const BOOL ready = context_.IsAdapterNotReady() == 0;
     GetDlgItem(kAdvancedStatistics)->EnableWindow(ready);

@@ -27,7 +27,7 @@ private:
     BOOL OnHelpInfo(HELPINFO* info);
 
     VnPageContext& context_;
-    VnCounters counters_{};
+    WcDriverStatistics counters_;
 
     DECLARE_MESSAGE_MAP()
 };

@@ -1,6 +1,6 @@
 // The pages' tests: the headless back end, the simulated driver with one wireless adapter near
 // two access points, the real client library and its profile store, and a page context over
-// them whose policies, client type and monitor reads a test sets.
+// them whose policies and client type a test sets.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,7 +11,6 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "driver/test_hooks.h"
@@ -73,6 +72,12 @@ public:
             ASSERT_TRUE(monitor_->WaitForSampleAfter(count, 10000));
         }
     }
+    // Wakes the monitor and waits for the sample it takes.
+    void SampleNow() {
+        uint64_t count = monitor_->GetSampleCount();
+        monitor_->ResumeMonitoring();
+        ASSERT_TRUE(monitor_->WaitForSampleAfter(count, 10000));
+    }
     // No adapter: the library objects of the adapter are gone.
     void DropAdapter() { adapter_gone_ = true; }
     // Back to the defaults between the cases of a test: the adapter back, its radio on.
@@ -84,9 +89,6 @@ public:
         no_monitor = false;
         compatibility = 0;
         network_request = {};
-        noise_floor.reset();
-        statistics.reset();
-        statistics2.reset();
         trace.clear();
         cleared.clear();
         int32_t radio = WC_RADIO_ON;
@@ -206,14 +208,6 @@ public:
     void TraceLine(const std::u16string& line) override { trace.push_back(line); }
     void RunAvailableNetworks(VnNetworkRequest* request) override { *request = network_request; }
 
-    WgStatus GetNoiseFloor(int* noise) override { return Planted(noise_floor, noise); }
-    WgStatus GetDriverStatistics(VnCounters* counters) override {
-        return Planted(statistics, counters);
-    }
-    WgStatus GetDriverStatisticsData2(VnStatistics2* record) override {
-        return Planted(statistics2, record);
-    }
-
     // What a test sets.
     std::map<int, DWORD> policies;
     DWORD vendor = 0;
@@ -222,23 +216,11 @@ public:
     bool no_monitor = false;
     int compatibility = 0;
     VnNetworkRequest network_request;
-    std::optional<int> noise_floor;
-    std::optional<VnCounters> statistics;
-    std::optional<VnStatistics2> statistics2;
     // What the pages did.
     std::vector<std::u16string> trace;
     std::vector<WcProfile*> cleared;
 
 private:
-    template <typename T>
-    static WgStatus Planted(const std::optional<T>& planted, T* out) {
-        if (!planted) {
-            return WG_STATUS_FAILURE;
-        }
-        *out = *planted;
-        return WG_STATUS_SUCCESS;
-    }
-
     Clientcore* root_ = nullptr;
     WcAdapter* adapter_ = nullptr;
     WcAdapterDriver* driver_ = nullptr;
@@ -320,6 +302,19 @@ protected:
         ASSERT_TRUE(sheet_->Create(nullptr));
         sheet_->SetActivePage(0);
         ASSERT_NE(page.m_hWnd, nullptr);
+    }
+    // Joins `profile` and waits until the monitor has sampled the link.
+    void Join(const WcProfileData& profile) {
+        ASSERT_EQ(context_.Config()->SetActiveProfile(Store(profile), 0), WC_STATUS_SUCCESS);
+        std::u16string network;
+        for (int i = 0; i < 500 && network != profile.ssids[0]; ++i) {
+            context_.NextSample();
+            if (!context_.Monitor()->IsAssociated() ||
+                context_.Monitor()->GetNetworkName(&network) != WG_STATUS_SUCCESS) {
+                network.clear();
+            }
+        }
+        ASSERT_EQ(network, profile.ssids[0]);
     }
     static WcProfileData Profile(const std::u16string& name, const std::u16string& ssid,
                                  uint32_t security = WC_SECURITY_NONE) {

@@ -5,6 +5,8 @@
 #include "profile_page_ids.h"
 #include "window/help_log.h"
 
+#include <cstring>
+
 namespace {
 
 using namespace radiomgr_test;
@@ -273,6 +275,32 @@ TEST_F(ConfigurationPage, ProfilesAddedOrRemovedElsewhereAppearOnTheNextRefresh)
     ASSERT_EQ(context_.ProfileManager()->DeleteProfile(Find(u"Home profile")), WC_STATUS_SUCCESS);
     page_.PeriodicRefresh();
     EXPECT_EQ(Rows(page_), (std::vector<std::u16string>{u"Cafe profile"}));
+}
+
+// What the profile editor is told of the adapter: the radio's country and the regulatory domain
+// the monitor reads for it (none without a country).
+TEST_F(ConfigurationPage, TheEditorsAdapterRecordFollowsTheRadiosCountry) {
+    const struct {
+        const char* country;
+        uint32_t domain;
+    } cases[] = {
+        {"", 0},
+        {"DE", WC_REGULATORY_DOMAIN_ETSI},
+        {"US", WC_REGULATORY_DOMAIN_FCC},
+        {"JP", WC_REGULATORY_DOMAIN_MKK},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.country);
+        std::string config = kDriverConfig;
+        if (*c.country != '\0') {
+            config.insert(config.find("access_point"), std::string("country ") + c.country + "\n");
+        }
+        RestartDriver(config);
+        WgVirtualAdapter adapter;
+        page_.FillVirtualAdapter(&adapter);
+        EXPECT_EQ(adapter.country, std::u16string(c.country, c.country + std::strlen(c.country)));
+        EXPECT_EQ(adapter.regulatoryDomain, c.domain);
+    }
 }
 
 TEST_F(ConfigurationPage, WiredLanRuleIsStoredAndHandedToTheSheet) {

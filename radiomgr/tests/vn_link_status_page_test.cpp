@@ -14,19 +14,6 @@ using namespace status_page;
 
 class LinkStatusPage : public PageTest {
 protected:
-    // Joins `profile` and waits until the monitor has sampled the link.
-    void Join(const WcProfileData& profile) {
-        ASSERT_EQ(context_.Config()->SetActiveProfile(Store(profile), 0), WC_STATUS_SUCCESS);
-        std::u16string network;
-        for (int i = 0; i < 500 && network != profile.ssids[0]; ++i) {
-            context_.NextSample();
-            if (!context_.Monitor()->IsAssociated() ||
-                context_.Monitor()->GetNetworkName(&network) != WG_STATUS_SUCCESS) {
-                network.clear();
-            }
-        }
-        ASSERT_EQ(network, profile.ssids[0]);
-    }
     CProgressCtrl& Bar(CWnd& page) {
         return *static_cast<CProgressCtrl*>(
             CWnd::FromHandle(::GetDlgItem(page.m_hWnd, kSignalBar)));
@@ -60,7 +47,18 @@ TEST_F(LinkStatusPage, FieldsFollowTheRadiosAssociation) {
     EXPECT_EQ(Text(page, kChannel), u"6");
     EXPECT_EQ(Text(page, kEncryption), u"AES");
     EXPECT_EQ(Text(page, kSignalText), u"100%");
-    EXPECT_EQ(Text(page, kWirelessMode), u"") << "a read the monitor does not answer yet";
+    EXPECT_EQ(Text(page, kWirelessMode), u"802.11g") << "an access point without 802.11n";
+    EXPECT_EQ(Text(page, kExtChannel), u"") << "20 MHz channels only: no extension channel";
+
+    // The access point goes out of reach: the association's fields empty again.
+    ASSERT_TRUE(driver::test::LoseAccessPoint(kAdapterName, {0x02, 0, 0, 0, 0x01, 0x01}));
+    for (int i = 0; i < 500 && context_.Monitor()->IsAssociated() != 0; ++i) {
+        context_.NextSample();
+    }
+    page.PeriodicRefresh();
+    EXPECT_EQ(Text(page, kLinkStatus), u"Not Associated");
+    EXPECT_EQ(Text(page, kWirelessMode), u"");
+    EXPECT_EQ(Text(page, kSignalText), u"No Signal");
 }
 
 // The bar in infrastructure mode: fixed steps and colours by the driver's signal level.
@@ -138,7 +136,44 @@ TEST_F(LinkStatusPage, AdapterPictureFollowsTheBandsAndModes) {
     }
 }
 
+// An 802.11n association with WMM, its MIMO row on by policy.
+TEST_F(LinkStatusPage, AnHtAssociationWithWmmShowsItsModeQosAndMimo) {
+    std::string config = kDriverConfig;
+    config.insert(config.find("access_point"), "wmm yes\n");
+    config.insert(config.find("access_point 02:00:00:00:02:02"), "  ht yes\n  wmm yes\n");
+    RestartDriver(config);
+    context_.policies[VN_POLICY_MIMO_PS_MODE_FEATURE_ENABLED] = 1;
+    Join(Profile(u"Home profile", u"Home"));
+    VnLinkStatusPage page(context_);
+    Show(page);
+    EXPECT_EQ(Text(page, kWirelessMode), u"802.11gn");
+    Ui().AddIdleStep([&] {
+        for (HWND window : KrlTopLevelWindows()) {
+            if (::GetDlgItem(window, kAdvSsid) == nullptr) {
+                continue;
+            }
+            CWnd& advanced = *CWnd::FromHandle(window);
+            const std::pair<int, std::u16string> readings[] = {
+                {kAdvQos, u"WMM"},
+                {kAdvMimo, u"Off"},
+                {kAdvWidth, u"20"},
+                {kAdvTxRate, u"65 Mbps"},  // one stream at 20 MHz
+            };
+            for (const auto& [id, text] : readings) {
+                EXPECT_EQ(Text(advanced, id), text) << id;
+            }
+            EXPECT_TRUE(Visible(advanced, kAdvQosLabel));
+            EXPECT_TRUE(Visible(advanced, 1238)) << "the MIMO row";
+            KrlUserClicks(::GetDlgItem(window, IDOK));
+        }
+    });
+    Click(page, kAdvanced);
+}
+
 TEST_F(LinkStatusPage, AdvancedStatusRefreshesOnItsTimer) {
+    std::string config = kDriverConfig;
+    config.insert(config.find("access_point"), "country DE\nnoise_floor -75\n");
+    RestartDriver(config);
     Join(Profile(u"Home profile", u"Home"));
     VnLinkStatusPage page(context_);
     Show(page);
@@ -162,17 +197,35 @@ TEST_F(LinkStatusPage, AdvancedStatusRefreshesOnItsTimer) {
         EXPECT_EQ(Text(advanced, kAdvFrequency), u"2.437 GHz");
         EXPECT_EQ(Text(advanced, kAdvFrequencyLabel), u"Control Frequency:");
         EXPECT_EQ(Text(advanced, kAdvPreamble), u"Short && Long");
-        EXPECT_EQ(Text(advanced, kAdvCckm), u"Not Available") << "a failed read";
-        EXPECT_EQ(Text(advanced, kAdvWidth), u"Not Available");
+        // The monitor's readings of an 802.11g association at a clean signal.
+        const std::pair<int, std::u16string> readings[] = {
+            {kAdvTxRate, u"54 Mbps"},
+            {kAdvRxRate, u"0 Mbps"},  // nothing received yet
+            {kAdvMic, u"MIC"},
+            {kAdvQos, u"None"},  // the access point announces no WMM
+            {kAdvUpTime, u"0:00:00"},
+            {kAdvWidth, u"20"},
+            {kAdvMimo, u"Not Available"},  // no 802.11n association
+            {kAdvCckm, u"Off"},
+            {kAdvMfp, u"Off"},
+            {kAdvExtChannel, u""},
+            {kAdvExtFrequency, u""},
+            {kAdvApName, u""},                // the radio does not tell
+            {kAdvChannelSet, u"Name of DE"},  // the radio's country
+        };
+        for (const auto& [id, text] : readings) {
+            EXPECT_EQ(Text(advanced, id), text) << id;
+        }
         EXPECT_EQ(Text(advanced, kAdvQualityLabel), u"Current Signal Quality:");
-        EXPECT_EQ(Text(advanced, kAdvStrength), u"100%") << "-50 dBm is 45 dB above the floor";
+        EXPECT_EQ(Text(advanced, kAdvStrength), u"94%") << "-50 dBm is 25 dB above the floor";
         EXPECT_FALSE(Record(::GetDlgItem(dialog, kAdvLevels5Label)).visible);
         EXPECT_FALSE(Record(::GetDlgItem(dialog, 1238)).visible) << "MIMO row off by policy";
         // dBm display from the next tick.
         WgMonitorState dbm = state;
         dbm.SetDbm(1);
         context_.Monitor()->SetMonitorState(dbm);
-        context_.noise_floor = 90;
+        ASSERT_TRUE(driver::test::CarryTraffic(kAdapterName, {driver::test::Direction::Receive}));
+        context_.SampleNow();
         Ui().AdvanceClock(500);
     });
     Ui().AddIdleStep([&] {
@@ -180,8 +233,9 @@ TEST_F(LinkStatusPage, AdvancedStatusRefreshesOnItsTimer) {
             if (::GetDlgItem(window, kAdvSsid) != nullptr) {
                 CWnd& advanced = *CWnd::FromHandle(window);
                 EXPECT_EQ(Text(advanced, kAdvQualityLabel), u"Current Noise Level:");
-                EXPECT_EQ(Text(advanced, kAdvQuality), u"-90 dBm");
+                EXPECT_EQ(Text(advanced, kAdvQuality), u"-75 dBm") << "the radio's noise floor";
                 EXPECT_EQ(Text(advanced, kAdvStrength), u"-50 dBm");
+                EXPECT_EQ(Text(advanced, kAdvRxRate), u"54 Mbps") << "the last frame received";
                 KrlUserClicks(::GetDlgItem(window, IDOK));
             }
         }
