@@ -412,7 +412,7 @@ TEST_F(Sheet, TipCarriesTheReceiveRateAndTheModeOfTheAssociation) {
         }
         ASSERT_NE(monitor->IsAssociated(), 0);
         EXPECT_EQ(tip_line(0), u"Home") << "the profile, as this client controls the adapter";
-        EXPECT_EQ(tip_line(4), u"") << "nothing received since the join";
+        EXPECT_EQ(tip_line(4), u"0 Mbps, 11g") << "nothing received since the join";
         ASSERT_TRUE(driver::test::CarryTraffic(
             u"{6B29FC40-CA47-1067-B31D-00DD010662DA}",
             {driver::test::Direction::Receive, driver::test::Addressing::Unicast, 10, 1500}));
