@@ -100,6 +100,7 @@ TEST_F(PagesWindow, AButtonPressActivatesAProfileAndTheStatusPageFollows) {
     sheet.KillTimer(1);
     EXPECT_EQ(Text(status, status_page::kProfileName), u"Home profile");
     EXPECT_EQ(Text(status, status_page::kChannel), u"6");
+    EXPECT_EQ(Text(status, status_page::kWirelessMode), u"802.11g");
     EXPECT_EQ(Record(::GetDlgItem(status.m_hWnd, status_page::kSignalBar)).position, 100);
     Session().TakeScreenshot("pages_status");
     sheet.DestroyWindow();
