@@ -162,6 +162,63 @@ TEST_F(RealWindows, PropertySheetSwitchesPagesByKeyboardAndIsHiddenAndShownWhile
     EXPECT_EQ("", driver.get());
 }
 
+// A window with a menu bar that grays its first item as the bar opens.
+class MenuBarWindow : public CWnd {
+public:
+    std::atomic<int> prepared{0};
+    std::atomic<UINT> command{0};
+    BOOL OnCommand(WPARAM wparam, LPARAM lparam) override {
+        command = LOWORD(wparam);
+        return CWnd::OnCommand(wparam, lparam);
+    }
+
+private:
+    void OnInitMenu(CMenu* menu) {
+        menu->EnableMenuItem(32778, MF_BYCOMMAND | MF_GRAYED);
+        ++prepared;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(MenuBarWindow, CWnd)
+ON_WM_INITMENU()
+END_MESSAGE_MAP()
+
+TEST_F(RealWindows, MenuBarIsPreparedBeforeItOpens) {
+    MenuBarWindow window;
+    ASSERT_TRUE(window.CreateEx(0, nullptr, u"Menu Bar Window", WS_POPUP | WS_VISIBLE,
+                                RECT{0, 0, 300, 200}, nullptr, 0));
+    CMenu bar;
+    ASSERT_TRUE(bar.LoadMenu(149));
+    ASSERT_TRUE(window.SetMenu(&bar));
+    std::atomic<bool> done{false};
+    std::string failure;
+    std::thread driver([&] {
+        const unsigned long native = XSession::FindWindow("Menu Bar Window");
+        if (native == 0) {
+            failure = "no window";
+        } else {
+            // The bar opened by keyboard, then the highlighted item chosen (each try bounded).
+            for (int attempt = 0; attempt < 30 && window.prepared == 0; ++attempt) {
+                XSession::Keys(native, {"F10"});
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            }
+            for (int attempt = 0; attempt < 10 && window.command == 0; ++attempt) {
+                XSession::Keys(native, {"Down", "Return"});
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            }
+        }
+        done = true;
+        PostMessageW(window, WM_NULL, 0, 0);
+    });
+    EXPECT_TRUE(window_testing::RunUiUntil([&] { return done.load(); }, 30000));
+    driver.join();
+    EXPECT_EQ("", failure);
+    EXPECT_GE(window.prepared.load(), 1);
+    EXPECT_EQ(32781u, window.command.load()) << "the grayed first item is passed over";
+    window.SetMenu(nullptr);
+    window.DestroyWindow();
+}
+
 // A hidden owner window with the tray icon, as the utility's main sheet lives in the background.
 class TrayOwner : public CWnd {
 public:
