@@ -3,7 +3,6 @@
 #include <string>
 
 #include "driverif/channel_protocol.h"
-#include "packet_dump.h"
 
 namespace {
 
@@ -91,10 +90,7 @@ void DispatchLlcSnap(ByteView payload, CImdTracer& tracer, IImdAdapterLinkListen
         tracer.Trace(1, u"Unknown IAPP packet type\n");
         break;
     }
-    if (tracer.Traces(dumpLevel)) {
-        tracer.Trace(dumpLevel, u"Dump of IAPP Packet: %s\n",
-                     DumpPacketBytes(payload.data(), payload.size()).c_str());
-    }
+    tracer.TraceDump(dumpLevel, u"Dump of IAPP Packet: %s\n", payload.data(), payload.size());
 }
 
 }  // namespace

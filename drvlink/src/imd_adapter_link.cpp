@@ -10,7 +10,6 @@
 #include "imd_link.h"
 #include "oid_answer.h"
 #include "overlapped_read_loop.h"
-#include "packet_dump.h"
 #include "win32/device_io.h"
 #include "win32/errors.h"
 #include "win32/sync.h"
@@ -102,7 +101,7 @@ void CImdAdapterLink::Stop(bool threadsMayRun) {
 void CImdAdapterLink::AcknowledgeQueuedPackets() {
     SendPacketPointer record;
     while (send_queue_.TryPop(record)) {
-        switch (record->state) {
+        switch (PostedState(*record)) {
         case WriteState::Finished:
             ReportWrite(*record);  // it went out before the stop
             continue;
@@ -291,19 +290,20 @@ int CImdAdapterLink::SendPacket(const uint8_t* frame, unsigned length, unsigned 
     SendPacketPointer record(
         new SendPacketRecord{packetId, std::vector<uint8_t>(frame, frame + length)});
     {
-        // Posting under the lock keeps the queue in writing order.
+        // Under the lock the queue stays in writing order. The record is posted before its write
+        // starts: a post that fails for want of memory leaves nothing written.
         runtime::CSectionLock lock(send_lock_);
-        if (writes_directly_ && unwritten_ == 0) {
+        const bool writeNow = writes_directly_ && unwritten_ == 0;
+        send_queue_.Post(record);
+        if (writeNow) {
             StartWrite(*record);
         }
         if (record->state != WriteState::Finished) {
             ++unwritten_;
         }
-        send_queue_.Post(record);
     }
     Trace(3, u"Queueing SendPacket, id: %X, size: %i\n", packetId, static_cast<int>(length));
-    if (Traces(4))
-        Trace(4, u"Dump Packet: %s\n", DumpPacketBytes(frame, length).c_str());
+    TraceDump(4, u"Dump Packet: %s\n", frame, length);
     return ImdResult_Success;
 } catch (...) {
     return ImdResult_Failure;
@@ -353,8 +353,13 @@ void CImdAdapterLink::StartWrite(SendPacketRecord& record) {
     record.state = WriteState::Finished;
 }
 
+CImdAdapterLink::WriteState CImdAdapterLink::PostedState(const SendPacketRecord& record) {
+    runtime::CSectionLock lock(send_lock_);
+    return record.state;
+}
+
 bool CImdAdapterLink::CompletePacket(SendPacketRecord& record) {
-    if (record.state == WriteState::Finished) {
+    if (PostedState(record) == WriteState::Finished) {
         ReportWrite(record);
         return true;
     }

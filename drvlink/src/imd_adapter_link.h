@@ -88,6 +88,9 @@ private:
     void SendLoop();
     // Starts the record's write: Pending, or Finished with its outcome.
     void StartWrite(SendPacketRecord& record);
+    // A popped record's state, once SendPacket has left it: SendPacket may still be starting the
+    // write of the record it has just posted.
+    WriteState PostedState(const SendPacketRecord& record);
     // Writes a popped record, or waits for its write, and acknowledges it; false once the stop
     // event was seen.
     bool CompletePacket(SendPacketRecord& record);

@@ -1,5 +1,6 @@
 #include "imd_tracer.h"
 
+#include "packet_dump.h"
 #include "win32/text.h"
 
 namespace {
@@ -28,6 +29,18 @@ void CImdTracer::Forward(const char16_t* format, ...) noexcept {
     va_start(args, format);
     ComposeAndDeliver(kNoPrefix, format, args);
     va_end(args);
+}
+
+void CImdTracer::TraceDump(int level, const char16_t* format, const uint8_t* frame,
+                           size_t length) noexcept {
+    if (!Traces(level)) {
+        return;
+    }
+    try {
+        Trace(level, format, DumpPacketBytes(frame, length).c_str());
+    } catch (...) {
+        // the line is dropped
+    }
 }
 
 void CImdTracer::ComposeAndDeliver(const char16_t* prefix, const char16_t* format,

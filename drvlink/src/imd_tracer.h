@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <cstdarg>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 class CImdTracer {
@@ -23,6 +25,10 @@ public:
 
     // A line of someone else's text, delivered whatever the trace level ("IMD: %s\n").
     void Forward(const char16_t* format, ...) noexcept;
+
+    // A packet dump: `format`'s one %s is the hex text of the frame's first bytes, built only when
+    // the line is kept.
+    void TraceDump(int level, const char16_t* format, const uint8_t* frame, size_t length) noexcept;
 
 protected:
     CImdTracer() = default;

@@ -1,9 +1,14 @@
 // The root's methods that run out of memory answer null and leave nothing of theirs behind (no
-// record, no open adapter handle); the root still enumerates and opens links afterwards.
+// record, no open adapter handle); the root still enumerates and opens links afterwards. A frame
+// that SendPacket refuses for want of memory never goes out, and the link goes on sending.
 #include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
 
 #include "allocation_testing/failing_allocation.h"
 #include "sim_driver_fixture.h"
+#include "waiting_listeners.h"
 
 namespace {
 
@@ -82,6 +87,64 @@ TEST_F(ImdOutOfMemoryTest, LinkCreationAnswersNullAndClosesTheAdapterHandle) {
                   },
                   kNull, [&] { ReleaseThenExpectRootWorks(link); }),
               0);
+}
+
+TEST_F(ImdOutOfMemoryTest, RefusedFrameNeverGoesOutAndTheLinkGoesOnSending) {
+    Released<IAdapterInfoIter> adapters{root_->EnumAdapters()};
+    Released<IAdapterInfo> info{adapters->Next()};
+    Released<IImdAdapterLink> link{root_->CreateAdapterLink(info.object)};
+    ASSERT_NE(link.object, nullptr);
+    WaitingLinkListener listener;
+    link->SetTraceLevel(5, 0);
+    link->RegisterListener(&listener);
+    ASSERT_TRUE(link->Initialize());
+    // Frames carry their id in byte 20; the sink counts them without allocating, since it runs
+    // on the sending thread while its allocations fail.
+    std::array<std::atomic<int>, 256> written{};
+    driver::test::SetFrameSink(AdapterName16(1),
+                               [&](driver::ByteView frame) { ++written[frame[20]]; });
+    std::vector<uint8_t> frame(60, 0);
+    frame[12] = 0x88;
+    frame[13] = 0x8E;
+    // The results acknowledged for frame `id`.
+    auto results = [](const std::vector<ListenerCall>& calls, uint8_t id) {
+        std::vector<uint32_t> found;
+        for (const ListenerCall& call : calls) {
+            if (call.operation == "event" && call.bytes.size() == 8 && call.bytes[0] == id)
+                found.push_back(call.bytes[4]);
+        }
+        return found;
+    };
+    uint8_t id = 0;
+    long answer = 0;
+    auto send = [&] {
+        frame[20] = ++id;
+        return link->SendPacket(frame.data(), static_cast<unsigned>(frame.size()), id);
+    };
+    EXPECT_GT(FailEachAllocation(
+                  [&] { return answer = send(); }, ImdResult_Failure,
+                  [&] {
+                      const uint8_t tried = id;
+                      ASSERT_EQ(send(), ImdResult_Success);
+                      ASSERT_TRUE(listener.WaitFor([&](const std::vector<ListenerCall>& calls) {
+                          return !results(calls, id).empty();
+                      }));
+                      const std::vector<ListenerCall> calls = listener.Calls();
+                      EXPECT_EQ(results(calls, id), std::vector<uint32_t>{ImdSendPacket_Written});
+                      EXPECT_EQ(written[id], 1);
+                      const std::vector<uint32_t> triedResults = results(calls, tried);
+                      if (answer == ImdResult_Failure) {
+                          EXPECT_EQ(written[tried], 0) << "frame " << int{tried};
+                          EXPECT_TRUE(triedResults.empty()) << "frame " << int{tried};
+                      } else {
+                          // Accepted: acknowledged once, as written only when it went out.
+                          ASSERT_EQ(triedResults.size(), 1u) << "frame " << int{tried};
+                          EXPECT_EQ(written[tried], triedResults[0] == 0 ? 1 : 0);
+                      }
+                  }),
+              0);
+    link->UnInitialize();
+    link->UnregisterListener(&listener);  // it goes before the link
 }
 
 }  // namespace

@@ -89,6 +89,7 @@ ON_MESSAGE(VN_WM_DISABLE_ON_LAN, &VnAppPropSheet::OnDisableOnLAN)
 ON_COMMAND(ID_TRAY_DISABLE_ON_LAN, &VnAppPropSheet::OnTrayDisableOnLAN)
 ON_COMMAND(ID_TRAY_PREFERENCES, &VnAppPropSheet::OnTrayPreferences)
 ON_COMMAND(33302, &VnAppPropSheet::OnToggleAutoSelect)
+ON_COMMAND(32772, &VnAppPropSheet::OnToggleTrayIcon)
 ON_COMMAND_RANGE(32900, 33000, &VnAppPropSheet::OnProfileItem)
 END_MESSAGE_MAP()
 
@@ -146,6 +147,7 @@ BOOL VnAppPropSheet::OnInitDialog() {
     if (main_menu_.LoadMenu(IDR_MAIN_MENU)) {
         SetMenu(&main_menu_);
     }
+    RemoveDiagnosticsItem();
     if (GetPageCount() > 0) {
         SetActivePage(GetPageCount() - 1);
         SetActivePage(0);
@@ -215,6 +217,7 @@ int VnAppPropSheet::OfferClientSelection(int ask) {
 }
 
 void VnAppPropSheet::RefreshActivePage() {
+    ReactivateAfterZeroConfig();
     if (auto* page = dynamic_cast<VnAppPropPage*>(GetActivePage());
         page != nullptr && page->m_hWnd != nullptr) {
         page->PeriodicRefresh();

@@ -84,6 +84,7 @@ public:
     void OnTimer(UINT_PTR id);
     void TitleBarTimer();
     void OnTrayTimer();
+    void ReactivateAfterZeroConfig();
     void CheckForZeroConfig();
     void CheckForProfiles();
     void ImportFromPACFiles();

@@ -110,6 +110,13 @@ void VnAppPropSheet::OnInitMenu(CMenu* menu) {
     if (menu == nullptr) {
         return;
     }
+    // The system menu keeps the states the size changes give it: it is neither the main menu
+    // nor the tray's, whose submenus would otherwise be inserted into it.
+    if (CMenu* system = GetSystemMenu(FALSE);
+        system != nullptr && menu->m_hMenu == system->m_hMenu) {
+        Default();
+        return;
+    }
     const bool main = GetMenu() != nullptr && menu->m_hMenu == GetMenu()->m_hMenu;
     if (main) {
         Default();
@@ -361,6 +368,15 @@ void VnAppPropSheet::OnToggleAutoSelect() {
     if (adapter_config != nullptr && adapter_config->IsAPSActive(&active) == WC_STATUS_SUCCESS) {
         adapter_config->EnableAPS(active ? 0 : 1);
         PostMessage(VN_WM_REFRESH_PROFILE_PAGE, 0, 0);
+    }
+}
+
+void VnAppPropSheet::OnToggleTrayIcon() {
+    tray_icon_enabled_ = tray_icon_enabled_ ? 0 : 1;
+    SetTrayIconVisible(tray_icon_enabled_);
+    WgRegKey key;
+    if (key.CreateKey(HKEY_LOCAL_MACHINE, kVnSettingsKey)) {
+        key.SetValue(u"ShowTray", static_cast<DWORD>(tray_icon_enabled_));
     }
 }
 

@@ -149,6 +149,22 @@ void VnAppPropSheet::TitleBarTimer() {
     }
 }
 
+// Zero configuration switched off since the last look hands the adapter back to this client: its
+// active profile is activated again, by name. While the tray icon is shown the tray's timer does
+// that, so the change is left for it to see (taken here, it would be lost to both).
+void VnAppPropSheet::ReactivateAfterZeroConfig() {
+    VnAppConfig* config = VnGetAppConfig();
+    if (config == nullptr || tray_icon_visible_) {
+        return;
+    }
+    const int enabled = ZeroConfigEnabled(config->GetAdapter());
+    CString name;
+    if (zero_config_seen_ && !enabled && config->GetActiveProfileName(config->GetAdapter(), name)) {
+        config->SetActiveProfile(config->GetAdapter(), name, 0);
+    }
+    zero_config_seen_ = enabled;
+}
+
 void VnAppPropSheet::OnTrayTimer() {
     VnAppConfig* config = VnGetAppConfig();
     if (config == nullptr) {

@@ -121,7 +121,9 @@ bool VnAppPropSheet::MonitorAnswers() const {
            (status == WG_STATUS_NOT_READY && monitor->GetSampleCount() > 0);
 }
 
-// The monitor has no receive rate or mode text to give yet: the rate line shows empty.
+// A receive rate or mode the monitor cannot give (not associated, nothing received since the
+// join) leaves the rate line or its suffix empty: the radio is on, so the tip is not the one of a
+// disabled interface.
 bool VnAppPropSheet::ReadTipFacts(VnTrayTipFacts* facts) {
     VnAppConfig* config = VnGetAppConfig();
     WgAdapterMonitor* monitor = config != nullptr ? config->GetMonitor() : nullptr;
@@ -141,6 +143,12 @@ bool VnAppPropSheet::ReadTipFacts(VnTrayTipFacts* facts) {
     }
     if (monitor->GetSignalStrength(&text) == WG_STATUS_SUCCESS) {
         facts->signal_strength = text;
+    }
+    if (monitor->GetRxRate(&text) == WG_STATUS_SUCCESS) {
+        facts->receive_rate = text;
+    }
+    if (monitor->GetWirelessMode(&text) == WG_STATUS_SUCCESS) {
+        facts->wireless_mode = text;
     }
     facts->adapter_name = config->GetAdapterName();
     config->GetIPAddress(adapter, facts->ip_address);

@@ -58,7 +58,10 @@ CString VnComposeTrayTip(const VnTrayTipFacts* facts, uint32_t shell_version) {
         return String(IDS_TIP_DISABLED);
     }
     CString ssid = facts->ssid;
-    const CString rate = facts->receive_rate + ModeSuffix(facts->wireless_mode);
+    // The mode qualifies a rate: without one the line stays empty.
+    const CString rate = facts->receive_rate.IsEmpty()
+                             ? CString()
+                             : facts->receive_rate + ModeSuffix(facts->wireless_mode);
     CString tip = Format(IDS_TIP_FORMAT, {&ssid, &facts->link_status, &facts->signal_strength,
                                           &rate, &facts->adapter_name, &facts->ip_address});
     if (!facts->client_controls) {

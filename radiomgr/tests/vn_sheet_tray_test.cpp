@@ -10,7 +10,9 @@
 #include <functional>
 
 #include "admin_config_codec.h"
+#include "driver/ndis_wlan.h"
 #include "driver/test_hooks.h"
+#include "driverif/channel_protocol.h"
 #include "pac_codec.h"
 #include "services_testing/service_records.h"
 #include "tray_ids.h"
@@ -249,6 +251,176 @@ TEST_F(Sheet, TrayMenuFollowsTheRadioTheRuleAndTheModel) {
     }});
 }
 
+// The main menu as the user opens it: an item's text with "(gray) " when grayed, empty when the
+// menu has no such item.
+std::u16string MainItem(VnAppPropSheet& sheet, UINT id) {
+    CMenu* bar = sheet.GetMenu();
+    const UINT state = bar != nullptr ? bar->GetMenuState(id, MF_BYCOMMAND) : UINT(-1);
+    if (state == UINT(-1)) {
+        return {};
+    }
+    CString text;
+    bar->GetMenuString(id, text, MF_BYCOMMAND);
+    return ((state & MF_GRAYED) != 0 ? u"(gray) " : u"") + text.str();
+}
+
+TEST_F(Sheet, MainMenuFollowsTheRadioTheActiveProfileAndTheRule) {
+    Run({[](VnAppPropSheet& sheet, VnAppConfig& config) {
+        WcProfile* profile = Store(config, u"Home", u"Home");
+        config.SetActiveProfile(config.GetAdapter(), profile, 0);
+        WaitForSample(config);
+        struct Case {
+            const char* what;
+            uint32_t security;
+            uint8_t manual_login;
+            uint32_t credential_mode;
+            int aps;
+            int32_t radio;
+            int rule;
+            const char16_t* radio_item;
+            bool settings, reauthenticate, login;
+        };
+        const Case cases[] = {
+            {"open network", WC_SECURITY_NONE, 1, 0, 0, WC_RADIO_ON, 0, u"Disable &Radio", true,
+             false, false},
+            {"LEAP with manual login", WC_SECURITY_LEAP, 1, 0, 0, WC_RADIO_ON, 0, u"Disable &Radio",
+             true, true, true},
+            {"LEAP without manual login", WC_SECURITY_LEAP, 0, 0, 0, WC_RADIO_ON, 0,
+             u"Disable &Radio", true, true, false},
+            {"pre-shared key", WC_SECURITY_PSK, 1, 0, 0, WC_RADIO_ON, 0, u"Disable &Radio", true,
+             false, false},
+            {"EAP-FAST, credentials asked", WC_SECURITY_EAP_FAST, 1, 0, 0, WC_RADIO_ON, 0,
+             u"Disable &Radio", true, true, true},
+            {"EAP-FAST, credentials stored", WC_SECURITY_EAP_FAST, 1, 1, 0, WC_RADIO_ON, 0,
+             u"Disable &Radio", true, true, false},
+            // Manual login follows the profile alone, whatever the selection.
+            {"auto selection on", WC_SECURITY_LEAP, 1, 0, 1, WC_RADIO_ON, 0, u"Disable &Radio",
+             true, false, true},
+            {"radio off", WC_SECURITY_LEAP, 1, 0, 0, WC_RADIO_SW_DISABLED, 0, u"Enable &Radio",
+             false, false, false},
+            {"wired-LAN rule", WC_SECURITY_LEAP, 1, 0, 0, WC_RADIO_ON, 1, u"(gray) Disable &Radio",
+             true, true, true},
+            {"radio off under the rule", WC_SECURITY_NONE, 0, 0, 0, WC_RADIO_SW_DISABLED, 1,
+             u"(gray) Enable &Radio", false, false, false},
+        };
+        const auto item = [](bool enabled, const char16_t* text) {
+            return (enabled ? u"" : u"(gray) ") + std::u16string(text);
+        };
+        for (const Case& c : cases) {
+            WcProfileData data;
+            ASSERT_EQ(profile->GetData(&data), WC_STATUS_SUCCESS);
+            data.securityType = c.security;
+            data.credentials.flags[1] = c.manual_login;
+            data.credentials.mode = c.credential_mode;
+            data.key = u"passphrase";  // what a pre-shared-key profile needs
+            ASSERT_EQ(profile->SetData(data), WC_STATUS_SUCCESS);
+            config.GetAdapterConfig()->EnableAPS(c.aps);
+            ASSERT_TRUE(config.SetRadioState(config.GetAdapter(), c.radio));
+            config.SetDisableOnLAN(c.rule);
+            KrlUserOpensMenu(sheet.m_hWnd);
+            EXPECT_EQ(MainItem(sheet, ID_TRAY_RADIO), c.radio_item) << c.what;
+            for (UINT id : {32780u, 33303u, 33304u}) {
+                EXPECT_EQ(MainItem(sheet, id).starts_with(u"(gray) "), !c.settings)
+                    << c.what << " " << id;
+            }
+            EXPECT_EQ(MainItem(sheet, ID_TRAY_REAUTHENTICATE),
+                      item(c.reauthenticate, u"Rea&uthenticate"))
+                << c.what;
+            EXPECT_EQ(MainItem(sheet, ID_TRAY_MANUAL_LOGIN), item(c.login, u"Manual &Login"))
+                << c.what;
+        }
+        config.SetDisableOnLAN(0);
+    }});
+}
+
+TEST_F(Sheet, MainMenuTextsAreFormattedOnceAndTheSystemMenuIsLeftAlone) {
+    Run({[](VnAppPropSheet& sheet, VnAppConfig& config) {
+        EXPECT_EQ(MainItem(sheet, 32773), u"") << "the diagnostics item is taken out";
+        CMenu* action = sheet.GetMenu()->GetSubMenu(0);
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(action->GetMenuItemID(1), UINT(ID_TRAY_RADIO));
+        EXPECT_EQ(action->GetMenuState(2, MF_BYPOSITION) & MF_SEPARATOR, UINT(MF_SEPARATOR));
+        EXPECT_EQ(action->GetMenuItemID(3), UINT(ID_TRAY_MANUAL_LOGIN))
+            << "with one of the separators around it";
+        CMenu* system = sheet.GetSystemMenu(FALSE);
+        const int system_items = system->GetMenuItemCount();
+        for (int open = 0; open < 2; ++open) {
+            KrlUserOpensMenu(sheet.m_hWnd);
+            KrlUserOpensMenu(sheet.m_hWnd, true);
+            EXPECT_EQ(MainItem(sheet, 32784), u"&About Wireless LAN Utility");
+            EXPECT_EQ(MainItem(sheet, 32774), u"Wireless LAN Utility &Help");
+            EXPECT_EQ(MainItem(sheet, 32772), u"Disable &Tray Icon");
+        }
+        EXPECT_EQ(system->GetMenuItemCount(), system_items) << "no tray submenus in it";
+        // The tray icon switched off: the item offers it again, the icon goes and the choice
+        // is kept.
+        WaitForSample(config);
+        sheet.UpdateTrayIcon();
+        ASSERT_EQ(Ui().TrayIcons().size(), 1u);
+        sheet.SendMessage(WM_COMMAND, 32772, 0);
+        KrlUserOpensMenu(sheet.m_hWnd);
+        EXPECT_EQ(MainItem(sheet, 32772), u"Enable &Tray Icon");
+        EXPECT_TRUE(Ui().TrayIcons().empty());
+        DWORD stored = 9;
+        WgRegKey key;
+        ASSERT_TRUE(key.OpenKeyForQueryOnly(HKEY_LOCAL_MACHINE, kVnSettingsKey));
+        key.GetValue(u"ShowTray", &stored);
+        EXPECT_EQ(stored, 0u);
+        sheet.SendMessage(WM_COMMAND, 32772, 0);
+        EXPECT_EQ(Ui().TrayIcons().size(), 1u);
+    }});
+}
+
+TEST_F(Sheet, MainMenuOfVendorThreeHasNoRadioItem) {
+    vn_testing::SetDword(HKEY_LOCAL_MACHINE, g_szSWRegPath, u"Vendor", 3);
+    Run({[](VnAppPropSheet& sheet, VnAppConfig&) {
+        KrlUserOpensMenu(sheet.m_hWnd);
+        KrlUserOpensMenu(sheet.m_hWnd);
+        EXPECT_EQ(MainItem(sheet, ID_TRAY_RADIO), u"");
+        CMenu* action = sheet.GetMenu()->GetSubMenu(0);
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(action->GetMenuItemID(0), 32772u);
+        EXPECT_EQ(action->GetMenuState(1, MF_BYPOSITION) & MF_SEPARATOR, UINT(MF_SEPARATOR));
+        EXPECT_EQ(action->GetMenuItemID(2), UINT(ID_TRAY_MANUAL_LOGIN));
+    }});
+}
+
+TEST_F(Sheet, TipCarriesTheReceiveRateAndTheModeOfTheAssociation) {
+    Run({[](VnAppPropSheet& sheet, VnAppConfig& config) {
+        WcProfile* home = Store(config, u"Home", u"Home");
+        config.SetActiveProfile(config.GetAdapter(), home, 0);
+        WgAdapterMonitor* monitor = config.GetMonitor();
+        ASSERT_NE(monitor, nullptr);
+        const auto tip_line = [&](size_t line) {
+            sheet.UpdateTrayIcon();
+            EXPECT_EQ(Ui().TrayIcons().size(), 1u);
+            if (Ui().TrayIcons().empty()) {
+                return std::u16string(u"no icon");
+            }
+            const auto& [key, icon] = *Ui().TrayIcons().begin();
+            Ui().UserTrayAction(key.first, key.second, WM_MOUSEMOVE);
+            Pump();
+            std::u16string tip = Ui().TrayIcons().begin()->second.tip;
+            for (size_t i = 0; i < line; ++i) {
+                const size_t end = tip.find(u'\n');
+                tip = end == std::u16string::npos ? u"" : tip.substr(end + 1);
+            }
+            return tip.substr(0, tip.find(u'\n'));
+        };
+        for (int i = 0; i < 50 && monitor->IsAssociated() == 0; ++i) {
+            WaitForSample(config);
+        }
+        ASSERT_NE(monitor->IsAssociated(), 0);
+        EXPECT_EQ(tip_line(0), u"Home") << "the profile, as this client controls the adapter";
+        EXPECT_EQ(tip_line(4), u"0 Mbps, 11g") << "nothing received since the join";
+        ASSERT_TRUE(driver::test::CarryTraffic(
+            u"{6B29FC40-CA47-1067-B31D-00DD010662DA}",
+            {driver::test::Direction::Receive, driver::test::Addressing::Unicast, 10, 1500}));
+        WaitForSample(config);
+        EXPECT_EQ(tip_line(4), u"54 Mbps, 11g");
+    }});
+}
+
 TEST_F(Sheet, ProfileItemsStayInTheirRangeAndActivateTheirProfile) {
     Run({[](VnAppPropSheet& sheet, VnAppConfig& config) {
         for (int i = 0; i < 103; ++i) {
@@ -374,6 +546,64 @@ TEST_F(Sheet, TimerRefreshesTitleAndIconAndPromptsForZeroConfigurationOnce) {
              WgZeroConfig(u"WZCSVC").IsEnabled(config.GetAdapter(), &zero_config);
              EXPECT_EQ(zero_config, 0);
          }});
+}
+
+// The joins the client asked of the driver since the log was cleared: each sets the network key.
+size_t Joins() {
+    const std::vector<driver::test::LoggedRequest> log = driver::test::RequestLog();
+    return std::count_if(log.begin(), log.end(), [](const driver::test::LoggedRequest& request) {
+        if (request.kind != driver::test::RequestKind::Control ||
+            request.code != driver::IOCTL_GAVEX_SET_OID) {
+            return false;
+        }
+        const auto header = driver::DecodeOidHeader(request.input);
+        return header && header->oid == driver::OID_VENDOR_NETWORK_KEY;
+    });
+}
+
+TEST_F(Sheet, ZeroConfigurationSwitchedOffGivesTheActiveProfileBackOnce) {
+    services_testing::InstallService(u"WZCSVC", SERVICE_RUNNING, SERVICE_ALL_ACCESS);
+    vn_testing::SetDword(HKEY_CURRENT_USER, g_szSWRegPath, u"InitTqz", 0);
+    vn_testing::SetDword(HKEY_CURRENT_USER, g_szSWRegPath, u"NoZeroConfigMsg", 1);
+    Run({[](VnAppPropSheet& sheet, VnAppConfig& config) {
+        WcProfile* home = Store(config, u"Home", u"Home");
+        config.SetActiveProfile(config.GetAdapter(), home, 0);
+        WaitForSample(config);
+        const WgZeroConfig zero_config(u"WZCSVC");
+        const auto tick = [] {
+            Ui().AdvanceClock(2000);
+            Pump();
+        };
+        const auto switch_off = [&] {
+            ASSERT_EQ(zero_config.SetEnabled(config.GetAdapter(), 1), WG_STATUS_SUCCESS);
+            tick();  // seen on
+            ASSERT_EQ(zero_config.SetEnabled(config.GetAdapter(), 0), WG_STATUS_SUCCESS);
+            driver::test::ClearRequestLog();
+        };
+        ASSERT_TRUE(sheet.IsWindowVisible());
+
+        // Tray icon hidden: the page refresh (here asked by a page) takes the adapter back at
+        // once, and the next ticks do not again.
+        sheet.SendMessage(WM_COMMAND, 32772, 0);
+        ASSERT_FALSE(sheet.IsTrayIconVisible());
+        switch_off();
+        sheet.SendMessage(VN_WM_UPDATE_PAGE, 0, 0);
+        EXPECT_EQ(Joins(), 1u);
+        tick();
+        tick();
+        EXPECT_EQ(Joins(), 1u);
+
+        // Tray icon shown: the tray's timer does it, on the next tick, once.
+        sheet.SendMessage(WM_COMMAND, 32772, 0);
+        ASSERT_TRUE(sheet.IsTrayIconVisible());
+        switch_off();
+        sheet.SendMessage(VN_WM_UPDATE_PAGE, 0, 0);
+        EXPECT_EQ(Joins(), 0u);
+        tick();
+        EXPECT_EQ(Joins(), 1u);
+        tick();
+        EXPECT_EQ(Joins(), 1u);
+    }});
 }
 
 TEST_F(Sheet, TheTrayCommandSwitchesTheWiredLanRule) {

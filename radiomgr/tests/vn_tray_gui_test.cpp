@@ -19,6 +19,7 @@
 namespace {
 
 using window_testing::RunTool;
+using window_testing::WaitUntil;
 using window_testing::XSession;
 
 // A pixel of one of the tray pictures' colours (the bars of every set and of "not associated").
@@ -31,20 +32,7 @@ bool IconColour(const window_testing::Pixel& p) {
 }
 
 bool FindIcon(XSession& session, const std::string& name, int& x, int& y) {
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        const window_testing::Screenshot shot = session.TakeScreenshot(name);
-        for (int py = 0; py < shot.height; ++py) {
-            for (int px = 0; px < shot.width; ++px) {
-                if (IconColour(shot.At(px, py))) {
-                    x = px;
-                    y = py;
-                    return true;
-                }
-            }
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
+    return session.FindOnScreen(name, IconColour, x, y);
 }
 
 TEST(TrayWindow, IconMenuAndProfileWhileTheSheetIsHidden) {
@@ -107,30 +95,27 @@ TEST(TrayWindow, IconMenuAndProfileWhileTheSheetIsHidden) {
     std::string failure;
     bool associated_before = true;
     std::thread user([&] {
-        for (int attempt = 0; attempt < 200 && !sheet_up; ++attempt) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
         int x = 0;
         int y = 0;
-        if (!sheet_up) {
+        if (!WaitUntil([] { return sheet_up.load(); }, 60000)) {
             failure = "no main sheet";
         } else if (!FindIcon(session, "radiomgr_tray_icon", x, y)) {
             failure = "the icon is not in the tray host";
         } else {
             associated_before = associated;
-            // Right click; then down to "Select Profile", into it, down to "Home", chosen (each
-            // try bounded, repeated until the radio is associated).
+            // Right click; once the menu is on the screen, down to "Select Profile", into it, down
+            // to "Home", chosen (each try bounded, repeated until the radio is associated).
             for (int attempt = 0; attempt < 5 && !associated; ++attempt) {
                 RunTool({"xdotool", "mousemove", std::to_string(x + 1), std::to_string(y + 1),
                          "click", "3"});
-                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                if (!XSession::WaitPopupMenu(true)) {
+                    continue;
+                }
                 RunTool({"xdotool", "key", "Down", "Down", "Down", "Down", "Down", "Right", "Down",
                          "Return"});
-                for (int wait = 0; wait < 40 && !associated; ++wait) {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                }
-                if (!associated) {
-                    RunTool({"xdotool", "key", "Escape"});
+                if (!WaitUntil([] { return associated.load(); })) {
+                    RunTool({"xdotool", "key", "Escape", "Escape"});
+                    XSession::WaitPopupMenu(false);
                 }
             }
             if (!associated) {

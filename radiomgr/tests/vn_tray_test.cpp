@@ -146,6 +146,25 @@ TEST_F(Tray, TipIsComposedAndShortenedToFitTheShell) {
          [](VnTrayTipFacts& f) { f.ip_address = std::u16string(200, u'9'); }, v6,
          (u"Lab\n" + body.substr(0, body.size() - 8) + std::u16string(200, u'9')).substr(0, 127)},
     };
+    // The rate line: the rate with the suffix of the association's mode; no suffix without a rate.
+    const std::pair<const char16_t*, const char16_t*> modes[] = {
+        {u"802.11an", u"54 Mbps, 11an"},   {u"802.11gn", u"54 Mbps, 11gn"},
+        {u"Super A", u"54 Mbps, Super A"}, {u"Super G", u"54 Mbps, Super G"},
+        {u"802.11a", u"54 Mbps, 11a"},     {u"802.11b", u"54 Mbps, 11b"},
+        {u"802.11g", u"54 Mbps, 11g"},     {u"", u"54 Mbps"},
+    };
+    for (const auto& [mode, line] : modes) {
+        VnTrayTipFacts facts = Facts();
+        facts.wireless_mode = mode;
+        EXPECT_EQ(
+            VnComposeTrayTip(&facts, v6).str(),
+            u"Lab\nAssociated\n-50 dBm\n" + std::u16string(line) + u"\nWireless Adapter\n10.0.0.2");
+    }
+    VnTrayTipFacts unread = Facts();
+    unread.receive_rate.Empty();
+    EXPECT_EQ(VnComposeTrayTip(&unread, v6).str(),
+              u"Lab\nAssociated\n-50 dBm\n\nWireless Adapter\n10.0.0.2")
+        << "a rate not yet received leaves its line empty";
     for (const Case& c : cases) {
         VnTrayTipFacts facts = Facts();
         if (c.change) {

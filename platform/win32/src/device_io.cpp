@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
+#include <new>
 #include <string_view>
 
 #include "device_io_file.h"
@@ -56,7 +58,44 @@ struct Transfer {
     DWORD outputSize;
 };
 
+// The request of one call, its OVERLAPPED record (if any) marked pending; null, with the error
+// set, when the record's event cannot be used.
+std::shared_ptr<RequestImpl> MakeRequest(const std::shared_ptr<DeviceFileObject>& file,
+                                         const Transfer& transfer, LPOVERLAPPED overlapped) {
+    RequestImpl::Params params;
+    params.kind = transfer.kind;
+    params.controlCode = transfer.controlCode;
+    const BYTE* input = static_cast<const BYTE*>(transfer.input);
+    params.input.assign(input, input + transfer.inputSize);
+    params.output = static_cast<BYTE*>(transfer.output);
+    params.outputCapacity = transfer.outputSize;
+    params.overlapped = overlapped;
+    // The I/O holds its own reference to the event, as Windows does.
+    if (overlapped != nullptr && overlapped->hEvent != nullptr &&
+        (!ResetEvent(overlapped->hEvent) ||
+         !DuplicateHandle(GetCurrentProcess(), overlapped->hEvent, GetCurrentProcess(),
+                          &params.event, 0, FALSE, DUPLICATE_SAME_ACCESS))) {
+        return nullptr;
+    }
+    std::shared_ptr<RequestImpl> request;
+    try {
+        request = std::make_shared<RequestImpl>(std::move(params), file);
+    } catch (...) {
+        if (params.event != nullptr) {
+            CloseHandle(params.event);
+        }
+        throw;
+    }
+    if (overlapped != nullptr) {
+        std::atomic_ref(overlapped->InternalHigh).store(0, std::memory_order_relaxed);
+        std::atomic_ref(overlapped->Internal).store(STATUS_PENDING, std::memory_order_release);
+    }
+    return request;
+}
+
 // Issues one request: overlapped when the handle and the call are, else it waits for completion.
+// Memory that runs out before the driver has the request fails the call with
+// ERROR_NOT_ENOUGH_MEMORY, and nothing of the request stays pending.
 BOOL Issue(HANDLE handle, const Transfer& transfer, LPDWORD bytes, LPOVERLAPPED overlapped) {
     auto file = DeviceOf(handle);
     if (!file) {
@@ -66,28 +105,20 @@ BOOL Issue(HANDLE handle, const Transfer& transfer, LPDWORD bytes, LPOVERLAPPED 
         (transfer.output == nullptr && transfer.outputSize != 0)) {
         return Fail(ERROR_INVALID_PARAMETER);
     }
-    RequestImpl::Params params;
-    params.kind = transfer.kind;
-    params.controlCode = transfer.controlCode;
-    const BYTE* input = static_cast<const BYTE*>(transfer.input);
-    params.input.assign(input, input + transfer.inputSize);
-    params.output = static_cast<BYTE*>(transfer.output);
-    params.outputCapacity = transfer.outputSize;
-    params.overlapped = overlapped;
-    if (overlapped != nullptr) {
-        // The I/O holds its own reference to the event, as Windows does.
-        if (overlapped->hEvent != nullptr &&
-            (!ResetEvent(overlapped->hEvent) ||
-             !DuplicateHandle(GetCurrentProcess(), overlapped->hEvent, GetCurrentProcess(),
-                              &params.event, 0, FALSE, DUPLICATE_SAME_ACCESS))) {
+    std::shared_ptr<RequestImpl> request;
+    try {
+        request = MakeRequest(file, transfer, overlapped);
+        if (!request) {
             return FALSE;
         }
-        std::atomic_ref(overlapped->InternalHigh).store(0, std::memory_order_relaxed);
-        std::atomic_ref(overlapped->Internal).store(STATUS_PENDING, std::memory_order_release);
-    }
-    auto request = std::make_shared<RequestImpl>(std::move(params), file);
-    if (!file->Start(request)) {
-        request->Complete(ERROR_INVALID_HANDLE, {});
+        if (!file->Start(request)) {
+            request->Complete(ERROR_INVALID_HANDLE, {});
+        }
+    } catch (const std::bad_alloc&) {
+        if (request) {
+            request->Complete(ERROR_NOT_ENOUGH_MEMORY, {});
+        }
+        return Fail(ERROR_NOT_ENOUGH_MEMORY);
     }
     if (file->overlapped() && overlapped != nullptr) {
         if (!request->IsCompleted()) {

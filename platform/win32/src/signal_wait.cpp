@@ -84,9 +84,17 @@ public:
         const std::shared_ptr<SignalWaiter> waiter_;
     };
 
+    // Adds the object's waiters to `woken`, to be woken once the lock is released. Where memory
+    // for them runs out, they are woken now, under the lock: a signal never goes unannounced.
     static void Collect(const KernelObject& object,
-                        std::vector<std::shared_ptr<SignalWaiter>>& woken) {
-        woken.insert(woken.end(), object.waiters_.begin(), object.waiters_.end());
+                        std::vector<std::shared_ptr<SignalWaiter>>& woken) noexcept {
+        try {
+            woken.insert(woken.end(), object.waiters_.begin(), object.waiters_.end());
+        } catch (...) {
+            for (const auto& waiter : object.waiters_) {
+                waiter->Wake();
+            }
+        }
     }
 
     void Wake() { woken_.notify_one(); }
@@ -114,7 +122,7 @@ KernelObject::SignalLock::~SignalLock() {
     }
 }
 
-void KernelObject::SignalLock::Wake(const KernelObject& object) {
+void KernelObject::SignalLock::Wake(const KernelObject& object) noexcept {
     SignalWaiter::Collect(object, woken_);
 }
 

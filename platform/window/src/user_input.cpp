@@ -3,6 +3,7 @@
 
 #include "window/backend.h"
 #include "window/controls.h"
+#include "window/menu.h"
 #include "window/property_sheet.h"
 #include "window/user.h"
 #include "window_internal.h"
@@ -157,6 +158,13 @@ void KrlUserPressesKey(HWND window, WPARAM key, LPARAM modifiers) {
 
 void KrlUserCloses(HWND window) {
     PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+void KrlUserOpensMenu(HWND window, bool system) {
+    HMENU menu = system ? GetSystemMenu(window, FALSE) : GetMenu(window);
+    if (menu != nullptr) {
+        SendMessageW(window, WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
+    }
 }
 
 void KrlSystemPowerEvent(WPARAM event) {

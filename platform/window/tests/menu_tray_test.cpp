@@ -9,12 +9,17 @@ public:
     std::vector<UINT> commands;
     std::vector<LPARAM> tray;
     int taskbar_created = 0;
+    std::vector<HMENU> prepared;  // WM_INITMENU's menus
     BOOL OnCommand(WPARAM wparam, LPARAM lparam) override {
         commands.push_back(LOWORD(wparam));
         return CWnd::OnCommand(wparam, lparam);
     }
 
 private:
+    void OnInitMenu(CMenu* menu) {
+        prepared.push_back(menu->m_hMenu);
+        menu->EnableMenuItem(32776, MF_BYCOMMAND | MF_GRAYED);
+    }
     LRESULT OnTray(WPARAM, LPARAM lparam) {
         tray.push_back(lparam);
         return 0;
@@ -28,6 +33,7 @@ private:
 };
 UINT Owner::taskbar_message = RegisterWindowMessageW(u"TaskbarCreated");
 BEGIN_MESSAGE_MAP(Owner, CWnd)
+ON_WM_INITMENU()
 ON_MESSAGE(WM_APP + 0x01, &Owner::OnTray)
 ON_REGISTERED_MESSAGE(taskbar_message, &Owner::OnTaskbarCreated)
 END_MESSAGE_MAP()
@@ -110,6 +116,23 @@ TEST_F(MenuRules, SystemMenuCommandsMinimiseRestoreAndClose) {
     owner.SendMessage(WM_SYSCOMMAND, SC_CLOSE);
     EXPECT_FALSE(IsWindow(window)) << "a plain window is destroyed by WM_CLOSE";
     EXPECT_EQ(nullptr, owner.m_hWnd);
+}
+
+TEST_F(MenuRules, OpeningTheMenuBarOrSystemMenuLetsTheWindowPrepareItFirst) {
+    Owner owner;
+    ASSERT_TRUE(owner.CreateEx(0, nullptr, u"window", WS_POPUP | WS_VISIBLE, RECT{}, nullptr, 0));
+    KrlUserOpensMenu(owner, false);
+    EXPECT_TRUE(owner.prepared.empty()) << "no menu bar, nothing to open";
+    CMenu bar;
+    ASSERT_TRUE(bar.LoadMenu(149));
+    ASSERT_TRUE(owner.SetMenu(&bar));
+    KrlUserOpensMenu(owner, false);
+    KrlUserOpensMenu(owner, true);
+    ASSERT_EQ((std::vector<HMENU>{bar.m_hMenu, owner.GetSystemMenu(FALSE)->m_hMenu}),
+              owner.prepared);
+    EXPECT_EQ(MF_GRAYED, bar.GetMenuState(32776, MF_BYCOMMAND) & MF_GRAYED)
+        << "the preparation reaches the bar's submenu";
+    owner.SetMenu(nullptr);
 }
 
 TEST_F(MenuRules, TrayIconFollowsTheTrayHostAndTaskbarCreatedAnnouncesItsReturn) {

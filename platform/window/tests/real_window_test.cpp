@@ -162,6 +162,63 @@ TEST_F(RealWindows, PropertySheetSwitchesPagesByKeyboardAndIsHiddenAndShownWhile
     EXPECT_EQ("", driver.get());
 }
 
+// A window with a menu bar that grays its first item as the bar opens.
+class MenuBarWindow : public CWnd {
+public:
+    std::atomic<int> prepared{0};
+    std::atomic<UINT> command{0};
+    BOOL OnCommand(WPARAM wparam, LPARAM lparam) override {
+        command = LOWORD(wparam);
+        return CWnd::OnCommand(wparam, lparam);
+    }
+
+private:
+    void OnInitMenu(CMenu* menu) {
+        menu->EnableMenuItem(32778, MF_BYCOMMAND | MF_GRAYED);
+        ++prepared;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(MenuBarWindow, CWnd)
+ON_WM_INITMENU()
+END_MESSAGE_MAP()
+
+TEST_F(RealWindows, MenuBarIsPreparedBeforeItOpens) {
+    MenuBarWindow window;
+    ASSERT_TRUE(window.CreateEx(0, nullptr, u"Menu Bar Window", WS_POPUP | WS_VISIBLE,
+                                RECT{0, 0, 300, 200}, nullptr, 0));
+    CMenu bar;
+    ASSERT_TRUE(bar.LoadMenu(149));
+    ASSERT_TRUE(window.SetMenu(&bar));
+    std::atomic<bool> done{false};
+    std::string failure;
+    std::thread driver([&] {
+        const unsigned long native = XSession::FindWindow("Menu Bar Window");
+        if (native == 0) {
+            failure = "no window";
+        } else {
+            // The bar opened by keyboard, then the highlighted item chosen (each try bounded).
+            for (int attempt = 0; attempt < 30 && window.prepared == 0; ++attempt) {
+                XSession::Keys(native, {"F10"});
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            }
+            for (int attempt = 0; attempt < 10 && window.command == 0; ++attempt) {
+                XSession::Keys(native, {"Down", "Return"});
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            }
+        }
+        done = true;
+        PostMessageW(window, WM_NULL, 0, 0);
+    });
+    EXPECT_TRUE(window_testing::RunUiUntil([&] { return done.load(); }, 30000));
+    driver.join();
+    EXPECT_EQ("", failure);
+    EXPECT_GE(window.prepared.load(), 1);
+    EXPECT_EQ(32781u, window.command.load()) << "the grayed first item is passed over";
+    window.SetMenu(nullptr);
+    window.DestroyWindow();
+}
+
 // A hidden owner window with the tray icon, as the utility's main sheet lives in the background.
 class TrayOwner : public CWnd {
 public:
@@ -219,21 +276,9 @@ END_MESSAGE_MAP()
 // Where the tray icon shows: a pixel of its green (the icon resource's 00C000) on the screen,
 // looked for until it appears (bounded); false when it does not.
 bool FindIconOnScreen(const std::string& name, int& x, int& y) {
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        window_testing::Screenshot shot = Session().TakeScreenshot(name);
-        for (int py = 0; py < shot.height; ++py) {
-            for (int px = 0; px < shot.width; ++px) {
-                const auto& pixel = shot.At(px, py);
-                if (pixel.r < 40 && pixel.g > 160 && pixel.b < 40) {
-                    x = px;
-                    y = py;
-                    return true;
-                }
-            }
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
+    return Session().FindOnScreen(
+        name, [](const window_testing::Pixel& p) { return p.r < 40 && p.g > 160 && p.b < 40; }, x,
+        y);
 }
 
 TEST_F(RealWindows, TrayIconShowsItsMenuFromAHiddenOwnerAndReturnsAfterTheTrayHostRestarts) {
@@ -251,26 +296,24 @@ TEST_F(RealWindows, TrayIconShowsItsMenuFromAHiddenOwnerAndReturnsAfterTheTrayHo
         if (!FindIconOnScreen("tray_icon", x, y)) {
             failure = "the icon is not in the tray host";
         } else {
-            // A right click on the icon, then the first entry chosen by keyboard (repeated until
-            // the menu has appeared and answered; each try is bounded).
+            // A right click on the icon; once the menu is on the screen, the first entry chosen
+            // by keyboard (repeated until the menu answers; every wait is bounded).
             RunTool({"xdotool", "mousemove", std::to_string(x + 2), std::to_string(y + 2), "click",
                      "3"});
-            for (int attempt = 0; attempt < 30 && owner.command == 0; ++attempt) {
-                if (owner.menus > 0) {
-                    RunTool({"xdotool", "key", "Down", "Return"});
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            const bool shown = XSession::WaitPopupMenu(true);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (shown && owner.command == 0 && std::chrono::steady_clock::now() < deadline) {
+                RunTool({"xdotool", "key", "Down", "Return"});
+                XSession::WaitPopupMenu(false, 2000);
             }
             if (owner.command == 0) {
                 failure = "no command from the tray menu (menus shown: " +
-                          std::to_string(owner.menus.load()) + ")";
+                          std::to_string(owner.menus.load()) +
+                          (shown ? ", on the screen)" : ", none on the screen)");
             } else {
                 Session().StopTrayHost();
                 Session().StartTrayHost();
-                for (int attempt = 0; attempt < 100 && owner.taskbar_created == 0; ++attempt) {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                }
-                if (owner.taskbar_created == 0) {
+                if (!window_testing::WaitUntil([&] { return owner.taskbar_created > 0; })) {
                     failure = "no TaskbarCreated after the tray host restarted";
                 } else if (!FindIconOnScreen("tray_icon_again", x, y)) {
                     failure = "the icon did not come back";

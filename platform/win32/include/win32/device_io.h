@@ -9,7 +9,9 @@
 // its error), one it keeps answers FALSE with ERROR_IO_PENDING. Completion writes the record's
 // status and byte count, then sets its event and signals the device handle. Without an OVERLAPPED
 // record, or on a handle opened without FILE_FLAG_OVERLAPPED, a call waits for its completion.
-// The caller's buffers and OVERLAPPED record must stay valid until the I/O completes.
+// The caller's buffers and OVERLAPPED record must stay valid until the I/O completes. A call
+// that runs out of memory before the driver has its request fails with ERROR_NOT_ENOUGH_MEMORY
+// and leaves nothing pending.
 #pragma once
 
 #include "win32/types.h"

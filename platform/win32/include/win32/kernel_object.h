@@ -67,8 +67,8 @@ public:
         SignalLock(const SignalLock&) = delete;
         SignalLock& operator=(const SignalLock&) = delete;
 
-        // `object` has become signalled under this lock.
-        void Wake(const KernelObject& object);
+        // `object` has become signalled under this lock. Never fails, also when memory is short.
+        void Wake(const KernelObject& object) noexcept;
 
     private:
         std::unique_lock<std::mutex> lock_;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <thread>
 
+#include "allocation_testing/failing_allocation.h"
 #include "test_driver.h"
 #include "win32/device_io.h"
 #include "win32/errors.h"
@@ -210,6 +211,31 @@ TEST_F(DeviceRequest, CancelIoExAbortsTheRecordsIoFromAnyThread) {
     EXPECT_TRUE(read->IsCompleted());
     EXPECT_FALSE(CancelIoEx(device_, nullptr));
     EXPECT_EQ(GetLastError(), ERROR_NOT_FOUND);
+}
+
+TEST_F(DeviceRequest, CallThatRunsOutOfMemoryFailsAndLeavesNothingPending) {
+    BYTE frame[20] = {};
+    long outcome = 0;
+    EXPECT_GT(krltest::FailEachAllocation(
+                  [&] {
+                      const BOOL done =
+                          WriteFile(device_, frame, sizeof frame, nullptr, &overlapped_);
+                      const DWORD error = done ? ERROR_SUCCESS : GetLastError();
+                      outcome = error == ERROR_IO_PENDING ? 0 : static_cast<long>(error);
+                      return outcome;
+                  },
+                  ERROR_NOT_ENOUGH_MEMORY,
+                  [&] {
+                      // A failed write left no request behind to write the record later.
+                      const BOOL cancelled = CancelIoEx(device_, &overlapped_);
+                      EXPECT_EQ(cancelled != FALSE, outcome == 0);
+                      if (!cancelled) {
+                          EXPECT_EQ(GetLastError(), ERROR_NOT_FOUND);
+                      }
+                      while (driver_.Next(std::chrono::milliseconds(0))) {
+                      }
+                  }),
+              0);
 }
 
 TEST_F(DeviceRequest, LastCloseAbortsPendingIoAlsoOfBlockedCallers) {

@@ -83,6 +83,10 @@ void KrlUserTypes(HWND edit, const std::u16string& text);  // the edit's whole n
 void KrlUserPressesKey(HWND window, WPARAM key, LPARAM modifiers);
 // The user asks to close a top-level window (its close box): WM_SYSCOMMAND SC_CLOSE.
 void KrlUserCloses(HWND window);
+// The user opens a window's menu bar, or with `system` its system menu: as before any menu mode,
+// WM_INITMENU with that menu is sent to the window, which may still change the menu. Nothing
+// happens when the window has no such menu.
+void KrlUserOpensMenu(HWND window, bool system = false);
 
 // The system's events, as the session reports them: WM_POWERBROADCAST with `event`
 // (PBT_APMSUSPEND, PBT_APMRESUMESUSPEND) sent to every top-level window of the process; the end

@@ -82,11 +82,16 @@ CommandIds& Commands() {
     return ids;
 }
 
-wxMenu* BuildMenu(HMENU menu) {
-    auto* built = new wxMenu;
+wxMenu* BuildMenu(HMENU menu);
+
+// Gives a toolkit menu the items of a menu record, in place of those it had.
+void FillMenu(wxMenu* built, HMENU menu) {
+    while (built->GetMenuItemCount() > 0) {
+        built->Destroy(built->FindItemByPosition(0));
+    }
     KrlMenuRecord* record = KrlFindMenuRecord(menu);
     if (record == nullptr) {
-        return built;
+        return;
     }
     for (const KrlMenuItem& item : record->items) {
         wxString text = KrlToWx(item.text);
@@ -106,6 +111,11 @@ wxMenu* BuildMenu(HMENU menu) {
             made->Enable((item.flags & (MF_GRAYED | MF_DISABLED)) == 0);
         }
     }
+}
+
+wxMenu* BuildMenu(HMENU menu) {
+    auto* built = new wxMenu;
+    FillMenu(built, menu);
     return built;
 }
 
@@ -496,6 +506,14 @@ private:
                     PostMessageW(hwnd, WM_COMMAND, command, 0);
                 }
             });
+            frame->Bind(wxEVT_MENU_OPEN, [this, hwnd = record.hwnd](wxMenuEvent& event) {
+                PrepareMenuBar(hwnd, event.GetMenu(), event.IsPopup());
+                event.Skip();
+            });
+            frame->Bind(wxEVT_MENU_CLOSE, [this, hwnd = record.hwnd](wxMenuEvent& event) {
+                ResyncMenuBar(hwnd);
+                event.Skip();
+            });
             new wxPanel(frame, wxID_ANY);  // the client area's background
             made = frame;
         } else if (parent != nullptr) {
@@ -689,7 +707,9 @@ private:
             Select(record, native);
             break;
         case KrlWindowChange::Menu:
-            if (auto* frame = dynamic_cast<wxFrame*>(native)) {
+            if (preparing_menu_) {
+                bar_stale_ = true;  // one of its menus is on the screen
+            } else if (auto* frame = dynamic_cast<wxFrame*>(native)) {
                 SetMenuBar(frame, record.menu);
             }
             break;
@@ -746,6 +766,50 @@ private:
             }
         }
         frame->SetMenuBar(bar);
+    }
+
+    // As Windows does before a menu bar opens, the window prepares it (WM_INITMENU); the menu
+    // that opens is then refilled from the records the window changed.
+    void PrepareMenuBar(HWND hwnd, wxMenu* opened, bool popup) {
+        HMENU bar = ::GetMenu(hwnd);
+        if (popup || opened == nullptr || bar == nullptr) {
+            return;
+        }
+        preparing_menu_ = true;
+        SendMessageW(hwnd, WM_INITMENU, reinterpret_cast<WPARAM>(bar), 0);
+        preparing_menu_ = false;
+        auto* frame = dynamic_cast<wxFrame*>(Native(hwnd));
+        KrlMenuRecord* record = KrlFindMenuRecord(::GetMenu(hwnd));
+        if (frame == nullptr || frame->GetMenuBar() == nullptr || record == nullptr) {
+            return;
+        }
+        wxMenuBar* native_bar = frame->GetMenuBar();
+        size_t index = 0;
+        for (const KrlMenuItem& item : record->items) {
+            if ((item.flags & MF_POPUP) == 0) {
+                continue;
+            }
+            if (index < native_bar->GetMenuCount() && native_bar->GetMenu(index) == opened) {
+                FillMenu(opened, item.submenu);
+                return;
+            }
+            ++index;
+        }
+    }
+
+    // The bar's other menus follow the records once no menu is on the screen.
+    void ResyncMenuBar(HWND hwnd) {
+        if (!bar_stale_) {
+            return;
+        }
+        bar_stale_ = false;
+        if (auto* frame = dynamic_cast<wxFrame*>(Native(hwnd))) {
+            frame->CallAfter([this, hwnd] {
+                if (auto* again = dynamic_cast<wxFrame*>(Native(hwnd))) {
+                    SetMenuBar(again, ::GetMenu(hwnd));
+                }
+            });
+        }
     }
 
     void Forget(const KrlWindowRecord& record) {
@@ -808,6 +872,8 @@ private:
     std::map<HWND, wxWindow*> natives_;
     std::map<std::pair<HWND, UINT>, std::unique_ptr<TrayIcon>> tray_;
     bool updating_ = false;
+    bool preparing_menu_ = false;  // a window prepares its menu bar while one of its menus opens
+    bool bar_stale_ = false;       // the records changed meanwhile
     wxBitmap measure_bitmap_;
     wxMemoryDC measure_dc_;
     KrlWxSurface measure_;

@@ -237,6 +237,28 @@ Screenshot XSession::TakeScreenshot(const std::string& name) const {
     return shot;
 }
 
+bool XSession::FindOnScreen(const std::string& name,
+                            const std::function<bool(const Pixel&)>& wanted, int& x, int& y,
+                            int timeout_ms) const {
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        const Screenshot shot = TakeScreenshot(name);
+        for (int py = 0; py < shot.height; ++py) {
+            for (int px = 0; px < shot.width; ++px) {
+                if (wanted(shot.At(px, py))) {
+                    x = px;
+                    y = py;
+                    return true;
+                }
+            }
+        }
+        if (RemainingMs(deadline) == 0) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
 unsigned long XSession::FindWindow(const std::string& title, int timeout_ms) {
     ToolResult found =
         RunTool({"xdotool", "search", "--sync", "--onlyvisible", "--name", title}, timeout_ms);
@@ -253,6 +275,36 @@ bool XSession::WaitMapped(unsigned long window, bool mapped, int timeout_ms) {
         std::string info = RunTool({"xwininfo", "-id", std::to_string(window)}, 2000).output;
         bool is_mapped = info.find("Map State: IsViewable") != std::string::npos;
         if (is_mapped == mapped) {
+            return true;
+        }
+        if (RemainingMs(deadline) == 0) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+}
+
+namespace {
+
+bool PopupMenuShown() {
+    std::istringstream windows(
+        RunTool({"xdotool", "search", "--onlyvisible", "--maxdepth", "1", "--name", ""}, 2000)
+            .output);
+    for (std::string window; windows >> window;) {
+        if (XSession::Property(std::strtoul(window.c_str(), nullptr, 10), "_NET_WM_WINDOW_TYPE")
+                .find("_NET_WM_WINDOW_TYPE_POPUP_MENU") != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool XSession::WaitPopupMenu(bool shown, int timeout_ms) {
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        if (PopupMenuShown() == shown) {
             return true;
         }
         if (RemainingMs(deadline) == 0) {

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,10 @@ public:
     // The screen as the named artefact "<KRL_GUI_ARTIFACTS or build>/gui-artifacts/<name>.png",
     // read back for pixel checks; empty on failure.
     Screenshot TakeScreenshot(const std::string& name) const;
+    // The first pixel (in rows from the top) that `wanted` accepts, in screenshots named `name`
+    // taken until one shows it, for at most `timeout_ms`; false when none did.
+    bool FindOnScreen(const std::string& name, const std::function<bool(const Pixel&)>& wanted,
+                      int& x, int& y, int timeout_ms = 30000) const;
 
     // The first window whose title matches `title` (xdotool search --sync, bounded); 0 if none.
     static unsigned long FindWindow(const std::string& title, int timeout_ms = 10000);
@@ -54,6 +59,9 @@ public:
     static std::string Property(unsigned long window, const std::string& name);
     // Whether the window is mapped (xwininfo), waiting up to `timeout_ms` for `mapped`.
     static bool WaitMapped(unsigned long window, bool mapped, int timeout_ms = 10000);
+    // Whether a popup menu (a viewable top-level window of the type
+    // _NET_WM_WINDOW_TYPE_POPUP_MENU) is on the screen, waiting up to `timeout_ms` for `shown`.
+    static bool WaitPopupMenu(bool shown, int timeout_ms = 30000);
     // Focuses the window and types the keys (xdotool key syntax, e.g. "ctrl+Tab").
     static bool Keys(unsigned long window, const std::vector<std::string>& keys);
 
@@ -72,11 +80,17 @@ namespace window_testing {
 template <class Done>
 bool RunUiUntil(Done done, int timeout_ms = 30000);
 
+// On a thread driving the test (not the user-interface one): waits until `done` holds, which
+// another thread makes true, or `timeout_ms` pass; false on the timeout.
+template <class Done>
+bool WaitUntil(Done done, int timeout_ms = 30000);
+
 }  // namespace window_testing
 
 #include "window/user.h"
 
 #include <chrono>
+#include <thread>
 
 template <class Done>
 bool window_testing::RunUiUntil(Done done, int timeout_ms) {
@@ -91,6 +105,18 @@ bool window_testing::RunUiUntil(Done done, int timeout_ms) {
         } else {
             WaitMessage();
         }
+    }
+    return true;
+}
+
+template <class Done>
+bool window_testing::WaitUntil(Done done, int timeout_ms) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return true;
 }
