@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <string>
+#include <thread>
 
 #include "clientcore/clientcore.h"
 #include "vn_app_config.h"
@@ -18,9 +19,16 @@ public:
     explicit StatusRelay(WcAdapter* adapter) : adapter_(adapter) {
         adapter_->RegisterStatusEvents(WC_EVENT_ALL, this, 0);
     }
-    // On the user-interface thread only while no event is being sent.
+    // On the user-interface thread. Unregistering waits for a call under way, and a call sending
+    // to the window waits for this thread: such sends are handled here first, and no later call
+    // sends (it reads the cleared target after counting itself).
     ~StatusRelay() {
         target_.store(nullptr);
+        MSG message;
+        while (sending_.load() > 0) {
+            PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);  // handles the messages sent
+            std::this_thread::yield();
+        }
         adapter_->UnregisterStatusEvents(this, 0);
     }
     void SetTarget(HWND window) { target_.store(window); }
@@ -49,10 +57,13 @@ public:
 
 private:
     void Send(uint32_t type, LPARAM value) {
+        ++sending_;
         if (HWND target = target_.load()) {
             SendMessageW(target, VnAdapterStatusEventMessage(), type, value);
         }
+        --sending_;
     }
     WcAdapter* const adapter_;
     std::atomic<HWND> target_{nullptr};
+    std::atomic<int> sending_{0};  // calls inside Send
 };

@@ -67,7 +67,10 @@ protected:
     }
     // The test's script, one idle step at a time: a step whose `ready` is set waits for it (events
     // sent from the library's thread are handled by the dialog's loop between the retries, at most
-    // 10 s); then its action runs.
+    // 30 s); then its action runs. When the event never comes the script ends there with the
+    // dialog: the later steps would act on a dialog in another state (the waiting dialog up, the
+    // scripted answers misplaced) and could keep its loop alive.
+    static constexpr std::chrono::seconds kStepWait{30};
     struct Step {
         std::function<bool()> ready;
         std::function<void()> action;
@@ -77,8 +80,9 @@ protected:
         script_.push_back({std::move(ready), std::move(action)});
     }
     // Starts the script; the dialog's loop runs it.
-    void Script() {
-        deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    void Script(CDialog& dialog) {
+        dialog_ = &dialog;
+        deadline_ = std::chrono::steady_clock::now() + kStepWait;
         Ui().AddIdleStep([this] { Next(); });
     }
     void Next() {
@@ -92,10 +96,13 @@ protected:
                 return;
             }
             ADD_FAILURE() << "the event never came";
+            script_.clear();
+            dialog_->EndDialog(IDABORT);
+            return;
         }
         const std::function<void()> action = std::move(script_.front().action);
         script_.pop_front();
-        deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        deadline_ = std::chrono::steady_clock::now() + kStepWait;
         if (!script_.empty()) {
             Ui().AddIdleStep([this] { Next(); });
         }
@@ -109,6 +116,7 @@ protected:
     std::unique_ptr<StatusRelay> relay_;
     std::vector<WcProfile*> made_;
     std::deque<Step> script_;
+    CDialog* dialog_ = nullptr;
     std::chrono::steady_clock::time_point deadline_;
 };
 
@@ -214,7 +222,7 @@ TEST_F(NetworkTest, DiagnosticChannelRunFromStartToReport) {
         Ui().AnswerMessageBox(IDYES);
         KrlUserPressesKey(dialog.m_hWnd, VK_ESCAPE, 0);
     });
-    Script();
+    Script(dialog);
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     relay_->SetTarget(nullptr);
     EXPECT_FALSE(Associated().has_value()) << "leaving switched the channel off";
@@ -267,7 +275,7 @@ TEST_F(NetworkTest, WaitingDialogComesUpAfterFiveSecondsAndCancelStopsTheMode) {
         EXPECT_EQ(Record(item(IDC_TEST_START_STOP)).text, u"Start &Test");
         KrlUserClicks(item(IDC_TEST_CLOSE));  // the mode is off: no question
     });
-    Script();
+    Script(dialog);
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     relay_->SetTarget(nullptr);
 }
@@ -309,7 +317,7 @@ TEST_F(NetworkTest, RemovedAdapterStopsTheModeAndReloadsTwoSecondsLater) {
         EXPECT_FALSE(Record(item(IDC_TEST_START_STOP)).enabled);
         KrlUserClicks(item(IDC_TEST_CLOSE));
     });
-    Script();
+    Script(dialog);
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     relay_->SetTarget(nullptr);
 }

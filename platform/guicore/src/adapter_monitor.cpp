@@ -122,6 +122,9 @@ void WgAdapterMonitor::Sample() {
     const auto now = std::chrono::steady_clock::now();
     {
         const std::lock_guard lock(mutex_);
+        if (paused_) {
+            return;  // read before a pause came: a paused monitor's answers stay as they were
+        }
         if (!reading.radioRead) {
             reading.radio = last_.radio;  // a failed read keeps the last radio sample
         }
