@@ -93,8 +93,9 @@ void CKrlMain::Trace(int level, const WCHAR* format, va_list args) try {
     if (level > api_level_.load())
         return;
     const WCHAR* prefix = level == 0 ? nullptr : level == 1 ? u"KRLAPI: ERROR: " : u"KRLAPI: ";
-    const CutLine line = FormatTraceLine(kTraceLineUnits, ExactFill::Fits, prefix, format, args);
-    Deliver(line.text.c_str());
+    Deliver([&] {
+        return FormatTraceLine(kTraceLineUnits, ExactFill::Fits, prefix, format, args).text;
+    });
 } catch (...) {
 }
 
@@ -105,21 +106,22 @@ void CKrlMain::TraceLine(int level, const WCHAR* format, ...) {
     va_end(args);
 }
 
-void CKrlMain::Deliver(const WCHAR* line) {
+template <typename Compose>
+void CKrlMain::Deliver(const Compose& compose) {
     CReadLockGuard guard(&listener_lock_, INFINITE);
     if (!listener_)
         return;
-    ComBstr message(line);
+    ComBstr message(compose().c_str());
     listener_->OnKrlApiTraceMessage(static_cast<LONG>(GetCurrentThreadId()), message.Get());
 }
 
 void CKrlMain::OnImdMainTrace(const char16_t* line) try {
-    Deliver(FormatWide(u"KRIMD_Main: %s", line).c_str());
+    Deliver([&] { return FormatWide(u"KRIMD_Main: %s", line); });
 } catch (...) {
 }
 
 void CKrlMain::OnSupplicantMainTrace(const WCHAR* line) try {
-    Deliver(FormatWide(u"WSCPROTO: %s", line).c_str());
+    Deliver([&] { return FormatWide(u"WSCPROTO: %s", line); });
 } catch (...) {
 }
 

@@ -68,7 +68,9 @@ public:
 private:
     void FinalRelease();
     void TraceLine(int level, const WCHAR* format, ...);  // this object's own lines
-    void Deliver(const WCHAR* line);                      // to the listener, when one is set
+    // Composes the line and hands it to the listener, only when one is set.
+    template <typename Compose>
+    void Deliver(const Compose& compose);
     void FireApiEvent(KrlApiEvent event, const char16_t* text);
     HRESULT ConnectDriverLink();
     HRESULT CreateFirstAdapter(IKrlAdapter** adapter);

@@ -1,4 +1,5 @@
-// COM methods that run out of memory answer E_OUTOFMEMORY and leave their object working.
+// COM methods that run out of memory answer E_OUTOFMEMORY and leave their object working; a trace
+// line nobody receives is never composed, so it allocates nothing.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -7,6 +8,7 @@
 #include "attr_test_support.h"
 #include "krl_attr_list.h"
 #include "krl_main.h"
+#include "trace_message.h"
 
 namespace {
 
@@ -85,6 +87,26 @@ TEST_F(KrlOutOfMemory, ApiRootAnswersOutOfMemoryAndStillCreates) {
                   },
                   E_OUTOFMEMORY, creates),
               0);
+}
+
+// The API root is the trace target but the client set no listener: no line of any path (the
+// process-wide ones, the link's relayed by its adapter, the root link's, the protocol's) is composed.
+TEST(KrlTraceWithoutListener, NoLineIsComposed) {
+    ComPtr<CKrlMain> api = CKrlMain::Create();
+    ASSERT_TRUE(api);
+    ASSERT_EQ(api->SetTraceLevel(KrlModule_Main, KrlTraceLevel_Verbose), S_OK);
+    const std::function<void()> lines[] = {
+        [] { TraceMessage(KrlTraceLevel_Normal, u"%s\n", u"a process-wide line"); },
+        [] { TraceMessage(0, u"KRIMD: %s", u"Received a frame\n"); },
+        [&] { api->OnImdMainTrace(u"adapter arrived\n"); },
+        [&] { api->OnSupplicantMainTrace(u"message validated\n"); },
+    };
+    for (const std::function<void()>& line : lines) {
+        line();  // the kernel layer's one-time set-up of its locks allocates once per process
+        krltest::FailingAllocation first(0);
+        line();
+        EXPECT_FALSE(first.Failed());
+    }
 }
 
 }  // namespace
