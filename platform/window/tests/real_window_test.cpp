@@ -297,14 +297,21 @@ TEST_F(RealWindows, TrayIconShowsItsMenuFromAHiddenOwnerAndReturnsAfterTheTrayHo
             failure = "the icon is not in the tray host";
         } else {
             // A right click on the icon; once the menu is on the screen, the first entry chosen
-            // by keyboard (repeated until the menu answers; every wait is bounded).
-            RunTool({"xdotool", "mousemove", std::to_string(x + 2), std::to_string(y + 2), "click",
-                     "3"});
-            const bool shown = XSession::WaitPopupMenu(true);
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-            while (shown && owner.command == 0 && std::chrono::steady_clock::now() < deadline) {
-                RunTool({"xdotool", "key", "Down", "Return"});
-                XSession::WaitPopupMenu(false, 2000);
+            // by keyboard. A menu that did not come up, or did not answer, is asked for again by
+            // another click; every wait is bounded.
+            bool shown = false;
+            for (int attempt = 0; attempt < 5 && owner.command == 0; ++attempt) {
+                RunTool({"xdotool", "mousemove", std::to_string(x + 2), std::to_string(y + 2),
+                         "click", "3"});
+                shown = XSession::WaitPopupMenu(true, 10000);
+                for (int keys = 0; shown && keys < 5 && owner.command == 0; ++keys) {
+                    RunTool({"xdotool", "key", "Down", "Return"});
+                    window_testing::WaitUntil([&] { return owner.command != 0; }, 2000);
+                }
+                if (shown && owner.command == 0) {
+                    RunTool({"xdotool", "key", "Escape"});
+                    XSession::WaitPopupMenu(false, 10000);
+                }
             }
             if (owner.command == 0) {
                 failure = "no command from the tray menu (menus shown: " +
