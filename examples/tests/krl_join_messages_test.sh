@@ -80,11 +80,12 @@ expect "registry is read-only" "readonly.db cannot be written (read-only, or ano
     KRL_REGISTRY_DB="$work/readonly.db"
 runner=()
 
-# A PIN whose checksum digit is wrong is warned about; a right one is not.
-output=$("$client" --pin 12345671 --timeout 1 2>&1)
+# A PIN whose checksum digit is wrong is warned about; a right one is not. (The test's own
+# registry: the user's is never touched.)
+output=$(env KRL_REGISTRY_DB="$work/registry.db" "$client" --pin 12345671 --timeout 1 2>&1)
 grep -q "warning: the PIN's last digit is not its checksum" <<<"$output" ||
     { echo "FAILED: no checksum warning"; failures=$((failures + 1)); }
-output=$("$client" --pin 12345670 --timeout 1 2>&1)
+output=$(env KRL_REGISTRY_DB="$work/registry.db" "$client" --pin 12345670 --timeout 1 2>&1)
 grep -q "warning" <<<"$output" && { echo "FAILED: warning for a good PIN"; failures=$((failures + 1)); }
 
 [[ $failures == 0 ]] && echo "krl_join messages: all cases passed"
