@@ -289,18 +289,23 @@ int CImdAdapterLink::SendPacket(const uint8_t* frame, unsigned length, unsigned 
     }
     SendPacketPointer record(
         new SendPacketRecord{packetId, std::vector<uint8_t>(frame, frame + length)});
+    bool announce = false;
     {
         // Under the lock the queue stays in writing order. The record is posted before its write
-        // starts: a post that fails for want of memory leaves nothing written.
+        // starts: a post that fails for want of memory leaves nothing written. The send thread is
+        // woken only after the write started, so that its wake-up does not delay the frame.
         runtime::CSectionLock lock(send_lock_);
         const bool writeNow = writes_directly_ && unwritten_ == 0;
-        send_queue_.Post(record);
+        announce = send_queue_.PostUnannounced(record);
         if (writeNow) {
             StartWrite(*record);
         }
         if (record->state != WriteState::Finished) {
             ++unwritten_;
         }
+    }
+    if (announce) {
+        send_queue_.Announce();
     }
     Trace(3, u"Queueing SendPacket, id: %X, size: %i\n", packetId, static_cast<int>(length));
     TraceDump(4, u"Dump Packet: %s\n", frame, length);

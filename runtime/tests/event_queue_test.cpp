@@ -1,5 +1,5 @@
-// CEventQueue: wait results and order, removal by id, non-blocking pops, clearing, the elements'
-// ownership, and producers and a consumer on threads of their own.
+// CEventQueue: wait results and order, removal by id, non-blocking pops, unannounced posts,
+// clearing, the elements' ownership, and producers and a consumer on threads of their own.
 #include "runtime/event_queue.h"
 
 #include <gtest/gtest.h>
@@ -108,6 +108,27 @@ TEST(EventQueue, TryPopTakesTheFrontAndClearsTheEventWhenEmpty) {
     EXPECT_TRUE(EventSet(queue));
     ASSERT_TRUE(queue.TryPop(event));
     EXPECT_EQ(event.first, 2);
+    EXPECT_FALSE(EventSet(queue));
+}
+
+// A producer that posts unannounced wakes the consumer only when it announces, and owes that
+// only for the post that made the queue non-empty.
+TEST(EventQueue, AnUnannouncedPostWaitsForItsAnnouncement) {
+    CEngineQueue queue;
+    EXPECT_TRUE(queue.PostUnannounced({1, 0}));
+    EXPECT_FALSE(queue.PostUnannounced({2, 0}));
+    EXPECT_FALSE(EventSet(queue));
+    queue.Announce();
+    EXPECT_TRUE(EventSet(queue));
+    EXPECT_EQ(Drain(queue), (std::vector<int32_t>{1, 2}));
+
+    // Taken before its announcement: the late announcement finds the queue empty and the next
+    // wait blocks until a new post.
+    EXPECT_TRUE(queue.PostUnannounced({3, 0}));
+    EXPECT_EQ(Drain(queue), (std::vector<int32_t>{3}));
+    queue.Announce();
+    CEngineEvent event;
+    EXPECT_EQ(queue.Wait(event, 0), kTimedOut);
     EXPECT_FALSE(EventSet(queue));
 }
 

@@ -25,12 +25,22 @@ public:
 
     // Appends a copy; signals the event only on the change from empty to not empty.
     void Post(const T& element) {
-        runtime::CSectionLock lock(lock_);
-        elements_.push_back(element);
-        if (elements_.size() == 1) {
-            not_empty_.Set();
+        if (PostUnannounced(element)) {
+            Announce();
         }
     }
+
+    // Appends a copy without waking the consumer, for a producer with more to do first; true when
+    // the queue was empty, and the producer then owes it an Announce.
+    bool PostUnannounced(const T& element) {
+        runtime::CSectionLock lock(lock_);
+        elements_.push_back(element);
+        return elements_.size() == 1;
+    }
+
+    // Wakes the consumer for what was posted unannounced (a consumer that took it already finds
+    // the queue empty and waits again).
+    void Announce() { not_empty_.Set(); }
 
     // Takes the front element into `out` (kTaken), waiting up to `timeout` ms afresh each time
     // the queue is found empty; kTimedOut leaves `out` unchanged.
