@@ -75,11 +75,13 @@ bool GenerateDhKeyPair(ScKeyState& own) {
         return false;
     }
     own.DhKeyPair.reset(key);
-    // The library builds its key-exchange and SHA-256 methods on their first use in the process,
-    // which costs more than the agreement itself; fetching them with the key pair keeps that
-    // cost off the answer to the peer's key (the library keeps what was fetched).
+    // The library builds its key-exchange, SHA-256 and cipher methods on their first use in the
+    // process, which costs more than the agreement itself; fetching them with the key pair keeps
+    // that cost off the answers to the peer's key and to its first encrypted settings (the
+    // library keeps what was fetched).
     EVP_KEYEXCH_free(EVP_KEYEXCH_fetch(nullptr, "DH", nullptr));
     EVP_MD_free(EVP_MD_fetch(nullptr, "SHA256", nullptr));
+    EVP_CIPHER_free(EVP_CIPHER_fetch(nullptr, "AES-128-CBC", nullptr));
     return true;
 }
 
