@@ -217,6 +217,15 @@ HRESULT SafeArrayCopy(SAFEARRAY* array, SAFEARRAY** copy) {
     CountElements(array, &count);
     const auto* source = static_cast<const BYTE*>(array->pvData);
     auto* target = static_cast<BYTE*>(result->pvData);
+    const bool plain =
+        !(result->fFeatures & (FADF_BSTR | FADF_UNKNOWN | FADF_DISPATCH | FADF_VARIANT));
+    if (plain && result->cbElements == array->cbElements) {
+        // Elements that own nothing (a message's bytes) go in one block.
+        if (count != 0)
+            std::memcpy(target, source, count * result->cbElements);
+        *copy = result;
+        return S_OK;
+    }
     for (size_t i = 0; i < count; ++i) {
         const HRESULT hr =
             CopyElement(result, target + i * result->cbElements, source + i * array->cbElements);
