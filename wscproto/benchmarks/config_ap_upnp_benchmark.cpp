@@ -283,6 +283,13 @@ void Rounds(benchmark::State& state, TestBed& bed, bool configure) {
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    benchmark::AddCustomContext("ours_ms",
+                                "our StartProtocol to the result, at our client's callback");
+    benchmark::AddCustomContext("ours_settings_ms",
+                                "(reading) our StartProtocol to our report of the settings (M7)");
+    benchmark::AddCustomContext(
+        "er_ms", "wpa_supplicant's command to its result event on the control socket");
+    benchmark::AddCustomContext("ratio", "ours_ms / er_ms (goal: at most 1.0)");
     if (geteuid() != 0) {
         std::fprintf(stderr, "needs root (network namespaces and hostapd)\n");
         return 0;
