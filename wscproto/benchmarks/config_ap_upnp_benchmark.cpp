@@ -5,10 +5,14 @@
 // run in turn within each round against one hostapd, so that both see the same load. Needs root.
 //
 // Counters: ours_ms and er_ms are the medians of each side's rounds; ratio is ours_ms / er_ms.
-// Reading also counts ours_settings_ms, the median time to our report of the settings (M7):
+// Our times are taken where our client receives the events: in its callback on the run's
+// state-machine thread, the result's time when the result is reported. Reading also counts
+// ours_settings_ms, the median time to our report of the access point's settings (M7):
 // wpa_supplicant reports them at that point and sends its closing WSC_NACK afterwards, while our
-// run reports its result once its own WSC_NACK has been answered.
-// Each round's own setup (a fresh run object, the events cleared) is outside the measured time.
+// run reports its result once its own WSC_NACK has been answered. The client is as light as the
+// other side's: it answers the settings report and wakes the benchmark's thread once, for the
+// result (wpa_supplicant's events reach it over the control socket).
+// Each round's own setup (a fresh run object) is outside the measured time.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <stdlib.h>
@@ -16,9 +20,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -55,6 +61,54 @@ std::string Hex(const std::string& text) {
     }
     return hex;
 }
+
+// Our run's client in the benchmark: takes the times of the settings report and of the result
+// in the callback, answers the settings report with `settings` (empty: none, a read), and wakes
+// the waiting thread once, when the result has come.
+class TimingClient : public ISupplicantListener {
+public:
+    TimingClient(CSupplicant* run, std::vector<BYTE> settings)
+        : run_(run), settings_(std::move(settings)) {}
+
+    INT OnEvent(SuppEvent kind, INT code, const BYTE*, UINT) override {
+        if (kind == SuppEvent_UpdateCredentials) {
+            settings_at_ = Clock::now();
+            run_->SetCredentials(settings_.empty() ? nullptr : settings_.data(),
+                                 static_cast<UINT>(settings_.size()));
+        } else if (kind == SuppEvent_ProtocolResult && code != SuppResult_WillSucceed) {
+            const Clock::time_point now = Clock::now();
+            {
+                std::lock_guard lock(lock_);
+                if (result_ != 0)
+                    return 0;
+                result_ = code;
+                result_at_ = now;
+            }
+            done_.notify_one();
+        }
+        return 0;
+    }
+    bool SendPacket(const BYTE*, UINT, UINT) override { return true; }
+
+    // The run's result code, or 0 when none came within the limit.
+    INT WaitForResult(std::chrono::milliseconds limit) {
+        std::unique_lock lock(lock_);
+        done_.wait_for(lock, limit, [&] { return result_ != 0; });
+        return result_;
+    }
+    // Read by the waiting thread once the result has come (the settings report comes before it).
+    Clock::time_point SettingsAt() const { return settings_at_; }
+    Clock::time_point ResultAt() const { return result_at_; }
+
+private:
+    CSupplicant* run_;
+    const std::vector<BYTE> settings_;
+    Clock::time_point settings_at_;
+    std::mutex lock_;
+    std::condition_variable done_;
+    INT result_ = 0;
+    Clock::time_point result_at_;
+};
 
 // A temporary registry for the control point's registration, removed with the bed.
 class TempRegistry {
@@ -97,39 +151,27 @@ public:
         double settings_ms = -1;
     };
     OurTimes OurRun(bool configure) {
-        wsctest::RunRecorder recorder;
-        wsctest::RecordingClient client(recorder);
         CSupplicantMain* root = new CSupplicantMain();
         root->AddRef();
         CSupplicant* run = new CSupplicant(root, SuppMode_ConfigAp, ScTimerPlan());
         run->AddRef();
+        TimingClient client(run, configure ? NewSettings() : std::vector<BYTE>());
         run->SetListener(&client);
         EnrolleeInfo info = wsctest::MakeRegistrarInfo(kOwnMac, kOwnMac, kApPin);
         std::memset(info.PeerMacAddress, 0, sizeof info.PeerMacAddress);
         info.UseUpnp = true;
         info.UpnpDevice = device_.Get();
         run->SetEnrolleeInfo(&info);
-        const std::vector<BYTE> settings = NewSettings();
-        Clock::time_point reported;
-        recorder.SetHook([&](const wsctest::RecordedEvent& event) {
-            if (event.kind != SuppEvent_UpdateCredentials)
-                return;
-            reported = Clock::now();
-            if (configure)
-                run->SetCredentials(settings.data(), static_cast<UINT>(settings.size()));
-            else
-                run->SetCredentials(nullptr, 0);
-        });
         const Clock::time_point start = Clock::now();
         const bool started = run->StartProtocol() == 0;
-        const INT result = started ? recorder.WaitForResult(30s) : -1;
-        const Clock::time_point end = Clock::now();
+        const INT result = started ? client.WaitForResult(30s) : -1;
         run->StopProtocol();
         run->Release();
         root->Release();
         if (result != SuppResult_Success)
             return OurTimes();
-        return {Milliseconds(end - start).count(), Milliseconds(reported - start).count()};
+        return {Milliseconds(client.ResultAt() - start).count(),
+                Milliseconds(client.SettingsAt() - start).count()};
     }
 
     // wpa_supplicant's external registrar from the command to its result event (in ms), or a
@@ -241,6 +283,13 @@ void Rounds(benchmark::State& state, TestBed& bed, bool configure) {
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    benchmark::AddCustomContext("ours_ms",
+                                "our StartProtocol to the result, at our client's callback");
+    benchmark::AddCustomContext("ours_settings_ms",
+                                "(reading) our StartProtocol to our report of the settings (M7)");
+    benchmark::AddCustomContext(
+        "er_ms", "wpa_supplicant's command to its result event on the control socket");
+    benchmark::AddCustomContext("ratio", "ours_ms / er_ms (goal: at most 1.0)");
     if (geteuid() != 0) {
         std::fprintf(stderr, "needs root (network namespaces and hostapd)\n");
         return 0;

@@ -85,6 +85,11 @@ bool CountElements(SAFEARRAY* array, size_t* count) {
     return true;
 }
 
+// Texts, interfaces and VARIANTs are owned by their cells; other elements are plain data.
+bool OwnsElements(const SAFEARRAY* array) {
+    return (array->fFeatures & (FADF_BSTR | FADF_UNKNOWN | FADF_DISPATCH | FADF_VARIANT)) != 0;
+}
+
 // Releases what element `cell` owns and zeroes it.
 void ReleaseElement(SAFEARRAY* array, void* cell) {
     if (array->fFeatures & FADF_BSTR) {
@@ -197,8 +202,10 @@ HRESULT SafeArrayDestroy(SAFEARRAY* array) {
     size_t count = 0;
     CountElements(array, &count);
     auto* data = static_cast<BYTE*>(array->pvData);
-    for (size_t i = 0; data && i < count; ++i)
-        ReleaseElement(array, data + i * array->cbElements);
+    if (data && OwnsElements(array)) {
+        for (size_t i = 0; i < count; ++i)
+            ReleaseElement(array, data + i * array->cbElements);
+    }
     std::free(array->pvData);
     std::free(BlockOf(array));
     return S_OK;
@@ -217,6 +224,13 @@ HRESULT SafeArrayCopy(SAFEARRAY* array, SAFEARRAY** copy) {
     CountElements(array, &count);
     const auto* source = static_cast<const BYTE*>(array->pvData);
     auto* target = static_cast<BYTE*>(result->pvData);
+    if (!OwnsElements(result) && result->cbElements == array->cbElements) {
+        // Elements that own nothing (a message's bytes) go in one block.
+        if (count != 0)
+            std::memcpy(target, source, count * result->cbElements);
+        *copy = result;
+        return S_OK;
+    }
     for (size_t i = 0; i < count; ++i) {
         const HRESULT hr =
             CopyElement(result, target + i * result->cbElements, source + i * array->cbElements);

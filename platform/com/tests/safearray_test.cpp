@@ -54,6 +54,34 @@ TEST(SafeArray, TwoDimensionsKeepWindowsBoundOrder) {
     EXPECT_EQ(SafeArrayDestroy(array), S_OK);
 }
 
+TEST(SafeArray, PlainElementsAreCopiedWithTheirBounds) {
+    const SAFEARRAYBOUND bounds[2] = {{2, 0}, {3, 10}};
+    SAFEARRAY* numbers = SafeArrayCreate(VT_I4, 2, bounds);
+    ASSERT_NE(numbers, nullptr);
+    for (LONG i = 0; i < 6; ++i)
+        static_cast<LONG*>(numbers->pvData)[i] = 100 + i;
+    SAFEARRAY* copy = nullptr;
+    ASSERT_EQ(SafeArrayCopy(numbers, &copy), S_OK);
+    ASSERT_NE(copy->pvData, numbers->pvData);
+    EXPECT_EQ(SafeArrayGetDim(copy), 2u);
+    LONG lower = 0;
+    EXPECT_EQ(SafeArrayGetLBound(copy, 2, &lower), S_OK);
+    EXPECT_EQ(lower, 10);
+    const LONG last[2] = {12, 1};
+    LONG value = 0;
+    EXPECT_EQ(SafeArrayGetElement(copy, last, &value), S_OK);
+    EXPECT_EQ(value, 105);
+    EXPECT_EQ(SafeArrayDestroy(copy), S_OK);
+    EXPECT_EQ(SafeArrayDestroy(numbers), S_OK);
+
+    SAFEARRAY* empty = SafeArrayCreateVector(VT_UI1, 0, 0);
+    ASSERT_EQ(SafeArrayCopy(empty, &copy), S_OK);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->rgsabound[0].cElements, 0u);
+    EXPECT_EQ(SafeArrayDestroy(copy), S_OK);
+    EXPECT_EQ(SafeArrayDestroy(empty), S_OK);
+}
+
 TEST(SafeArray, ElementsAreOwnedAndCopiedDeeply) {
     SAFEARRAY* texts = SafeArrayCreateVector(VT_BSTR, 0, 2);
     BSTR text = SysAllocString(u"first");

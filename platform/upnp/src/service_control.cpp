@@ -7,11 +7,11 @@
 
 namespace upnp {
 
-HRESULT ServiceControl::Description(Scpd* scpd) {
+HRESULT ServiceControl::Description(std::shared_ptr<const Scpd>* scpd) {
     {
         std::lock_guard<std::mutex> lock(state_lock_);
         if (scpd_) {
-            *scpd = *scpd_;
+            *scpd = scpd_;
             return S_OK;
         }
     }
@@ -25,20 +25,21 @@ HRESULT ServiceControl::Description(Scpd* scpd) {
     if (!read)
         return UPNP_E_INVALID_DOCUMENT;
     std::lock_guard<std::mutex> lock(state_lock_);
-    scpd_ = std::move(read);
-    *scpd = *scpd_;
+    if (!scpd_)
+        scpd_ = std::make_shared<const Scpd>(std::move(*read));
+    *scpd = scpd_;
     return S_OK;
 }
 
 HRESULT ServiceControl::Invoke(const std::string& action, const std::vector<ComVariant>& in,
                                std::vector<ComVariant>* out) {
     out->clear();
-    Scpd scpd;
+    std::shared_ptr<const Scpd> scpd;
     HRESULT described = Description(&scpd);
     if (FAILED(described))
         return described;
-    auto found = scpd.actions.find(action);
-    if (found == scpd.actions.end())
+    auto found = scpd->actions.find(action);
+    if (found == scpd->actions.end())
         return UPNP_E_INVALID_ACTION;
     std::vector<std::pair<std::string, std::string>> texts;
     std::vector<const ActionArgument*> outs;

@@ -2,8 +2,8 @@
 // request built from the SCPD's argument order and types, the answer read back into VARIANTs.
 #pragma once
 
+#include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,8 +19,9 @@ public:
     explicit ServiceControl(ServiceEndpoint endpoint) : endpoint_(std::move(endpoint)) {}
 
     const ServiceEndpoint& Endpoint() const { return endpoint_; }
-    // The SCPD, fetched on the first call; a failure result when it cannot be had.
-    HRESULT Description(Scpd* scpd);
+    // The SCPD, fetched on the first call and shared by every later one; a failure result when
+    // it cannot be had.
+    HRESULT Description(std::shared_ptr<const Scpd>* scpd);
     // `in` in the SCPD's order (none for an action without in-arguments); `out` receives the
     // out-arguments in order.
     HRESULT Invoke(const std::string& action, const std::vector<ComVariant>& in,
@@ -34,7 +35,7 @@ private:
     const ServiceEndpoint endpoint_;
     HttpSession session_;
     mutable std::mutex state_lock_;  // guards the two below; not held across an exchange
-    std::optional<Scpd> scpd_;
+    std::shared_ptr<const Scpd> scpd_;
     long last_status_ = 0;
 };
 

@@ -65,7 +65,7 @@ HRESULT ServiceEvents::AddCallback(IUPnPService* owner, IUnknown* callback) {
 }
 
 HRESULT ServiceEvents::Subscribe() {
-    Scpd scpd;
+    std::shared_ptr<const Scpd> scpd;
     HRESULT described = control_->Description(&scpd);
     if (FAILED(described))
         return described;
@@ -75,7 +75,7 @@ HRESULT ServiceEvents::Subscribe() {
         return UPNP_E_EVENT_SUBSCRIPTION_FAILED;
     {
         std::lock_guard<std::mutex> lock(events_lock_);
-        variable_types_ = scpd.variable_types;
+        variable_types_ = scpd->variable_types;
         next_seq_ = 0;
         held_.clear();
         delivered_ = 0;

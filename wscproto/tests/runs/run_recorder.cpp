@@ -14,8 +14,9 @@ INT RunRecorder::OnEvent(SuppEvent kind, INT code, const BYTE* data, UINT length
     {
         std::lock_guard lock(mutex_);
         events_.push_back(event);
-        changed_.notify_all();
     }
+    // Woken after the lock is free, so that a waiter does not wake into it and sleep again.
+    changed_.notify_all();
     if (hook_)
         hook_(event);
     return 0;
@@ -85,8 +86,10 @@ std::vector<uint8_t> RunRecorder::Credentials() const {
 }
 
 void TraceCapture::OnSupplicantMainTrace(const WCHAR* line) {
-    std::lock_guard lock(mutex_);
-    lines_.emplace_back(line);
+    {
+        std::lock_guard lock(mutex_);
+        lines_.emplace_back(line);
+    }
     changed_.notify_all();
 }
 
