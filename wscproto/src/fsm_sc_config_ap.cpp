@@ -3,8 +3,6 @@
 #include "sc_net_io.h"
 #include "tlv_reader.h"
 
-#include <cstring>
-
 namespace {
 
 // The settings of a configured access point from the plaintext of its M7: every attribute but
@@ -54,25 +52,16 @@ bool CFsmScConfigAp::AcceptMessage(CScMessage& message) {
     return CurrentState() < StateIDComplete || CarriesOwnNonce(KrlAttr_RegistrarNonce, message);
 }
 
-// A relaying transport (UPnP) carries the M1s of every device behind the access point: there the
-// access point's own is the one with its MAC address, and another is neither reported nor
-// answered. The EAP transport takes frames from the access point only, whose M1 may name another
-// of its MAC addresses (an access point with several networks). Once an M1 is taken, only a
-// repeat of it (the same Enrollee Nonce) belongs to this conversation.
+// Over UPnP the connection takes no relayed message, and M1 is GetDeviceInfo's answer, taken only
+// while it is awaited; the peer address there is no adapter's, so it is not compared. The EAP
+// transport takes frames from the access point only, whose M1 may name another of its MAC
+// addresses (an access point with several networks). Once an M1 is taken, only a repeat of it
+// (the same Enrollee Nonce) belongs to this conversation.
 bool CFsmScConfigAp::IsAccessPointM1(const CScMessage& message) {
-    // Over UPnP the connection takes no relayed message, and M1 is GetDeviceInfo's answer, taken
-    // only while it is awaited. The peer address there is no adapter's: it is not compared.
     if (device_.UseUpnp) {
         if (CurrentState() == StateReqID)
             return true;
         tracer_->Trace(SC_TRACE_INFO, u"Message discarded, M1 is only the answer to GetDeviceInfo");
-        return false;
-    }
-    BYTE mac[SC_MAC_LEN];
-    if (device_.UseUpnp && (!ReadFixed(message.Body(), KrlAttr_MACAddress, mac) ||
-                            std::memcmp(mac, device_.PeerMacAddress, SC_MAC_LEN) != 0)) {
-        tracer_->Trace(SC_TRACE_INFO,
-                       u"Message discarded, mac address does not match current conversation");
         return false;
     }
     BYTE nonce[SC_NONCE_LEN];
