@@ -126,12 +126,7 @@ void VnAdvancedStatusDlg::Show(std::initializer_list<int> ids, bool show) {
 }
 
 void VnAdvancedStatusDlg::UpdateExtensionRows() {
-    WcUtility* utility = context_.Utility();
-    WcCapabilities capabilities;
-    const bool ht =
-        context_.Adapter() != nullptr && utility != nullptr &&
-        utility->GetCapabilities(context_.Adapter(), &capabilities) == WC_STATUS_SUCCESS &&
-        utility->IsCapabilityN(capabilities) != 0;
+    const bool ht = VnAdapterSupportsN(context_);
     SetDialogItemText(this, kAdvChannelLabel, ht ? kChannel11n : kAdvChannelText);
     SetDialogItemText(this, kAdvFrequencyLabel, ht ? kControlFrequency : kFrequencyText);
     for (int id : kAdvExtensionRows) {

@@ -99,12 +99,7 @@ BOOL VnLinkStatusPage::OnInitDialog() {
 }
 
 void VnLinkStatusPage::UpdateExtensionRows() {
-    WcUtility* utility = context_.Utility();
-    WcCapabilities capabilities;
-    const bool ht =
-        context_.Adapter() != nullptr && utility != nullptr &&
-        utility->GetCapabilities(context_.Adapter(), &capabilities) == WC_STATUS_SUCCESS &&
-        utility->IsCapabilityN(capabilities) != 0;
+    const bool ht = VnAdapterSupportsN(context_);
     SetDialogItemText(this, kChannelLabel, ht ? kChannel11n : kCurrentChannel);
     for (int id : {kExtChannelLabel, kExtChannel}) {
         GetDlgItem(id)->ShowWindow(ht ? SW_SHOW : SW_HIDE);

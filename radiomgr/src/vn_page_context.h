@@ -72,3 +72,14 @@ public:
     // Runs the available-networks dialog and answers what the user asked of the profile page.
     virtual void RunAvailableNetworks(VnNetworkRequest* request) = 0;
 };
+
+// Whether the context's adapter is an 802.11n one (false without an adapter or a readable
+// capability record): the status page and its advanced dialog show the extension-channel rows
+// for it.
+inline bool VnAdapterSupportsN(VnPageContext& context) {
+    WcUtility* utility = context.Utility();
+    WcCapabilities capabilities;
+    return context.Adapter() != nullptr && utility != nullptr &&
+           utility->GetCapabilities(context.Adapter(), &capabilities) == WC_STATUS_SUCCESS &&
+           utility->IsCapabilityN(capabilities) != 0;
+}
