@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "driver/test_hooks.h"
+#include "vn_app_fixture.h"
 #include "vn_app_prop_sheet.h"
 #include "vn_app_runner.h"
 #include "vn_child.h"
@@ -39,18 +40,8 @@ int Claim() {
     return 0;
 }
 
-class Instance : public Headless {
+class Instance : public vn_testing::AppFixture {
 protected:
-    void SetUp() override {
-        Headless::SetUp();
-        vn_testing::TraceToFile();
-        driver::test::Stop();
-        std::filesystem::remove(vn_testing::TraceFile());
-    }
-    void TearDown() override {
-        Headless::TearDown();
-        driver::test::Stop();
-    }
     static VnAppPropSheet& Sheet() { return *static_cast<VnAppPropSheet*>(AfxGetMainWnd()); }
     static size_t Count(const std::string& text, const std::string& part) {
         size_t count = 0;

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "driver/test_hooks.h"
+#include "vn_app_fixture.h"
 #include "vn_app_prop_sheet.h"
 #include "vn_app_runner.h"
 #include "win32/text.h"
@@ -17,18 +18,8 @@ namespace {
 
 using vn_testing::ReadTrace;
 
-class Sheet : public Headless {
+class Sheet : public vn_testing::AppFixture {
 protected:
-    void SetUp() override {
-        Headless::SetUp();
-        vn_testing::TraceToFile();
-        driver::test::Stop();
-        std::filesystem::remove(vn_testing::TraceFile());
-    }
-    void TearDown() override {
-        Headless::TearDown();
-        driver::test::Stop();
-    }
     static VnAppPropSheet& Main() { return *static_cast<VnAppPropSheet*>(AfxGetMainWnd()); }
     static void SetShowTray(DWORD value) {
         vn_testing::SetDword(HKEY_LOCAL_MACHINE, kVnSettingsKey, u"ShowTray", value);

@@ -9,6 +9,7 @@
 
 #include "driver/driver_config.h"
 #include "driver/test_hooks.h"
+#include "vn_app_fixture.h"
 #include "vn_app_runner.h"
 #include "vn_child.h"
 #include "window_testing/headless_fixture.h"
@@ -167,14 +168,11 @@ Clientcore* LoadRefusingRoot(uint32_t version, void* reserved) {
     return refusing_root.real != nullptr ? &refusing_root : nullptr;
 }
 
-class KrProfile : public Headless {
+class KrProfile : public vn_testing::AppFixture {
 protected:
     void SetUp() override {
-        Headless::SetUp();
-        vn_testing::TraceToFile();
-        driver::test::Stop();
+        AppFixture::SetUp();
         RegDeleteTreeW(HKEY_LOCAL_MACHINE, kCredentialKey);
-        std::filesystem::remove(vn_testing::TraceFile());
         // Tests run in one process share the store: no "ZPT" from an earlier one.
         Clientcore* root = WcLoadAPI2(WC_API_VERSION, nullptr);
         ASSERT_NE(root, nullptr);
@@ -183,10 +181,6 @@ protected:
             root->GetProfileManager(0)->DeleteProfile(zpt);
         }
         root->Release();
-    }
-    void TearDown() override {
-        Headless::TearDown();
-        driver::test::Stop();
     }
 };
 
